@@ -1,0 +1,14 @@
+// Code page 1252 is the text of the whole system; these convert at its edges (terminal, Qt,
+// database engines).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+std::string cp1252ToUtf8(std::string_view text);
+// Appends the UTF-8 form of text to out; for hot paths that reuse one buffer.
+void appendCp1252AsUtf8(std::string& out, std::string_view text);
+// Characters without a place in code page 1252 (and broken UTF-8 bytes) become "?".
+std::string utf8ToCp1252(std::string_view text);
+// True when every byte is below 0x80, so both encodings agree.
+bool isAscii(std::string_view text);

@@ -1,0 +1,135 @@
+// The database engine layer: the few operations the conversion needs of a database, behind one
+// interface, so that the writer does not care which engine stores the rows. Texts passed in are
+// code page 1252, like every text of the system; a backend converts them for its engine.
+//
+// Rows are not written one transaction each: a backend groups them into transactions that it
+// commits itself (now and then, when a record set or the database is closed, and before any
+// failure leaves the layer). A stored row is final for the caller; a killed process may lose at
+// most the rows of the last open group, and never leaves a damaged database.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+// The type codes of the columns; the numbers are those the writer has always used.
+enum class ColumnType : int { Integer = 2, Long = 4, Double = 7, Date = 8, Text = 10 };
+
+const char* columnTypeName(ColumnType type);
+
+// Failure numbers callers tell apart.
+constexpr int kNotFound = 3265;          // no table (definition) of that name
+constexpr int kCannotOpen = 3024;        // the database file cannot be opened or created
+constexpr int kNotADatabase = 3343;      // the file is no database of this engine
+constexpr int kValueRefused = 3421;      // a value does not convert to its column's type
+constexpr int kDuplicateKey = 3022;      // a unique index is refused because of duplicates
+constexpr int kNoColumn = 3266;          // a column name the table does not have
+constexpr int kGeneral = 3000;           // any other failure of the engine
+
+// The engine's failure object. It is no EXroot and no standard exception: the run catches it as
+// a kind of its own and shows its description.
+class EngineError {
+public:
+    EngineError(int number, std::string description)
+        : number_(number), description_(std::move(description)) {}
+    virtual ~EngineError() = default;
+    int number() const { return number_; }
+    // Code page 1252, like every message of the system.
+    const std::string& description() const { return description_; }
+
+private:
+    int number_;
+    std::string description_;
+};
+
+struct DateValue {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+};
+
+// A table-type record set: rows are appended to one table.
+class Recordset {
+public:
+    virtual ~Recordset() = default;
+    // Starts a new pending row with every cell empty; a still-pending row is dropped.
+    virtual void addNew() = 0;
+    // The index of a column for the calls below; fails with kNoColumn for an unknown name.
+    virtual int columnIndex(const std::string& column) const = 0;
+    // Converts the text to the column's type (whole numbers, decimal numbers with "." as the
+    // decimal point, dates as YYYY-MM-DD, free text) or fails with kValueRefused, naming the
+    // value and the column; the cell then keeps its former content.
+    virtual void setValue(int column, std::string_view text) = 0;
+    virtual void setDate(int column, const DateValue& date) = 0;
+    virtual void setNull(int column) = 0;
+    // Stores the pending row.
+    virtual void update() = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+
+    void setValue(const std::string& column, std::string_view text) {
+        setValue(columnIndex(column), text);
+    }
+    void setDate(const std::string& column, const DateValue& date) {
+        setDate(columnIndex(column), date);
+    }
+    void setNull(const std::string& column) { setNull(columnIndex(column)); }
+};
+
+// A table definition: either a new one (columns added, then appended to the database) or one
+// opened on an existing table (indexes created on it).
+class TableDef {
+public:
+    virtual ~TableDef() = default;
+    // A nullable column.
+    virtual void addColumn(const std::string& name, ColumnType type) = 0;
+    // Creates the table in the database, empty.
+    virtual void append() = 0;
+    // Index names belong to their table: several tables may each have an "idx0".
+    virtual void createIndex(const std::string& name, const std::vector<std::string>& columns,
+                             bool primary, bool unique) = 0;
+    virtual void close() = 0;
+};
+
+class Database {
+public:
+    virtual ~Database() = default;  // closes the database if it is open
+    // Whether the target already exists (for a file: a file system entry of that name).
+    virtual bool exists() const = 0;
+    // A new, empty database, open for writing.
+    virtual void create() = 0;
+    // The existing database, open for writing, its tables untouched.
+    virtual void open() = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    virtual void deleteTable(const std::string& name) = 0;
+    // Fails with kNotFound when there is no table of that name.
+    virtual std::unique_ptr<TableDef> openTableDef(const std::string& name) = 0;
+    virtual std::unique_ptr<TableDef> createTableDef(const std::string& name) = 0;
+    virtual std::unique_ptr<Recordset> openRecordset(const std::string& name) = 0;
+    // How the target is named in messages (never with a password).
+    virtual std::string displayName() const = 0;
+};
+
+// Engine start and end, once per run around all other use.
+class EngineSession {
+public:
+    EngineSession();
+    ~EngineSession();
+    EngineSession(const EngineSession&) = delete;
+    EngineSession& operator=(const EngineSession&) = delete;
+};
+
+// A database object for the target (a file path), not yet open. The backend is chosen by the
+// target's form.
+std::unique_ptr<Database> newDatabase(const std::string& target);
+
+// The name proposed for the target of a transfer file: its path without extension plus the
+// engine's file extension.
+std::string proposedTarget(const std::string& transferFile);
+constexpr const char* kFileExtension = ".sqlite";
+
+}  // namespace engine
