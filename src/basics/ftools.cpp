@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "basics/textconv.h"
+
 #include <limits>
 
 namespace {
@@ -28,17 +30,17 @@ std::string FTfname::join(const std::string& directory, const std::string& file)
     if (directory.empty()) return file;
     char last = directory.back();
     if (last == '\\' || last == '/') return directory + file;
-    return directory + "\\" + file;
+    return directory + "/" + file;
 }
 
 bool FTfstatus::exists(const std::string& path) {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
+    return ::stat(osPath(path).c_str(), &st) == 0;
 }
 
 std::int64_t FTfstatus::size64(const std::string& path) {
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return 0;
+    if (::stat(osPath(path).c_str(), &st) != 0) return 0;
     return static_cast<std::int64_t>(st.st_size);
 }
 

@@ -9,6 +9,7 @@ struct FTfname {
     static std::string base(const std::string& path);
     // The part before the last separator; empty when there is none or it stands first.
     static std::string dir(const std::string& path);
+    // Joins with "/", the separator of this platform, unless the directory ends in one.
     static std::string join(const std::string& directory, const std::string& file);
 };
 

@@ -93,3 +93,8 @@ std::string utf8ToCp1252(std::string_view text) {
     }
     return out;
 }
+
+std::string osPath(std::string_view cp1252Path) {
+    if (isAscii(cp1252Path)) return std::string(cp1252Path);
+    return cp1252ToUtf8(cp1252Path);
+}
