@@ -1,0 +1,80 @@
+#include "engine/engine.h"
+
+#include <sqlite3.h>
+
+#include <mutex>
+
+#include "basics/ftools.h"
+#include "engine/sqlite_database.h"
+
+namespace engine {
+namespace {
+
+// Sessions may nest (a test inside a run, say): SQLite is shut down by the last one only.
+std::mutex sessionMutex;
+int sessionCount = 0;
+
+// "scheme://..." names a server database; anything else is a file path.
+bool isUri(const std::string& target) {
+    auto separator = target.find("://");
+    if (separator == std::string::npos || separator < 2) return false;
+    for (size_t i = 0; i < separator; ++i) {
+        const char c = target[i];
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+        if (!letter && !(i > 0 && other)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+const char* columnTypeName(ColumnType type) {
+    switch (type) {
+        case ColumnType::Integer:
+            return "Integer";
+        case ColumnType::Long:
+            return "Long";
+        case ColumnType::Double:
+            return "Double";
+        case ColumnType::Date:
+            return "Date";
+        case ColumnType::Text:
+            return "Text";
+    }
+    return "?";
+}
+
+EngineSession::EngineSession() {
+    std::lock_guard<std::mutex> lock(sessionMutex);
+    if (sessionCount == 0) {
+        // SQLite's allocation statistics take a global mutex on every allocation; nothing
+        // here reads them. Refused harmlessly when SQLite is already running.
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        int rc = sqlite3_initialize();
+        if (rc != SQLITE_OK)
+            throw EngineError(
+                kGeneral, std::string("SQLite kann nicht gestartet werden: ") + sqlite3_errstr(rc));
+    }
+    ++sessionCount;
+}
+
+EngineSession::~EngineSession() {
+    std::lock_guard<std::mutex> lock(sessionMutex);
+    if (--sessionCount == 0) sqlite3_shutdown();
+}
+
+std::unique_ptr<Database> newDatabase(const std::string& target) {
+    if (isUri(target)) {
+        // Server backends (postgresql://...) are chosen here once they exist.
+        throw EngineError(kCannotOpen, "Datenbank <" + target +
+                                           ">: diese Art von Ziel wird nicht unterst\xFCtzt");
+    }
+    return sqlite::newSqliteDatabase(target);
+}
+
+std::string proposedTarget(const std::string& transferFile) {
+    return FTfname::base(transferFile) + kFileExtension;
+}
+
+}  // namespace engine

@@ -1,0 +1,275 @@
+#include "engine/sqlite_connection.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "basics/textconv.h"
+
+namespace engine::sqlite {
+namespace {
+
+// A group is committed after this many rows or once it is this old, whichever comes first; the
+// age is looked at every kAgeCheckRows rows, which keeps the clock out of the row loop. A
+// second of rows is what a killed process may lose; a commit a second costs next to nothing.
+constexpr std::uint32_t kGroupRows = 500000;
+constexpr std::uint32_t kAgeCheckRows = 64;
+constexpr auto kGroupAge = std::chrono::milliseconds(1000);
+
+// How long a statement waits when another program holds a lock on the file.
+constexpr int kBusyTimeoutMs = 10000;
+
+std::string reasonOfErrno(int error) {
+    switch (error) {
+        case EISDIR:
+            return "das ist ein Ordner";
+        case ENOENT:
+            return "der Ordner existiert nicht";
+        case EACCES:
+        case EPERM:
+            return "keine Berechtigung";
+        case EROFS:
+            return "das Dateisystem ist schreibgesch\xFCtzt";
+        case ENOTDIR:
+            return "ein Teil des Pfads ist kein Ordner";
+        case 0:
+            return {};
+        default:
+            return utf8ToCp1252(std::strerror(error));
+    }
+}
+
+int numberOf(int rc) {
+    switch (rc & 0xFF) {
+        case SQLITE_NOTADB:
+            return kNotADatabase;
+        case SQLITE_CANTOPEN:
+            return kCannotOpen;
+        case SQLITE_CONSTRAINT:
+            return rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY
+                       ? kDuplicateKey
+                       : kGeneral;
+        default:
+            return kGeneral;
+    }
+}
+
+}  // namespace
+
+std::string quoteIdentifier(const std::string& name) {
+    std::string utf8 = cp1252ToUtf8(name);
+    std::string quoted;
+    quoted.reserve(utf8.size() + 2);
+    quoted.push_back('"');
+    for (char c : utf8) {
+        if (c == '"') quoted.push_back('"');
+        quoted.push_back(c);
+    }
+    quoted.push_back('"');
+    return quoted;
+}
+
+void checkName(Connection& connection, const std::string& name, const char* what) {
+    if (name.empty()) connection.raise(kGeneral, std::string(what) + " ohne Namen");
+    if (name.find('\0') != std::string::npos)
+        connection.raise(kGeneral, std::string(what) + " <" + name.c_str() +
+                                       "...>: der Name enth\xE4lt ein Nullzeichen");
+}
+
+const char* declaredTypeName(ColumnType type) {
+    switch (type) {
+        case ColumnType::Integer:
+            return "SMALLINT";
+        case ColumnType::Long:
+            return "INTEGER";
+        case ColumnType::Double:
+            return "DOUBLE";
+        case ColumnType::Date:
+            return "DATE";
+        case ColumnType::Text:
+            return "TEXT";
+    }
+    return "TEXT";
+}
+
+ColumnType columnTypeOfDeclared(const std::string& declared) {
+    std::string upper;
+    for (char c : declared) upper.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
+    if (upper == "SMALLINT") return ColumnType::Integer;
+    if (upper == "INTEGER" || upper == "INT") return ColumnType::Long;
+    if (upper == "DOUBLE" || upper == "REAL" || upper == "FLOAT" || upper == "DOUBLE PRECISION")
+        return ColumnType::Double;
+    if (upper == "DATE") return ColumnType::Date;
+    return ColumnType::Text;
+}
+
+Connection::Connection(const std::string& path, Mode mode) : path_(path) {
+    std::string file = osPath(path);
+    // A name of the form "file:..." must stay a file name even where SQLite reads URIs.
+    if (file.rfind("file:", 0) == 0) file = "./" + file;
+    // One connection is used by one thread at a time, so SQLite's own mutexes are not needed.
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (mode == Mode::Create) flags |= SQLITE_OPEN_CREATE;
+    const std::string action = mode == Mode::Create ? "erstellt"
+                                                    : "ge\xF6"
+                                                      "ffnet";
+
+    int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string reason = db_ ? reasonOfErrno(sqlite3_system_errno(db_)) : std::string();
+        if (reason.empty()) reason = db_ ? utf8ToCp1252(sqlite3_errmsg(db_)) : sqlite3_errstr(rc);
+        closeHandle();
+        throw EngineError(kCannotOpen,
+                          "Datenbank <" + path_ + "> kann nicht " + action + " werden: " + reason);
+    }
+    // SQLite falls back to reading only when the file is write-protected; we must write.
+    if (sqlite3_db_readonly(db_, "main") == 1) {
+        closeHandle();
+        throw EngineError(kCannotOpen, "Datenbank <" + path_ + "> kann nicht zum Schreiben " +
+                                           action + " werden: die Datei ist schreibgesch\xFCtzt");
+    }
+    try {
+        configure();
+    } catch (...) {
+        closeHandle();
+        throw;
+    }
+}
+
+Connection::~Connection() {
+    try {
+        close();
+    } catch (const EngineError&) {
+        // A destructor cannot report; the handle is closed all the same.
+    }
+}
+
+void Connection::configure() {
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    // Opening is lazy: the first read of the schema tells whether the file is a database at all,
+    // and rolls back what a killed writer left behind.
+    execute("SELECT count(*) FROM sqlite_master", "Datenbank <" + path_ + "> lesen");
+
+    // Settings for a bulk load that a killed process cannot damage:
+    // - The rollback journal (DELETE) is written before any page of the file is changed, so a
+    //   process killed at any point leaves a journal that the next open rolls back: the file
+    //   holds exactly the committed groups. Pages appended past the old end of the file need no
+    //   journal, so bulk appending writes each page once (a write-ahead log would write it
+    //   twice), and a closed database is one plain file without side files or a persistent
+    //   journal mode that other programs would inherit.
+    // - synchronous=NORMAL keeps that order on disk even across a power loss at the price of a
+    //   few fsyncs per commit; with about one commit per second that is noise. OFF would only be
+    //   safe against a killed process, not against the machine going down.
+    // - A larger page cache keeps the right edges of all tables being filled in memory.
+    execute("PRAGMA journal_mode=DELETE", "Datenbank <" + path_ + "> einrichten");
+    execute("PRAGMA synchronous=NORMAL", "Datenbank <" + path_ + "> einrichten");
+    execute("PRAGMA cache_size=-65536", "Datenbank <" + path_ + "> einrichten");
+}
+
+void Connection::closeHandle() noexcept {
+    if (db_) sqlite3_close_v2(db_);  // statements still held by record sets finish it later
+    db_ = nullptr;
+    inGroup_ = false;
+}
+
+void Connection::close() {
+    if (!db_) return;
+    try {
+        commit();
+    } catch (...) {
+        closeHandle();
+        throw;
+    }
+    closeHandle();
+}
+
+void Connection::requireOpen() const {
+    if (!db_) throw EngineError(kGeneral, "Datenbank <" + path_ + "> ist geschlossen");
+}
+
+void Connection::fail(int number, std::string description) {
+    throw EngineError(number, std::move(description));
+}
+
+void Connection::raise(int number, std::string description) {
+    if (db_) {
+        // After some failures SQLite has already rolled the transaction back.
+        inGroup_ = sqlite3_get_autocommit(db_) == 0;
+        if (inGroup_) {
+            if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
+                inGroup_ = false;
+            } else {
+                description +=
+                    "; zudem konnten die zuletzt gespeicherten Zeilen nicht "
+                    "festgeschrieben werden: " +
+                    utf8ToCp1252(sqlite3_errmsg(db_));
+                inGroup_ = sqlite3_get_autocommit(db_) == 0;
+            }
+        }
+    }
+    fail(number, std::move(description));
+}
+
+void Connection::raiseSqlite(int rc, const std::string& what) {
+    // SQLite's message is read before a commit attempt replaces it.
+    std::string reason = db_ ? utf8ToCp1252(sqlite3_errmsg(db_)) : sqlite3_errstr(rc);
+    raise(numberOf(rc), what + ": " + reason);
+}
+
+void Connection::execute(const char* sql, const std::string& what) {
+    int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) raiseSqlite(rc, what);
+}
+
+Statement Connection::prepare(const std::string& sql, const std::string& what) {
+    requireOpen();
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
+                                SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        raiseSqlite(rc, what);
+    }
+    return Statement(statement);
+}
+
+void Connection::runSchemaChange(const std::string& sql, const std::string& what) {
+    requireOpen();
+    commit();
+    Statement statement = prepare(sql, what);
+    int rc = sqlite3_step(statement.get());
+    if (rc != SQLITE_DONE) raiseSqlite(rc, what);
+}
+
+void Connection::beforeRow() {
+    if (inGroup_) return;
+    execute("BEGIN", "Datenbank <" + path_ + ">: Transaktion beginnen");
+    inGroup_ = true;
+    groupRows_ = 0;
+    groupStart_ = std::chrono::steady_clock::now();
+}
+
+void Connection::afterRow() {
+    ++groupRows_;
+    if (groupRows_ >= kGroupRows) {
+        commit();
+    } else if (groupRows_ % kAgeCheckRows == 0 &&
+               std::chrono::steady_clock::now() - groupStart_ >= kGroupAge) {
+        commit();
+    }
+}
+
+void Connection::commit() {
+    if (!db_ || !inGroup_) return;
+    int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+        inGroup_ = false;
+        return;
+    }
+    // The group stays open when SQLite kept it (a busy file): a later commit may still succeed.
+    inGroup_ = sqlite3_get_autocommit(db_) == 0;
+    std::string reason = utf8ToCp1252(sqlite3_errmsg(db_));
+    fail(numberOf(rc), "Datenbank <" + path_ + ">: Zeilen festschreiben: " + reason);
+}
+
+}  // namespace engine::sqlite

@@ -1,0 +1,81 @@
+// One open SQLite database file: the handle, the settings for a bulk load, the grouped
+// transaction the rows are written in, and the mapping of SQLite failures to engine failures.
+// Record sets and table definitions share it with their database, so that none of them outlives
+// the handle it uses; after close() they fail cleanly instead.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/engine.h"
+
+namespace engine::sqlite {
+
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+// An SQL identifier: UTF-8, in double quotes, embedded quotes doubled. The name is code page
+// 1252 and must not hold a NUL character (checkName refuses one).
+std::string quoteIdentifier(const std::string& name);
+class Connection {
+public:
+    enum class Mode { Create, Open };
+    // path is code page 1252, as it is shown in messages.
+    Connection(const std::string& path, Mode mode);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool isOpen() const { return db_ != nullptr; }
+    sqlite3* handle() const { return db_; }
+    const std::string& path() const { return path_; }
+    // Commits the open group, then closes; the handle is gone even if the commit failed.
+    void close();
+    // Fails with kGeneral once the database has been closed.
+    void requireOpen() const;
+
+    // Every failure leaves the layer through these: the rows stored so far are committed
+    // first, so that a failure never costs stored rows.
+    [[noreturn]] void raise(int number, std::string description);
+    // The SQLite failure rc of the action "what" (code page 1252), with SQLite's own words.
+    [[noreturn]] void raiseSqlite(int rc, const std::string& what);
+
+    Statement prepare(const std::string& sql, const std::string& what);
+    // Runs a statement that changes the schema in a transaction of its own, after the rows.
+    void runSchemaChange(const std::string& sql, const std::string& what);
+
+    // Row writing: a row is stored inside the current group; the group is committed when it is
+    // big or old enough.
+    void beforeRow();
+    void afterRow();
+    void commit();
+
+private:
+    void execute(const char* sql, const std::string& what);
+    void configure();
+    void closeHandle() noexcept;
+    [[noreturn]] void fail(int number, std::string description);
+
+    std::string path_;
+    sqlite3* db_ = nullptr;
+    bool inGroup_ = false;
+    std::uint32_t groupRows_ = 0;
+    std::chrono::steady_clock::time_point groupStart_;
+};
+
+// Empty names and names with a NUL character would not survive as SQL text; what names the
+// kind of object in the failure ("Tabelle", "Spalte", "Index").
+void checkName(Connection& connection, const std::string& name, const char* what);
+
+// SQLite's name for the declared type of a column of that type.
+const char* declaredTypeName(ColumnType type);
+// The column type for a declared type read back from a table, also of other programs' tables.
+ColumnType columnTypeOfDeclared(const std::string& declared);
+
+}  // namespace engine::sqlite

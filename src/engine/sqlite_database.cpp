@@ -1,0 +1,106 @@
+#include "engine/sqlite_database.h"
+
+#include <sys/stat.h>
+
+#include "basics/ftools.h"
+#include "basics/textconv.h"
+#include "engine/sqlite_connection.h"
+#include "engine/sqlite_recordset.h"
+#include "engine/sqlite_schema.h"
+#include "engine/sqlite_tabledef.h"
+
+namespace engine::sqlite {
+namespace {
+
+class SqliteDatabase : public Database {
+public:
+    explicit SqliteDatabase(std::string path) : path_(std::move(path)) {}
+    ~SqliteDatabase() override {
+        try {
+            close();
+        } catch (const EngineError&) {
+            // A destructor cannot report; close() has released the file all the same.
+        }
+    }
+
+    bool exists() const override { return FTfstatus::exists(path_); }
+
+    void create() override {
+        requireClosed();
+        struct stat st;
+        if (::stat(osPath(path_).c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && st.st_size > 0)
+            throw EngineError(kCannotOpen, "Datenbank <" + path_ +
+                                               "> kann nicht erstellt werden: die Datei gibt es "
+                                               "schon");
+        connection_ = std::make_shared<Connection>(path_, Connection::Mode::Create);
+    }
+
+    void open() override {
+        requireClosed();
+        connection_ = std::make_shared<Connection>(path_, Connection::Mode::Open);
+    }
+
+    void close() override {
+        if (!connection_) return;
+        std::shared_ptr<Connection> connection = std::move(connection_);
+        connection->close();
+    }
+
+    bool isOpen() const override { return connection_ != nullptr; }
+
+    void deleteTable(const std::string& name) override {
+        Connection& connection = open_();
+        std::optional<std::string> table = findTable(connection, name);
+        if (!table) raiseNoTable(connection, name);
+        // Its indexes go with it.
+        connection.runSchemaChange("DROP TABLE " + quoteIdentifier(*table),
+                                   "Tabelle <" + name + "> l\xF6schen");
+    }
+
+    std::unique_ptr<TableDef> openTableDef(const std::string& name) override {
+        Connection& connection = open_();
+        std::optional<std::string> table = findTable(connection, name);
+        if (!table) raiseNoTable(connection, name);
+        return std::make_unique<SqliteTableDef>(connection_, *table, true);
+    }
+
+    std::unique_ptr<TableDef> createTableDef(const std::string& name) override {
+        checkName(open_(), name, "Tabelle");
+        return std::make_unique<SqliteTableDef>(connection_, name, false);
+    }
+
+    std::unique_ptr<Recordset> openRecordset(const std::string& name) override {
+        Connection& connection = open_();
+        std::optional<std::string> table = findTable(connection, name);
+        if (!table) raiseNoTable(connection, name);
+        return std::make_unique<SqliteRecordset>(connection_, *table);
+    }
+
+    std::string displayName() const override { return path_; }
+
+private:
+    Connection& open_() {
+        if (!connection_)
+            throw EngineError(kGeneral, "Datenbank <" + path_ +
+                                            "> ist nicht ge\xF6"
+                                            "ffnet");
+        return *connection_;
+    }
+    void requireClosed() const {
+        if (connection_)
+            throw EngineError(kGeneral, "Datenbank <" + path_ +
+                                            "> ist schon ge\xF6"
+                                            "ffnet");
+    }
+
+    std::string path_;
+    std::shared_ptr<Connection> connection_;
+};
+
+}  // namespace
+
+std::unique_ptr<Database> newSqliteDatabase(const std::string& path) {
+    return std::make_unique<SqliteDatabase>(path);
+}
+
+}  // namespace engine::sqlite

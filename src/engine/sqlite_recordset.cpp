@@ -1,0 +1,136 @@
+#include "engine/sqlite_recordset.h"
+
+#include <strings.h>
+
+namespace engine::sqlite {
+namespace {
+constexpr size_t kScannedColumns = 16;
+}  // namespace
+
+SqliteRecordset::SqliteRecordset(std::shared_ptr<Connection> connection, std::string table)
+    : connection_(std::move(connection)), table_(std::move(table)) {
+    columns_ = tableColumns(*connection_, table_);
+    std::string sql = "INSERT INTO " + quoteIdentifier(table_) + " (";
+    std::string values;
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        byName_.emplace(columns_[i].name, static_cast<int>(i));
+        sql += (i ? ", " : "") + quoteIdentifier(columns_[i].name);
+        values += (i ? ", ?" : "?");
+    }
+    sql += ") VALUES (" + values + ")";
+    insert_ = connection_->prepare(sql, "Tabelle <" + table_ +
+                                            "> zum Anf\xFCgen \xF6"
+                                            "ffnen");
+    cells_.resize(columns_.size());
+    open_ = true;
+}
+
+SqliteRecordset::~SqliteRecordset() {
+    try {
+        close();
+    } catch (const EngineError&) {
+        // A destructor cannot report; the database commits the rows when it closes.
+    }
+}
+
+void SqliteRecordset::addNew() {
+    if (!open_) throw EngineError(kGeneral, "Recordset <" + table_ + "> ist geschlossen");
+    connection_->requireOpen();
+    for (Cell& cell : cells_) cell.kind = Cell::Kind::Null;
+    pending_ = true;
+}
+
+int SqliteRecordset::columnIndex(const std::string& column) const {
+    // Most tables have few columns, and a look along them beats hashing the name.
+    if (columns_.size() <= kScannedColumns) {
+        for (size_t i = 0; i < columns_.size(); ++i)
+            if (columns_[i].name == column) return static_cast<int>(i);
+    } else if (auto found = byName_.find(column); found != byName_.end()) {
+        return found->second;
+    }
+    // SQLite itself matches column names regardless of ASCII case.
+    for (size_t i = 0; i < columns_.size(); ++i)
+        if (strcasecmp(columns_[i].name.c_str(), column.c_str()) == 0) return static_cast<int>(i);
+    connection_->raise(kNoColumn,
+                       "Spalte <" + column + "> gibt es nicht in der Tabelle <" + table_ + ">");
+}
+
+void SqliteRecordset::requireRow(int column, const char* operation) {
+    if (!open_) throw EngineError(kGeneral, "Recordset <" + table_ + "> ist geschlossen");
+    if (column < 0 || static_cast<size_t>(column) >= columns_.size())
+        connection_->raise(kNoColumn, "Spalte Nummer " + std::to_string(column) +
+                                          " gibt es nicht in der Tabelle <" + table_ + ">");
+    if (!pending_)
+        connection_->raise(kGeneral, std::string(operation) + " ohne neue Zeile (Tabelle <" +
+                                         table_ + ">, Spalte <" + columns_[column].name + ">)");
+}
+
+void SqliteRecordset::refuse(Refusal refusal, int column, std::string_view value) {
+    const ColumnInfo& info = columns_[column];
+    connection_->raise(kValueRefused, refusalDescription(refusal, info.type, value, info.name,
+                                                         info.declared.c_str()));
+}
+
+void SqliteRecordset::setValue(int column, std::string_view text) {
+    requireRow(column, "Wert setzen");
+    Refusal refusal = convertText(columns_[column].type, text, cells_[column]);
+    if (refusal != Refusal::None) refuse(refusal, column, text);
+}
+
+void SqliteRecordset::setDate(int column, const DateValue& date) {
+    requireRow(column, "Datum setzen");
+    Refusal refusal = convertDate(columns_[column].type, date, cells_[column]);
+    if (refusal != Refusal::None) refuse(refusal, column, formatDate(date));
+}
+
+void SqliteRecordset::setNull(int column) {
+    requireRow(column, "Wert leeren");
+    cells_[column].kind = Cell::Kind::Null;
+}
+
+void SqliteRecordset::update() {
+    if (!open_) throw EngineError(kGeneral, "Recordset <" + table_ + "> ist geschlossen");
+    if (!pending_)
+        connection_->raise(kGeneral, "Zeile speichern ohne neue Zeile (Tabelle <" + table_ + ">)");
+    connection_->requireOpen();
+    sqlite3_stmt* statement = insert_.get();
+    int rc = SQLITE_OK;
+    for (size_t i = 0; i < cells_.size() && rc == SQLITE_OK; ++i) {
+        const Cell& cell = cells_[i];
+        const int slot = static_cast<int>(i) + 1;
+        switch (cell.kind) {
+            case Cell::Kind::Null:
+                rc = sqlite3_bind_null(statement, slot);
+                break;
+            case Cell::Kind::Whole:
+                rc = sqlite3_bind_int64(statement, slot, cell.whole);
+                break;
+            case Cell::Kind::Real:
+                rc = sqlite3_bind_double(statement, slot, cell.real);
+                break;
+            case Cell::Kind::Text:
+                // The cell outlives the step, so SQLite need not copy the text.
+                rc = sqlite3_bind_text(statement, slot, cell.text.data(),
+                                       static_cast<int>(cell.text.size()), SQLITE_STATIC);
+                break;
+        }
+    }
+    if (rc != SQLITE_OK) connection_->raiseSqlite(rc, "Zeile in Tabelle <" + table_ + "> binden");
+    connection_->beforeRow();
+    rc = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    if (rc != SQLITE_DONE)
+        connection_->raiseSqlite(rc, "Zeile in Tabelle <" + table_ + "> speichern");
+    pending_ = false;
+    connection_->afterRow();
+}
+
+void SqliteRecordset::close() {
+    if (!open_) return;
+    open_ = false;
+    pending_ = false;
+    insert_.reset();
+    connection_->commit();
+}
+
+}  // namespace engine::sqlite

@@ -1,0 +1,56 @@
+#include "engine/sqlite_schema.h"
+
+#include "basics/textconv.h"
+
+namespace engine::sqlite {
+namespace {
+
+std::string columnText(sqlite3_stmt* statement, int column) {
+    const unsigned char* text = sqlite3_column_text(statement, column);
+    return text ? utf8ToCp1252(reinterpret_cast<const char*>(text)) : std::string();
+}
+
+void bindName(Connection& connection, sqlite3_stmt* statement, const std::string& utf8) {
+    int rc = sqlite3_bind_text(statement, 1, utf8.data(), static_cast<int>(utf8.size()),
+                               SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK) connection.raiseSqlite(rc, "Tabellenname binden");
+}
+
+}  // namespace
+
+std::optional<std::string> findTable(Connection& connection, const std::string& name) {
+    checkName(connection, name, "Tabelle");
+    const std::string what = "Tabelle <" + name + "> suchen";
+    Statement statement = connection.prepare(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE", what);
+    bindName(connection, statement.get(), cp1252ToUtf8(name));
+    int rc = sqlite3_step(statement.get());
+    if (rc == SQLITE_ROW) return columnText(statement.get(), 0);
+    if (rc != SQLITE_DONE) connection.raiseSqlite(rc, what);
+    return std::nullopt;
+}
+
+std::vector<ColumnInfo> tableColumns(Connection& connection, const std::string& table) {
+    const std::string what = "Spalten der Tabelle <" + table + "> lesen";
+    Statement statement =
+        connection.prepare("SELECT name, type FROM pragma_table_info(?1) ORDER BY cid", what);
+    bindName(connection, statement.get(), cp1252ToUtf8(table));
+    std::vector<ColumnInfo> columns;
+    int rc;
+    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        ColumnInfo info;
+        info.name = columnText(statement.get(), 0);
+        info.declared = columnText(statement.get(), 1);
+        info.type = columnTypeOfDeclared(info.declared);
+        columns.push_back(std::move(info));
+    }
+    if (rc != SQLITE_DONE) connection.raiseSqlite(rc, what);
+    return columns;
+}
+
+void raiseNoTable(Connection& connection, const std::string& name) {
+    connection.raise(kNotFound, "Tabelle <" + name + "> nicht gefunden in der Datenbank <" +
+                                    connection.path() + ">");
+}
+
+}  // namespace engine::sqlite

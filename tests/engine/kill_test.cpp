@@ -1,0 +1,93 @@
+// A writer killed in the middle of a long insert leaves an intact file holding a prefix of its
+// rows: at least every row committed before the kill, and nothing after a gap.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "engine_fixture.h"
+
+namespace enginetest {
+namespace {
+
+// Rows before the writer first tells the parent how far it got, and rows after that before it
+// tells again; the parent kills it at the second message, while it goes on writing.
+constexpr int kCommittedRows = 20000;
+constexpr int kFurtherRows = 60000;
+
+void tell(int pipe, int rows) {
+    if (write(pipe, &rows, sizeof rows) != sizeof rows) _exit(4);
+}
+
+// Runs in the child; never returns.
+[[noreturn]] void writeUntilKilled(const std::string& path, int pipe) {
+    try {
+        auto database = engine::newDatabase(path);
+        database->open();
+        auto records = database->openRecordset("rows");
+        int n = 0;
+        auto store = [&] {
+            records->addNew();
+            const std::string number = std::to_string(++n);
+            records->setValue(0, number);
+            records->setValue(1, number + ".25");
+            records->setValue(2, "row " + number);
+            records->update();
+        };
+        while (n < kCommittedRows) store();
+        records->close();  // commits
+        tell(pipe, n);
+        records = database->openRecordset("rows");
+        while (n < kCommittedRows + kFurtherRows) store();
+        tell(pipe, n);
+        for (;;) store();
+    } catch (...) {
+        _exit(3);
+    }
+}
+
+class KillTest : public EngineFileTest {};
+
+TEST_F(KillTest, KilledWriterLeavesAnIntactPrefixOfItsRows) {
+    {
+        auto database = newFile();
+        addTable(*database, "rows",
+                 {{"n", engine::ColumnType::Long},
+                  {"x", engine::ColumnType::Double},
+                  {"t", engine::ColumnType::Text}});
+    }
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(fds[0]);
+        writeUntilKilled(path(), fds[1]);
+    }
+    close(fds[1]);
+    int committed = 0;
+    int later = 0;
+    const bool told = read(fds[0], &committed, sizeof committed) == sizeof committed &&
+                      read(fds[0], &later, sizeof later) == sizeof later;
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(fds[0]);
+    ASSERT_TRUE(told) << "the writer stopped early, status " << status;
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+    EXPECT_EQ(queryOne(path(), "PRAGMA integrity_check"), "ok");
+    const std::string rows = queryOne(path(), "SELECT count(*), min(n), max(n) FROM rows");
+    const int count = std::stoi(rows);
+    EXPECT_GE(count, committed);
+    EXPECT_EQ(rows, std::to_string(count) + "|1|" + std::to_string(count));
+    EXPECT_EQ(queryOne(path(), "SELECT count(*) FROM rows WHERE x <> n + 0.25 OR t <> 'row ' || n"),
+              "0");
+    // The file is still a database the layer writes on.
+    auto database = engine::newDatabase(path());
+    database->open();
+    addRows(*database, "rows", {{"0", "0", "after"}});
+}
+
+}  // namespace
+}  // namespace enginetest
