@@ -1,0 +1,61 @@
+// The simple attribute types and the enumeration with its elements.
+#include "interlis/iliAssoc.h"
+#include "interlis/iliDatDef.h"
+
+using namespace ili_assoc;
+
+Attributtyp::Attributtyp() = default;
+Attributtyp::~Attributtyp() = default;
+Basistyp::Basistyp() = default;
+Basistyp::~Basistyp() = default;
+Koord2::Koord2() = default;
+Koord2::~Koord2() = default;
+Koord3::Koord3() = default;
+Koord3::~Koord3() = default;
+Laenge::Laenge() = default;
+Laenge::~Laenge() = default;
+Flaechenmass::Flaechenmass() = default;
+Flaechenmass::~Flaechenmass() = default;
+Winkel::Winkel() = default;
+Winkel::~Winkel() = default;
+Bereich::Bereich() = default;
+Bereich::~Bereich() = default;
+Text::Text() = default;
+Text::~Text() = default;
+Datum::Datum() = default;
+Datum::~Datum() = default;
+HorizAlignment::HorizAlignment() = default;
+HorizAlignment::~HorizAlignment() = default;
+VertAlignment::VertAlignment() = default;
+VertAlignment::~VertAlignment() = default;
+
+Aufzaehlung::Aufzaehlung() = default;
+
+Aufzaehlung::~Aufzaehlung() {
+    std::vector<Element*> elements;
+    elements.swap(elemente);
+    for (Element* e : elements) {
+        e->aufzaehlung = nullptr;
+        delete e;
+    }
+    if (element) (void)element->unterAufzaehlung.release();
+}
+
+void Aufzaehlung::add_element(Element* e) {
+    elemente.push_back(e);
+    e->aufzaehlung = this;
+}
+
+Element::Element() = default;
+
+Element::~Element() {
+    if (aufzaehlung) eraseAll(aufzaehlung->elemente, this);
+    if (unterAufzaehlung) unterAufzaehlung->element = nullptr;
+}
+
+void Element::attach_unterAufzaehlung(Aufzaehlung* sub) {
+    if (unterAufzaehlung)
+        alreadyAttached("unterAufzaehlung", "Element", "attach_unterAufzaehlung", __LINE__);
+    unterAufzaehlung.reset(sub);
+    sub->element = this;
+}

@@ -1,0 +1,111 @@
+// Polylines, surfaces and areas, and the parts that describe their lines.
+#include "interlis/iliAssoc.h"
+#include "interlis/iliDatDef.h"
+
+using namespace ili_assoc;
+
+Linientyp::Linientyp() = default;
+
+Linientyp::~Linientyp() {
+    if (stuetzpunkte) stuetzpunkte->linientyp = nullptr;
+    if (schnittdef) schnittdef->linientyp = nullptr;
+    if (form) form->linientyp = nullptr;
+}
+
+void Linientyp::attach_stuetzpunkte(Stuetzpunkte* part) {
+    if (stuetzpunkte) alreadyAttached("stuetzpunkte", "Linientyp", "attach_stuetzpunkte", __LINE__);
+    stuetzpunkte.reset(part);
+    part->linientyp = this;
+}
+
+void Linientyp::attach_schnittdef(SchnittDef* part) {
+    if (schnittdef) alreadyAttached("schnittdef", "Linientyp", "attach_schnittdef", __LINE__);
+    schnittdef.reset(part);
+    part->linientyp = this;
+}
+
+void Linientyp::attach_form(Form* part) {
+    if (form) alreadyAttached("form", "Linientyp", "attach_form", __LINE__);
+    form.reset(part);
+    part->linientyp = this;
+}
+
+Flaechentyp::Flaechentyp() = default;
+
+Flaechentyp::~Flaechentyp() {
+    if (stuetzpunkte) stuetzpunkte->flaechentyp = nullptr;
+    if (schnittdef) schnittdef->flaechentyp = nullptr;
+    if (form) form->flaechentyp = nullptr;
+}
+
+void Flaechentyp::attach_stuetzpunkte(Stuetzpunkte* part) {
+    if (stuetzpunkte)
+        alreadyAttached("stuetzpunkte", "Flaechentyp", "attach_stuetzpunkte", __LINE__);
+    stuetzpunkte.reset(part);
+    part->flaechentyp = this;
+}
+
+void Flaechentyp::attach_linattrDef(AttrDef* part) {
+    if (linattrDef) alreadyAttached("linattrDef", "Flaechentyp", "attach_linattrDef", __LINE__);
+    linattrDef.reset(part);
+}
+
+void Flaechentyp::attach_schnittdef(SchnittDef* part) {
+    if (schnittdef) alreadyAttached("schnittdef", "Flaechentyp", "attach_schnittdef", __LINE__);
+    schnittdef.reset(part);
+    part->flaechentyp = this;
+}
+
+void Flaechentyp::attach_form(Form* part) {
+    if (form) alreadyAttached("form", "Flaechentyp", "attach_form", __LINE__);
+    form.reset(part);
+    part->flaechentyp = this;
+}
+
+Einzelflaeche::Einzelflaeche() = default;
+Einzelflaeche::~Einzelflaeche() = default;
+Gebiet::Gebiet() = default;
+Gebiet::~Gebiet() = default;
+
+Form::Form() = default;
+
+Form::~Form() {
+    if (linientyp) (void)linientyp->form.release();
+    if (flaechentyp) (void)flaechentyp->form.release();
+    std::vector<FormCmt*> comments;
+    comments.swap(kommentare);
+    for (FormCmt* c : comments) {
+        c->form = nullptr;
+        delete c;
+    }
+}
+
+void Form::add_formcmt(FormCmt* kommentar) {
+    kommentare.push_back(kommentar);
+    kommentar->form = this;
+}
+
+FormCmt::FormCmt() = default;
+
+FormCmt::~FormCmt() {
+    if (form) eraseAll(form->kommentare, this);
+}
+
+Stuetzpunkte::Stuetzpunkte() = default;
+
+Stuetzpunkte::~Stuetzpunkte() {
+    if (linientyp) (void)linientyp->stuetzpunkte.release();
+    if (flaechentyp) (void)flaechentyp->stuetzpunkte.release();
+}
+
+void Stuetzpunkte::attach_koordtyp(LokalAttribut* part) {
+    if (koordtyp) alreadyAttached("koordtyp", "Stuetzpunkte", "attach_koordtyp", __LINE__);
+    koordtyp.reset(part);
+}
+
+SchnittDef::SchnittDef() = default;
+
+SchnittDef::~SchnittDef() {
+    if (linientyp) (void)linientyp->schnittdef.release();
+    if (flaechentyp) (void)flaechentyp->schnittdef.release();
+}

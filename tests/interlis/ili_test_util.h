@@ -1,0 +1,85 @@
+// Helpers for the model reader's tests: model texts written to temporary files, the messages
+// that reach the collector, and a factory that counts what it creates.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "basics/bxex.h"
+#include "interlis/iliDatDef.h"
+#include "interlis/parse.h"
+#include "interlis/yyerr.h"
+
+namespace ilitest {
+
+// A model text in a file of its own, removed again with the object.
+class TempModel {
+public:
+    explicit TempModel(const std::string& text);
+    ~TempModel();
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Collects every message the collector passes on while it exists.
+class CollectedMessages : public yyerrSubscriber {
+public:
+    CollectedMessages();
+    ~CollectedMessages() override;
+    void message(std::string text) override { messages.push_back(std::move(text)); }
+    std::vector<std::string> messages;
+};
+
+std::string dataFile(const std::string& name);
+
+std::unique_ptr<TransferDef> readText(const std::string& text,
+                                      DatenDefinitionFactory* factory = nullptr);
+
+// A complete model around the parts of one topic P of model M in transfer T.
+std::string inTopic(const std::string& topicParts);
+// A complete model with `modelDomains` as the model's DOMAIN section before topic P.
+std::string withDomains(const std::string& transferDomains, const std::string& modelDomains,
+                        const std::string& topicParts);
+
+extern const char* const kSmallestModel;
+
+// Runs `action`, which must throw E, and returns what it threw.
+template <class E>
+E thrown(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const E& e) {
+        return e;
+    }
+    throw std::runtime_error("expected exception was not thrown");
+}
+
+// Creates every model object as a subclass that counts how many are alive, and records the
+// order of the creation calls.
+class CountingFactory : public DatenDefinitionFactory {
+public:
+    static int live;
+    std::vector<std::string> calls;
+    std::map<std::string, int> created;
+
+#define KV_COUNTING(Class) Class* create##Class() override;
+    KV_COUNTING(DatenModell) KV_COUNTING(WertebereichDef) KV_COUNTING(Thema)
+    KV_COUNTING(Tabelle) KV_COUNTING(TransferDef) KV_COUNTING(IdentDef) KV_COUNTING(Attribut)
+    KV_COUNTING(Auswertung) KV_COUNTING(Sicht) KV_COUNTING(Format) KV_COUNTING(Kodierung)
+    KV_COUNTING(BezAttribut) KV_COUNTING(LokalAttribut) KV_COUNTING(AttrDef)
+    KV_COUNTING(WertebereichDefMap) KV_COUNTING(TransferID) KV_COUNTING(Koord2)
+    KV_COUNTING(Koord3) KV_COUNTING(Laenge) KV_COUNTING(Flaechenmass) KV_COUNTING(Winkel)
+    KV_COUNTING(Text) KV_COUNTING(Bereich) KV_COUNTING(HorizAlignment)
+    KV_COUNTING(VertAlignment) KV_COUNTING(Aufzaehlung) KV_COUNTING(Datum)
+    KV_COUNTING(Element) KV_COUNTING(Linientyp) KV_COUNTING(FormCmt) KV_COUNTING(SchnittDef)
+    KV_COUNTING(Wertebereich) KV_COUNTING(Stuetzpunkte) KV_COUNTING(Form) KV_COUNTING(Gebiet)
+    KV_COUNTING(Einzelflaeche)
+#undef KV_COUNTING
+};
+
+}  // namespace ilitest

@@ -1,0 +1,444 @@
+// The model structure's links, keyed collections, lookups and the polyline walk.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "ili_test_util.h"
+
+using ilitest::thrown;
+
+namespace {
+
+struct AssocFailure {
+    const char* what;
+    std::function<void()> provoke;
+    int number;
+    const char* className;
+    const char* methodName;
+    std::string message;
+};
+
+template <class Ex>
+void checkFailure(const AssocFailure& row, const char* exName) {
+    SCOPED_TRACE(row.what);
+    Ex e = thrown<Ex>(row.provoke);
+    EXPECT_EQ(e.exName, exName);
+    EXPECT_EQ(e.number, row.number);
+    EXPECT_EQ(e.className, row.className);
+    EXPECT_EQ(e.methodName, row.methodName);
+    EXPECT_EQ(e.getMessage(), row.message);
+    EXPECT_EQ(e.file, "interlis/iliDatDef");
+}
+
+// Runs `f` on a fresh object of type T that already has its first part attached.
+template <class T, class F>
+std::function<void()> on(F f) {
+    return [f] {
+        T object;
+        f(object);
+    };
+}
+
+TEST(ModelAssociations, EveryFailureCarriesItsNumberClassMethodAndMessage) {
+    const std::vector<AssocFailure> rows = {
+        {"duplicate thema", on<DatenModell>([](DatenModell& m) {
+             m.add_thema("Strasse", new Thema());
+             std::unique_ptr<Thema> second(new Thema());  // stays ours when refused
+             m.add_thema("Strasse", second.get());
+             (void)second.release();
+         }),
+         1, "DatenModell", "add_thema", "thema with duplicate key'Strasse'"},
+        {"missing thema", on<DatenModell>([](DatenModell& m) { m.get_thema("Strasse"); }), 2,
+         "DatenModell", "get_thema", "no thema with this key found'Strasse'"},
+        {"duplicate tabelle", on<Thema>([](Thema& t) {
+             t.add_tabelle("Strasse", new Tabelle());
+             std::unique_ptr<Tabelle> second(new Tabelle());  // stays ours when refused
+             t.add_tabelle("Strasse", second.get());
+             (void)second.release();
+         }),
+         1, "Thema", "add_tabelle", "tabelle with duplicate key'Strasse'"},
+        {"missing tabelle", on<Thema>([](Thema& t) { t.get_tabelle("Haus"); }), 2, "Thema",
+         "get_tabelle", "no tabelle with this key found'Haus'"},
+        {"duplicate domain", on<WertebereichDefMap>([](WertebereichDefMap& m) {
+             m.add_wertebereichdef("Art", new WertebereichDef());
+             std::unique_ptr<WertebereichDef> second(new WertebereichDef());  // stays ours when refused
+             m.add_wertebereichdef("Art", second.get());
+             (void)second.release();
+         }),
+         1, "WertebereichDefMap", "add_wertebereichdef", "wertebereichdef with duplicate key"},
+        {"missing domain",
+         on<WertebereichDefMap>([](WertebereichDefMap& m) { m.get_wertebereichdef("Art"); }), 2,
+         "WertebereichDefMap", "get_wertebereichdef", "no wertebereichdef with this key found"},
+        {"second datenmodell", on<TransferDef>([](TransferDef& t) {
+             t.attach_datenmodell(new DatenModell());
+             std::unique_ptr<DatenModell> second(new DatenModell());  // stays ours when refused
+             t.attach_datenmodell(second.get());
+             (void)second.release();
+         }),
+         3, "TransferDef", "attach_datenmodell", "already a datenmodell attached"},
+        {"no datenmodell", on<TransferDef>([](TransferDef& t) { t.get_datenmodell(); }), 4,
+         "TransferDef", "get_datenmodell", "no datenmodell attached"},
+        {"second format", on<TransferDef>([](TransferDef& t) {
+             t.attach_format(new Format());
+             std::unique_ptr<Format> second(new Format());  // stays ours when refused
+             t.attach_format(second.get());
+             (void)second.release();
+         }),
+         3, "TransferDef", "attach_format", "already a format attached"},
+        {"second kodierung", on<TransferDef>([](TransferDef& t) {
+             t.attach_kodierung(new Kodierung());
+             std::unique_ptr<Kodierung> second(new Kodierung());  // stays ours when refused
+             t.attach_kodierung(second.get());
+             (void)second.release();
+         }),
+         3, "TransferDef", "attach_kodierung", "already a kodierung attached"},
+        {"second transfer domains", on<TransferDef>([](TransferDef& t) {
+             t.attach_wertebereichdefmap(new WertebereichDefMap());
+             std::unique_ptr<WertebereichDefMap> second(new WertebereichDefMap());  // stays ours when refused
+             t.attach_wertebereichdefmap(second.get());
+             (void)second.release();
+         }),
+         3, "TransferDef", "attach_wertebereichdefmap", "already a wertebereichdefmap attached"},
+        {"second model domains", on<DatenModell>([](DatenModell& m) {
+             m.attach_wertebereichdefmap(new WertebereichDefMap());
+             std::unique_ptr<WertebereichDefMap> second(new WertebereichDefMap());  // stays ours when refused
+             m.attach_wertebereichdefmap(second.get());
+             (void)second.release();
+         }),
+         3, "DatenModell", "attach_wertebereichdefmap", "already a wertebereichdefmap attached"},
+        {"second topic domains", on<Thema>([](Thema& t) {
+             t.attach_wertebereichdefmap(new WertebereichDefMap());
+             std::unique_ptr<WertebereichDefMap> second(new WertebereichDefMap());  // stays ours when refused
+             t.attach_wertebereichdefmap(second.get());
+             (void)second.release();
+         }),
+         3, "Thema", "attach_wertebereichdefmap", "already a wertebereichdefmap attached"},
+        {"second attrdef", on<Tabelle>([](Tabelle& t) {
+             t.attach_attrdef(new AttrDef());
+             std::unique_ptr<AttrDef> second(new AttrDef());  // stays ours when refused
+             t.attach_attrdef(second.get());
+             (void)second.release();
+         }),
+         3, "Tabelle", "attach_attrdef", "already a attrdef attached"},
+        {"no attrdef", on<Tabelle>([](Tabelle& t) { t.get_attrdef(); }), 4, "Tabelle",
+         "get_attrdef", "no attrdef attached"},
+        {"second lokalattribut", on<Attribut>([](Attribut& a) {
+             a.attach_lokalattribut(new LokalAttribut());
+             std::unique_ptr<LokalAttribut> second(new LokalAttribut());  // stays ours when refused
+             a.attach_lokalattribut(second.get());
+             (void)second.release();
+         }),
+         3, "Attribut", "attach_lokalattribut", "already a lokalattribut attached"},
+        {"no lokalattribut", on<Attribut>([](Attribut& a) { a.get_lokalattribut(); }), 4,
+         "Attribut", "get_lokalattribut", "no lokalattribut attached"},
+        {"second bezattribut", on<Attribut>([](Attribut& a) {
+             a.attach_bezattribut(new BezAttribut());
+             std::unique_ptr<BezAttribut> second(new BezAttribut());  // stays ours when refused
+             a.attach_bezattribut(second.get());
+             (void)second.release();
+         }),
+         3, "Attribut", "attach_bezattribut", "already a bezattribut attached"},
+        {"no bezattribut", on<Attribut>([](Attribut& a) { a.get_bezattribut(); }), 4,
+         "Attribut", "get_bezattribut", "no bezattribut attached"},
+        {"second direct", on<LokalAttribut>([](LokalAttribut& l) {
+             l.attach_direct(new Text());
+             std::unique_ptr<Text> second(new Text());  // stays ours when refused
+             l.attach_direct(second.get());
+             (void)second.release();
+         }),
+         3, "LokalAttribut", "attach_direct", "already a direct attached"},
+        {"second indirect", on<LokalAttribut>([](LokalAttribut& l) {
+             l.attach_indirect(new Wertebereich());
+             std::unique_ptr<Wertebereich> second(new Wertebereich());  // stays ours when refused
+             l.attach_indirect(second.get());
+             (void)second.release();
+         }),
+         3, "LokalAttribut", "attach_indirect", "already a indirect attached"},
+        {"second domain reference", on<WertebereichDef>([](WertebereichDef& d) {
+             Wertebereich ref;
+             ref.attach_Definition(&d);
+             ref.attach_Definition(&d);
+         }),
+         3, "Wertebereich", "attach_Definition", "already a Definition attached"},
+        {"no domain reference", on<Wertebereich>([](Wertebereich& w) { w.get_Definition(); }), 4,
+         "Wertebereich", "get_Definition", "no Definition attached"},
+        {"second relation target", on<BezAttribut>([](BezAttribut& b) {
+             Tabelle t;
+             b.attach_Definition(&t);
+             b.attach_Definition(&t);
+         }),
+         3, "BezAttribut", "attach_Definition", "already a Definition attached"},
+        {"no relation target", on<BezAttribut>([](BezAttribut& b) { b.get_Definition(); }), 4,
+         "BezAttribut", "get_Definition", "no Definition attached"},
+        {"second attributtyp", on<WertebereichDef>([](WertebereichDef& d) {
+             d.attach_attributtyp(new Datum());
+             std::unique_ptr<Datum> second(new Datum());  // stays ours when refused
+             d.attach_attributtyp(second.get());
+             (void)second.release();
+         }),
+         3, "WertebereichDef", "attach_attributtyp", "already a attributtyp attached"},
+        {"no attributtyp", on<WertebereichDef>([](WertebereichDef& d) { d.get_attributtyp(); }),
+         4, "WertebereichDef", "get_attributtyp", "no attributtyp attached"},
+        {"second transferid", on<Kodierung>([](Kodierung& k) {
+             k.attach_transferid(new TransferID());
+             std::unique_ptr<TransferID> second(new TransferID());  // stays ours when refused
+             k.attach_transferid(second.get());
+             (void)second.release();
+         }),
+         3, "Kodierung", "attach_transferid", "already a transferid attached"},
+    };
+    for (const AssocFailure& row : rows) checkFailure<EXassoc>(row, "EXassoc");
+}
+
+TEST(ModelAssociations, ModelReadingFailuresAreEXili) {
+    const std::vector<AssocFailure> rows = {
+        {"unknown attribute", on<AttrDef>([](AttrDef& a) { a.findAttribut("Nr"); }), 6,
+         "AttrDef", "findAttribut", "kein Attribut <Nr> definiert"},
+        {"domain nowhere", on<TransferDef>([](TransferDef& t) { t.findWertebereich("Xy"); }), 3,
+         "TransferDef", "findWertebereich", "Wertebereich <Xy> nicht definiert"},
+    };
+    for (const AssocFailure& row : rows) checkFailure<EXili>(row, "EXili");
+}
+
+TEST(ModelAssociations, FailedAddOrAttachLeavesTheObjectUnchanged) {
+    Thema topic;
+    auto* first = new Tabelle();
+    topic.add_tabelle("Haus", first);
+    auto second = std::make_unique<Tabelle>();
+    EXPECT_THROW(topic.add_tabelle("Haus", second.get()), EXassoc);
+    EXPECT_EQ(&topic.get_tabelle("Haus"), first);
+    EXPECT_EQ(second->thema, nullptr);
+    EXPECT_EQ(topic.tabellen.size(), 1u);
+
+    TransferDef td;
+    auto* model = new DatenModell();
+    td.attach_datenmodell(model);
+    auto other = std::make_unique<DatenModell>();
+    EXPECT_THROW(td.attach_datenmodell(other.get()), EXassoc);
+    EXPECT_EQ(&td.get_datenmodell(), model);
+    EXPECT_EQ(other->transferdef, nullptr);
+}
+
+TEST(ModelAssociations, AttachAndAddSetTheBackPointers) {
+    TransferDef td;
+    auto* model = new DatenModell();
+    auto* format = new Format();
+    auto* coding = new Kodierung();
+    auto* tid = new TransferID();
+    td.attach_datenmodell(model);
+    td.attach_format(format);
+    td.attach_kodierung(coding);
+    coding->attach_transferid(tid);
+    EXPECT_EQ(model->transferdef, &td);
+    EXPECT_EQ(format->transferdef, &td);
+    EXPECT_EQ(coding->transferdef, &td);
+    EXPECT_EQ(tid->kodierung, coding);
+
+    auto* topic = new Thema();
+    model->add_thema("P", topic);
+    auto* table = new Tabelle();
+    topic->add_tabelle("A", table);
+    EXPECT_EQ(topic->datenmodell, model);
+    EXPECT_EQ(table->thema, topic);
+    EXPECT_TRUE(model->has_thema("P"));
+    EXPECT_EQ(&model->get_thema("P"), topic);
+}
+
+TEST(KeyedCollections, IterateInByteOrderNotDeclarationOrder) {
+    Thema topic;
+    for (const char* name : {"gebaeude", "Zone", "Anlage"}) {
+        auto* t = new Tabelle();
+        t->name = name;
+        topic.add_tabelle(name, t);
+    }
+    std::vector<std::string> order;
+    for (auto& [name, table] : topic.tabellen) order.push_back(table->name);
+    EXPECT_EQ(order, (std::vector<std::string>{"Anlage", "Zone", "gebaeude"}));
+}
+
+TEST(KeyedCollections, HasAnswersWithoutThrowing) {
+    Thema topic;
+    EXPECT_FALSE(topic.has_tabelle("Haus"));
+    topic.add_tabelle("Haus", new Tabelle());
+    EXPECT_TRUE(topic.has_tabelle("Haus"));
+    EXPECT_FALSE(topic.has_tabelle("haus"));
+    WertebereichDefMap map;
+    EXPECT_FALSE(map.has_wertebereichdef("Art"));
+}
+
+TEST(AttrDefLists, KeepDeclarationOrderAndFindTheFirstOfTwoEqualNames) {
+    AttrDef def;
+    auto* first = new Attribut();
+    first->name = "Nr";
+    auto* second = new Attribut();
+    second->name = "Nr";
+    def.add_attribut(first);
+    def.add_attribut(second);
+    ASSERT_EQ(def.attribute.size(), 2u);
+    EXPECT_EQ(def.attribute[0], first);
+    EXPECT_EQ(def.attribute[1], second);
+    EXPECT_EQ(&def.findAttribut("Nr"), first);
+    EXPECT_TRUE(def.hasAttribut("Nr"));
+    EXPECT_FALSE(def.hasAttribut("nr"));
+    EXPECT_THROW(def.findAttribut("nr"), EXili);
+}
+
+TEST(AttrDefLists, IdentDefListsItsAttributesAndEachKnowsItsLastIdentification) {
+    AttrDef def;
+    auto* a = new Attribut();
+    auto* b = new Attribut();
+    def.add_attribut(a);
+    def.add_attribut(b);
+    auto* first = new IdentDef();
+    first->add_attribut(a);
+    def.add_identdef(first);
+    auto* second = new IdentDef();
+    second->add_attribut(b);
+    second->add_attribut(a);
+    def.add_identdef(second);
+    EXPECT_EQ(second->attribute, (std::vector<Attribut*>{b, a}));
+    EXPECT_EQ(a->identdef, second);
+    EXPECT_EQ(b->identdef, second);
+    EXPECT_EQ(first->attrdef, &def);
+    EXPECT_EQ(a->attrdef, &def);
+}
+
+TEST(LokalAttributTyp, IsTheDirectTypeOrTheDomainsType) {
+    LokalAttribut direct;
+    auto* text = new Text();
+    direct.attach_direct(text);
+    EXPECT_EQ(&direct.get_typ(), text);
+
+    WertebereichDef domain;
+    auto* date = new Datum();
+    domain.attach_attributtyp(date);
+    LokalAttribut indirect;
+    auto* ref = new Wertebereich();
+    ref->attach_Definition(&domain);
+    indirect.attach_indirect(ref);
+    EXPECT_EQ(&indirect.get_typ(), date);
+    EXPECT_EQ(domain.benutzer, (std::list<Wertebereich*>{ref}));
+
+    LokalAttribut empty;
+    EXPECT_EQ(thrown<EXassoc>([&] { empty.get_typ(); }).number, 4);
+    WertebereichDef untyped;
+    LokalAttribut dangling;
+    auto* ref2 = new Wertebereich();
+    ref2->attach_Definition(&untyped);
+    dangling.attach_indirect(ref2);
+    EXPECT_EQ(thrown<EXassoc>([&] { dangling.get_typ(); }).getMessage(), "no attributtyp attached");
+}
+
+// Three levels, each with a domain map holding `names`.
+struct DomainLevels {
+    TransferDef td;
+    DatenModell* model = new DatenModell();
+    Thema* topic = new Thema();
+
+    DomainLevels() {
+        td.attach_datenmodell(model);
+        model->add_thema("P", topic);
+    }
+    static WertebereichDefMap* mapOf(std::initializer_list<const char*> names) {
+        auto* map = new WertebereichDefMap();
+        for (const char* n : names) {
+            auto* def = new WertebereichDef();
+            def->name = n;
+            map->add_wertebereichdef(n, def);
+        }
+        return map;
+    }
+};
+
+TEST(FindWertebereich, InnerLevelsHideOuterOnes) {
+    DomainLevels levels;
+    levels.td.attach_wertebereichdefmap(DomainLevels::mapOf({"Art", "T"}));
+    levels.model->attach_wertebereichdefmap(DomainLevels::mapOf({"Art", "M"}));
+    levels.topic->attach_wertebereichdefmap(DomainLevels::mapOf({"Art"}));
+    EXPECT_EQ(&levels.topic->findWertebereich("Art"),
+              &levels.topic->wertebereichdefmap->get_wertebereichdef("Art"));
+    EXPECT_EQ(&levels.model->findWertebereich("Art"),
+              &levels.model->wertebereichdefmap->get_wertebereichdef("Art"));
+    EXPECT_EQ(&levels.topic->findWertebereich("M"),
+              &levels.model->wertebereichdefmap->get_wertebereichdef("M"));
+    EXPECT_EQ(&levels.topic->findWertebereich("T"),
+              &levels.td.wertebereichdefmap->get_wertebereichdef("T"));
+}
+
+TEST(FindWertebereich, UndefinedNameFailsByWhetherTheTransferHasDomains) {
+    DomainLevels without;
+    without.topic->attach_wertebereichdefmap(DomainLevels::mapOf({"Art"}));
+    EXili e = thrown<EXili>([&] { without.topic->findWertebereich("Xy"); });
+    EXPECT_EQ(e.number, 3);
+    EXPECT_EQ(e.getMessage(), "Wertebereich <Xy> nicht definiert");
+
+    DomainLevels with;
+    with.td.attach_wertebereichdefmap(DomainLevels::mapOf({"Art"}));
+    EXassoc a = thrown<EXassoc>([&] { with.topic->findWertebereich("Xy"); });
+    EXPECT_EQ(a.number, 2);
+    EXPECT_EQ(a.getMessage(), "no wertebereichdef with this key found");
+}
+
+TEST(FindWertebereich, ATopicOutsideAnyModelStillFailsCleanly) {
+    Thema loose;
+    EXPECT_EQ(thrown<EXili>([&] { loose.findWertebereich("Xy"); }).number, 3);
+    DatenModell alone;
+    EXPECT_EQ(thrown<EXili>([&] { alone.findWertebereich("Xy"); }).number, 3);
+}
+
+// Adds an attribute with the given type written in place (or through `domain`).
+Attribut* addTyped(AttrDef& def, const char* name, Attributtyp* typ,
+                   WertebereichDef* domain = nullptr) {
+    auto* attr = new Attribut();
+    attr->name = name;
+    auto* local = new LokalAttribut();
+    if (domain) {
+        auto* ref = new Wertebereich();
+        ref->attach_Definition(domain);
+        local->attach_indirect(ref);
+    } else {
+        local->attach_direct(typ);
+    }
+    attr->attach_lokalattribut(local);
+    def.add_attribut(attr);
+    return attr;
+}
+
+TEST(LinAttrItWalk, VisitsPolylinesWrittenInPlaceOrThroughADomain) {
+    WertebereichDef grenze;
+    grenze.attach_attributtyp(new Linientyp());
+    AttrDef def;
+    auto* relation = new Attribut();
+    relation->attach_bezattribut(new BezAttribut());
+    def.add_attribut(relation);
+    Attribut* geometrie = addTyped(def, "Geometrie", new Linientyp());
+    addTyped(def, "Name", new Text());
+    Attribut* grenzeAttr = addTyped(def, "Grenze", nullptr, &grenze);
+    addTyped(def, "Flaeche", new Einzelflaeche());
+    addTyped(def, "Gebiet", new Gebiet());
+
+    LinAttrIt it(def);
+    EXPECT_EQ(it.current(), nullptr);
+    it.first();
+    EXPECT_EQ(it.current(), geometrie);
+    it.next();
+    EXPECT_EQ(it.current(), grenzeAttr);
+    it.next();
+    EXPECT_EQ(it.current(), nullptr);
+    it.first();
+    EXPECT_EQ(it.current(), geometrie);
+}
+
+TEST(LinAttrItWalk, WorksOnACopyAndFindsNothingWithoutPolylines) {
+    AttrDef def;
+    addTyped(def, "Name", new Text());
+    LinAttrIt it(def);
+    Attribut* late = addTyped(def, "Linie", new Linientyp());
+    it.first();
+    EXPECT_EQ(it.current(), nullptr);
+    LinAttrIt fresh(def);
+    fresh.first();
+    EXPECT_EQ(fresh.current(), late);
+}
+
+}  // namespace
