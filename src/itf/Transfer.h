@@ -1,0 +1,62 @@
+// The mapping between the structure reader and a model-aware target. It resolves topic and
+// table names against the loaded model, recognises the line tables in which INTERLIS 1
+// transfers the boundaries of area and surface attributes (named table_attribute), keeps one
+// model table open over its main table and all its line tables, and gives every polyline of a
+// main-table object to the polyline attribute it belongs to.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "itf/TransferInterface.h"
+
+class LinAttrIt;
+
+class Transfer : public BasicTransferInterface {
+public:
+    // `target` owns this mapping and receives its calls.
+    explicit Transfer(TransferInterface* target);
+    ~Transfer() override;
+
+    struct TableName {
+        std::string table;
+        std::string attribute;  // empty for a main table
+    };
+    // Splits a "TABL" name at the first underscore where the topic has a table of the part
+    // before it with an attribute of the part after it; otherwise the whole name is the table.
+    static TableName splitTableName(const Thema& topic, const std::string& fullName);
+
+    void beginModell(const std::string& name) override;
+    void endModell() override;
+    void beginThema(const std::string& name) override;
+    void endThema() override;
+    void beginTabelle(const std::string& name) override;
+    void endTabelle() override;
+    void doObjekt(LineTokenizer& line) override;
+    void beginLinie(LineTokenizer& line) override;
+    void endLinie() override;
+    void doLinienPunkt(LineTokenizer& line) override;
+    void doBogenPunkt(LineTokenizer& line) override;
+    void beginTransfer() override;
+    void endTransfer() override;
+    void doBeschreibung(const std::string& text) override;
+    void doModellTransfer(const std::string& text) override;
+    void doModellName(const std::string& name) override;
+    int editLine(const std::string& message, std::string& line, bool& skipAlways) override;
+
+private:
+    DatenModell& datenModell(const char* method) const;
+    void closeTable();
+    void startPolylineAttributes();
+
+    int state_ = 0;
+    TransferInterface* target_;
+    TransferDef* model_ = nullptr;
+    Thema* topic_ = nullptr;
+    Tabelle* table_ = nullptr;
+    std::unique_ptr<LinAttrIt> polylineAttributes_;
+    Attribut* lineTableAttribute_ = nullptr;
+    bool polylineOpen_ = false;
+    bool skippingPolyline_ = false;  // a surplus polyline of an object, passed on to no one
+    std::string objectTid_;          // TID of the last main-table object, for messages
+};

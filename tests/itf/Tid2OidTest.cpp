@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "basics/bxex.h"
+#include "itf/Tid2Oid.h"
+
+namespace {
+
+TEST(Tid2Oid, AddHasGet)
+{
+    Tid2Oid map;
+    EXPECT_FALSE(map.has("17"));
+    map.add("17", 0);
+    map.add("abc 1", 1);
+    EXPECT_TRUE(map.has("17"));
+    EXPECT_EQ(map.get("17"), 0);
+    EXPECT_EQ(map.get("abc 1"), 1);
+}
+
+TEST(Tid2Oid, AddingATidAgainKeepsTheSecondNumber)
+{
+    Tid2Oid map;
+    map.add("406", 3);
+    map.add("406", 7);
+    EXPECT_EQ(map.get("406"), 7);
+    EXPECT_EQ(map.size(), 1u);
+}
+
+TEST(Tid2Oid, KeysAreCaseSensitiveAndExact)
+{
+    Tid2Oid map;
+    map.add("Abc", 1);
+    for (const char* other : {"abc", "ABC", "Abc ", " Abc", "Ab"}) {
+        EXPECT_FALSE(map.has(other)) << other;
+        EXPECT_THROW(map.get(other), EXili) << other;
+    }
+}
+
+TEST(Tid2Oid, GetOfAMissingTidNamesIt)
+{
+    Tid2Oid map;
+    try {
+        map.get("x7");
+        FAIL() << "no exception";
+    } catch (const EXili& e) {
+        EXPECT_EQ(e.number, 1);
+        EXPECT_EQ(e.getMessage(), "kein Eintrag mit dieser TID 'x7'");
+        EXPECT_EQ(e.className, "Tid2Oid");
+        EXPECT_EQ(e.methodName, "get");
+    }
+}
+
+TEST(Tid2Oid, HoldsManyEntries)
+{
+    Tid2Oid map;
+    for (int i = 0; i < 100000; ++i)
+        map.add("TID" + std::to_string(i), i);
+    EXPECT_EQ(map.size(), 100000u);
+    EXPECT_EQ(map.get("TID99999"), 99999);
+    EXPECT_EQ(map.get("TID0"), 0);
+}
+
+}  // namespace
