@@ -1,0 +1,97 @@
+#include "opengis/daoGeomTab.h"
+
+#include "basics/bxex.h"
+#include "basics/qmxstr.h"
+
+namespace {
+constexpr int kLineString = 2;
+constexpr int kDenseLimit = 1 << 26;
+
+std::string coordinate(double value) { return STRcnv::toString(value); }
+std::string whole(int value) { return STRcnv::toString(static_cast<std::int32_t>(value), 10, 0); }
+}  // namespace
+
+const std::vector<std::pair<std::string, engine::ColumnType>>& daoGeomTab::columns() {
+    static const auto list = [] {
+        std::vector<std::pair<std::string, engine::ColumnType>> c = {
+            {"gid", engine::ColumnType::Long},
+            {"eseq", engine::ColumnType::Long},
+            {"etype", engine::ColumnType::Long},
+            {"seq", engine::ColumnType::Long}};
+        for (int i = 0; i < kPointsPerRow; ++i) {
+            c.emplace_back("x" + std::to_string(i), engine::ColumnType::Double);
+            c.emplace_back("y" + std::to_string(i), engine::ColumnType::Double);
+        }
+        return c;
+    }();
+    return list;
+}
+
+daoGeomTab::daoGeomTab(const daoGeomTabOpts& options) : database_(options.database) {}
+
+daoGeomTab::~daoGeomTab() {
+    try {
+        if (recordSet_ && recordSet_->isOpen()) recordSet_->close();
+    } catch (...) {
+        // A destructor cannot report; the engine has committed what it could.
+    }
+}
+
+void daoGeomTab::openRs(const std::string& name) {
+    recordSet_ = database_->openRecordset(name);
+    colGid_ = recordSet_->columnIndex("gid");
+    colEseq_ = recordSet_->columnIndex("eseq");
+    colEtype_ = recordSet_->columnIndex("etype");
+    colSeq_ = recordSet_->columnIndex("seq");
+    for (int i = 0; i < kPointsPerRow; ++i) {
+        colX_[i] = recordSet_->columnIndex("x" + std::to_string(i));
+        colY_[i] = recordSet_->columnIndex("y" + std::to_string(i));
+    }
+}
+
+void daoGeomTab::closeRs() {
+    if (recordSet_) recordSet_->close();
+}
+
+int daoGeomTab::nextElement(int gid) {
+    if (gid >= 0 && gid < kDenseLimit) {
+        auto index = static_cast<size_t>(gid);
+        if (index >= elementByGid_.size()) elementByGid_.resize(index + 1 + index / 2, 0);
+        std::int32_t& next = elementByGid_[index];
+        if (next == 0) next = 1;
+        return next++;
+    }
+    auto [it, inserted] = elementOther_.try_emplace(gid, 1);
+    return it->second++;
+}
+
+void daoGeomTab::writeRow(int gid, int eseq, int seq, std::pair<double, double> p0,
+                          std::pair<double, double> p1, bool secondPoint) {
+    if (!recordSet_ || !recordSet_->isOpen()) {
+        throw EXkolvari("EXkolvari", 2, "kein Recordset fuer Geometrie definiert", "daoGeomTab",
+                        "writeLine", __LINE__, "kolvari/daoattrs");
+    }
+    recordSet_->addNew();
+    recordSet_->setValue(colGid_, whole(gid));
+    recordSet_->setValue(colEseq_, whole(eseq));
+    recordSet_->setValue(colEtype_, whole(kLineString));
+    recordSet_->setValue(colSeq_, whole(seq));
+    recordSet_->setValue(colX_[0], coordinate(p0.first));
+    recordSet_->setValue(colY_[0], coordinate(p0.second));
+    recordSet_->setValue(colX_[1], secondPoint ? coordinate(p1.first) : whole(0));
+    recordSet_->setValue(colY_[1], secondPoint ? coordinate(p1.second) : whole(0));
+    recordSet_->update();
+}
+
+void daoGeomTab::writeLine(int gid, const daoGeomRec& points) {
+    const int eseq = nextElement(gid);
+    const int count = points.size();
+    if (count == 0) return;
+    if (count == 1) {
+        // A line of a single point still leaves a row, with a zero end point.
+        writeRow(gid, eseq, 0, points.getPoint(0), {0, 0}, false);
+        return;
+    }
+    for (int k = 0; k + 1 < count; ++k)
+        writeRow(gid, eseq, k, points.getPoint(k), points.getPoint(k + 1), true);
+}

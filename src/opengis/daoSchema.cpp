@@ -1,0 +1,189 @@
+// The schema of a loaded model: one data table per model table, one geometry table per
+// attribute with a geometry, their names (shortened to the engine's limit and kept unique),
+// and the keys created after all rows.
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+#include "basics/qmxstr.h"
+#include "interlis/iliDatDef.h"
+#include "interlis/yyerr.h"
+#include "opengis/daoAttrIter.h"
+#include "opengis/daoTransfer.h"
+#include "opengis/daoTypes.h"
+#include "opengis/shortenName.h"
+
+namespace {
+constexpr int kMaxName = 63;
+constexpr int kMaxTopic = 18;
+constexpr int kMaxTable = 23;
+constexpr int kMaxAttribute = 20;
+
+std::string folded(const std::string& name) {
+    std::string f = name;
+    for (char& c : f) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return f;
+}
+
+// Table names are compared without regard to ASCII case, as the engines do.
+class NameRegistry {
+public:
+    // The name itself when it is free; otherwise the name with a number that makes it unique
+    // (shortened further where the number would not fit), and the change is reported.
+    std::string claim(const std::string& name) {
+        if (used_.insert(folded(name)).second) return name;
+        for (int k = 2;; ++k) {
+            std::string suffix = "_" + std::to_string(k);
+            std::string candidate =
+                shortenName(name, kMaxName - static_cast<int>(suffix.size())) + suffix;
+            if (used_.insert(folded(candidate)).second) {
+                yyerr::instance().error("Tabelle <" + name +
+                                        ">: Name bereits vergeben, umbenannt zu <" + candidate +
+                                        ">");
+                return candidate;
+            }
+        }
+    }
+
+private:
+    std::set<std::string> used_;
+};
+
+bool hasGeometry(const Attribut& a) {
+    daoAttribut* dao = daoAttributOf(a);
+    return dao && dao->hasGeom();
+}
+
+// Looks for a table of the name and deletes it; a missing table is no failure.
+void dropIfPresent(engine::Database& database, const std::string& name) {
+    std::unique_ptr<engine::TableDef> existing;
+    try {
+        existing = database.openTableDef(name);
+    } catch (const engine::EngineError& e) {
+        if (e.number() == engine::kNotFound) return;
+        throw;
+    }
+    existing->close();
+    existing.reset();
+    database.deleteTable(name);
+}
+
+std::string joined(const std::vector<std::string>& columns) {
+    std::string text;
+    for (size_t i = 0; i < columns.size(); ++i) text += (i ? ", " : "") + columns[i];
+    return text;
+}
+}  // namespace
+
+void daoTransfer::createNames() {
+    NameRegistry names;
+    for (auto& [topicName, topic] : model_->get_datenmodell().themen) {
+        size_t longest = 0;
+        for (auto& [tableName, table] : topic->tabellen) {
+            size_t base = topicName.size() + 1 + tableName.size();
+            longest = std::max(longest, base);
+            for (Attribut* a : table->get_attrdef().attribute)
+                if (hasGeometry(*a)) longest = std::max(longest, base + 1 + a->name.size());
+        }
+        bool shorten = longest > static_cast<size_t>(kMaxName);
+        std::string p = topicName;
+        if (shorten) {
+            p = shortenName(topicName, kMaxTopic);
+            yyerr::instance().error("Thema <" + topicName + ">: Name gek\xFCrzt zu <" + p + ">");
+        }
+        for (auto& [tableName, table] : topic->tabellen) {
+            std::string t = tableName;
+            if (shorten && t.size() > static_cast<size_t>(kMaxTable)) {
+                t = shortenName(tableName, kMaxTable);
+                yyerr::instance().error("Tabelle <" + tableName + ">: Name gek\xFCrzt zu <" + t +
+                                        ">");
+            }
+            auto& daoTable = dynamic_cast<daoTabelle&>(*table);
+            daoTable.daoName = names.claim(p + "_" + t);
+            for (Attribut* a : table->get_attrdef().attribute) {
+                if (!hasGeometry(*a)) continue;
+                std::string an = a->name;
+                if (shorten && an.size() > static_cast<size_t>(kMaxAttribute)) {
+                    an = shortenName(a->name, kMaxAttribute);
+                    yyerr::instance().error("Attribut <" + a->name +
+                                            ">: Geometrie-Tabellenname gek\xFCrzt zu <" + an +
+                                            ">");
+                }
+                daoAttributOf(*a)->setGeomTabname(*a, names.claim(daoTable.daoName + "_" + an));
+            }
+        }
+    }
+}
+
+void daoTransfer::createTables() {
+    for (auto& [topicName, topic] : model_->get_datenmodell().themen) {
+        for (auto& [tableName, table] : topic->tabellen) {
+            auto& daoTable = dynamic_cast<daoTabelle&>(*table);
+            dropIfPresent(database_, daoTable.daoName);
+            auto def = database_.createTableDef(daoTable.daoName);
+            def->addColumn("id", engine::ColumnType::Long);
+            for (Attribut* a : table->get_attrdef().attribute) {
+                daoAttribut* dao = daoAttributOf(*a);
+                if (dao) dao->createFields(*a, *def);
+            }
+            def->append();
+            def->close();
+            for (Attribut* a : table->get_attrdef().attribute) {
+                if (!hasGeometry(*a)) continue;
+                const std::string& geomName = daoAttributOf(*a)->getGeomTabname(*a);
+                dropIfPresent(database_, geomName);
+                auto geomDef = database_.createTableDef(geomName);
+                for (const auto& [column, type] : daoGeomTab::columns())
+                    geomDef->addColumn(column, type);
+                geomDef->append();
+                geomDef->close();
+            }
+        }
+    }
+}
+
+void daoTransfer::createIndexes() {
+    for (auto& [topicName, topic] : model_->get_datenmodell().themen) {
+        for (auto& [tableName, table] : topic->tabellen) {
+            auto& daoTable = dynamic_cast<daoTabelle&>(*table);
+            auto def = database_.openTableDef(daoTable.daoName);
+            try {
+                def->createIndex("idx0", {"id"}, true, true);
+            } catch (const engine::EngineError& e) {
+                yyerr::instance().error("Tabelle <" + daoTable.daoName +
+                                        "> Index (id): " + e.description());
+            }
+            int k = 1;
+            for (IdentDef* ident : table->get_attrdef().identdefs) {
+                std::vector<std::string> columns;
+                daoAttrIter it(*ident);
+                for (it.first(); it.isValid(); it.next()) {
+                    auto [attribute, dao] = it.current();
+                    if (dao) dao->addIndexFields(*attribute, columns);
+                }
+                if (columns.empty()) continue;
+                std::string name = "idx" + STRcnv::toString(k);
+                ++k;
+                try {
+                    def->createIndex(name, columns, false, true);
+                } catch (const engine::EngineError& e) {
+                    yyerr::instance().error("Tabelle <" + daoTable.daoName + "> Index (" +
+                                            joined(columns) + "): " + e.description());
+                }
+            }
+            def->close();
+            for (Attribut* a : table->get_attrdef().attribute) {
+                if (!hasGeometry(*a)) continue;
+                const std::string& geomName = daoAttributOf(*a)->getGeomTabname(*a);
+                auto geomDef = database_.openTableDef(geomName);
+                try {
+                    geomDef->createIndex("gid_pk", {"gid", "eseq", "seq"}, true, true);
+                } catch (const engine::EngineError& e) {
+                    yyerr::instance().error("Tabelle <" + geomName +
+                                            "> Index (gid, eseq, seq): " + e.description());
+                }
+                geomDef->close();
+            }
+        }
+    }
+}

@@ -1,0 +1,340 @@
+#include "opengis/daoTransfer.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#include "basics/bxex.h"
+#include "basics/bxtrace.h"
+#include "basics/ftools.h"
+#include "basics/qmxstr.h"
+#include "basics/textconv.h"
+#include "interlis/iliDatDef.h"
+#include "interlis/parse.h"
+#include "interlis/yyerr.h"
+#include "itf/BasicTransfer.h"
+#include "itf/LineTokenizer.h"
+#include "opengis/daoAttrIter.h"
+#include "opengis/daoFactory.h"
+#include "opengis/daoTypes.h"
+#include "ui/CProgressDlg.h"
+#include "ui/DlgEditLine.h"
+
+namespace {
+constexpr const char* kSource = "kolvari/main";
+constexpr size_t kMaxFrameworkText = 510;
+
+// Writes "begin" when an operation starts and "end" when it finishes, also by a failure.
+class TraceScope {
+public:
+    explicit TraceScope(const char* method) : method_(method) {
+        bxtrace("daoTransfer", method_, kSource, __LINE__, 4, "begin");
+    }
+    ~TraceScope() { bxtrace("daoTransfer", method_, kSource, __LINE__, 4, "end"); }
+
+private:
+    const char* method_;
+};
+
+// Failures of a value stay with their object; any other engine failure (a full disk, a lost
+// file) is the storage's and ends the run.
+bool isValueFailure(const engine::EngineError& e) {
+    return e.number() == engine::kValueRefused;
+}
+
+double pointValue(LineTokenizer& line, int index) {
+    std::string_view token = line.get(index);
+    char buffer[128];
+    size_t n = token.size() < sizeof buffer - 1 ? token.size() : sizeof buffer - 1;
+    std::memcpy(buffer, token.data(), n);
+    buffer[n] = '\0';
+    return std::atof(buffer);
+}
+}  // namespace
+
+daoTransfer::daoTransfer(engine::Database& database, const std::string& transferFile,
+                         const daoTransferOpt& options, ui::UserInterface& ui)
+    : database_(database),
+      ui_(ui),
+      transferFile_(transferFile),
+      modelFile_(options.modelFile),
+      modelDirs_(options.modelDirs),
+      progress_(std::make_unique<CProgressDlg>(ui, 0)) {
+    fileSize_ = FTfstatus::size64(transferFile);
+    percentUnit_ = fileSize_ / 100;
+}
+
+daoTransfer::~daoTransfer() {
+    attributes_.reset();
+    try {
+        if (recordSet_ && recordSet_->isOpen()) recordSet_->close();
+    } catch (...) {
+        // A destructor cannot report; the engine has committed what it could.
+    }
+    recordSet_.reset();
+    // The model goes before the progress window: its geometry writers close their tables.
+    model_.reset();
+    progress_.reset();
+}
+
+// ---- model and topics ----
+
+void daoTransfer::beginModell(const std::string&, DatenModell&) {}
+void daoTransfer::endModell() {}
+void daoTransfer::beginThema(const std::string&, Thema&) { TraceScope trace("beginThema"); }
+void daoTransfer::endThema() { TraceScope trace("endThema"); }
+void daoTransfer::doBeschreibung(const std::string&) {}
+
+// ---- tables ----
+
+void daoTransfer::beginTabelle(const std::string& name, Tabelle& modelTable) {
+    TraceScope trace("beginTabelle");
+    progress_->SetStatusText("Tabelle " + name);
+    table_ = dynamic_cast<daoTabelle*>(&modelTable);
+    daoGeomTabOpts options;
+    options.database = &database_;
+    for (Attribut* a : modelTable.get_attrdef().attribute) {
+        daoAttribut* dao = daoAttributOf(*a);
+        if (!dao || !dao->hasGeom()) continue;
+        dao->setGeomRs(*a, options);
+        dao->getGeomRs(*a).openRs(dao->getGeomTabname(*a));
+    }
+}
+
+void daoTransfer::endTabelle() {
+    TraceScope trace("endTabelle");
+    if (table_) {
+        for (Attribut* a : table_->get_attrdef().attribute) {
+            daoAttribut* dao = daoAttributOf(*a);
+            if (dao && dao->hasGeom()) dao->getGeomRs(*a).closeRs();
+        }
+    }
+    table_ = nullptr;
+}
+
+void daoTransfer::beginBasis() {
+    TraceScope trace("beginBasis");
+    if (!table_) {
+        throw EXkolvari("EXkolvari", 6, "keine Tabelle f\xFCr die Objekte offen", "daoTransfer",
+                        "beginBasis", __LINE__, kSource);
+    }
+    recordSet_ = database_.openRecordset(table_->daoName);
+    idColumn_ = recordSet_->columnIndex("id");
+    attributes_ = std::make_unique<daoAttrIter>(table_->get_attrdef());
+}
+
+void daoTransfer::endBasis() {
+    TraceScope trace("endBasis");
+    attributes_.reset();
+    if (recordSet_) recordSet_->close();
+    recordSet_.reset();
+}
+
+void daoTransfer::beginGebiet(Attribut& attribute) {
+    TraceScope trace("beginGebiet");
+    lineAttribute_ = daoAttributOf(attribute);
+    lineModelAttribute_ = &attribute;
+}
+
+void daoTransfer::endGebiet() { TraceScope trace("endGebiet"); }
+
+void daoTransfer::beginEinzelFlaeche(Attribut& attribute) {
+    TraceScope trace("beginEinzelFlaeche");
+    lineAttribute_ = daoAttributOf(attribute);
+    lineModelAttribute_ = &attribute;
+}
+
+void daoTransfer::endEinzelFlaeche() { TraceScope trace("endEinzelFlaeche"); }
+
+// ---- objects ----
+
+std::string daoTransfer::objectName() const {
+    if (!objectTid_.empty()) return "Objekt <" + objectTid_ + "> ";
+    int line = reader_ ? reader_->lineNumber() : 0;
+    return "Objekt in Zeile " + STRcnv::toString(line) + ": ";
+}
+
+void daoTransfer::reportObjectFailure(const std::string& text) {
+    yyerr::instance().error(objectName() + text);
+    skipObjectLines_ = true;
+}
+
+void daoTransfer::updateProgress() {
+    if (objectCount_ >= 10) {
+        long long position = reader_ ? reader_->position() : 0;
+        long long percent = percentUnit_ > 0 && position > 0 ? position / percentUnit_ : 0;
+        progress_->SetPosition(static_cast<int>(percent));
+        objectCount_ = 0;
+        if (progress_->m_bCancel) {
+            throw EXkolvari("EXkolvari", 7,
+                            "Konvertierung vom Benutzer abgebrochen; die bis hier geschriebenen "
+                            "Daten bleiben in der Datenbank",
+                            "daoTransfer", "doObjekt", __LINE__, kSource);
+        }
+    }
+    ++objectCount_;
+}
+
+void daoTransfer::doObjekt(LineTokenizer& line) {
+    updateProgress();
+    skipObjectLines_ = false;
+    objectTid_.clear();
+    if (line.isNull(1)) {
+        // Without a TID nothing can refer to the object; it is reported by its line number.
+        try {
+            line.get(1);
+        } catch (const EXroot& e) {
+            reportObjectFailure(e.getMessage());
+        }
+        return;
+    }
+    std::string_view tidView = line.get(1);
+    objectTid_.assign(tidView.data(), tidView.size());
+
+    if (!attributes_) {
+        // An object of a line table: it only fixes the geometry id of its lines.
+        try {
+            if (!lineAttribute_ || !lineModelAttribute_) return;
+            lineAttribute_->setLineObject(*lineModelAttribute_, line);
+        } catch (const EXroot& e) {
+            reportObjectFailure(e.getMessage());
+        } catch (const engine::EngineError& e) {
+            if (!isValueFailure(e)) throw;
+            reportObjectFailure(e.description());
+        }
+        return;
+    }
+
+    const std::string& tid = objectTid_;
+    try {
+        recordSet_->addNew();
+        recordSet_->setValue(idColumn_, STRcnv::toString(table_->getOid(tid)));
+        int index = 2;
+        for (const auto& [attribute, dao] : attributes_->entries()) {
+            if (!dao) continue;
+            dao->setTid(*attribute, tid);
+            try {
+                dao->setField(*attribute, line, index, *recordSet_);
+            } catch (const engine::EngineError& e) {
+                if (!isValueFailure(e)) throw;
+                yyerr::instance().error("Objekt <" + tid + "> Attribut <" + attribute->name +
+                                        "> " + e.description());
+            } catch (const EXattrkonvert& e) {
+                yyerr::instance().error("Objekt <" + tid + "> Attribut <" + attribute->name +
+                                        "> " + e.getMessage());
+            }
+        }
+        recordSet_->update();
+    } catch (const EXroot& e) {
+        reportObjectFailure(e.getMessage());
+    } catch (const engine::EngineError& e) {
+        if (!isValueFailure(e)) throw;
+        reportObjectFailure(e.description().substr(0, kMaxFrameworkText));
+    } catch (const std::exception& e) {
+        reportObjectFailure(e.what());
+    }
+}
+
+// ---- lines ----
+
+void daoTransfer::addPoint(LineTokenizer& line) {
+    try {
+        double x = pointValue(line, 1);
+        double y = pointValue(line, 2);
+        points_.addPoint(x, y);
+    } catch (const EXroot& e) {
+        reportObjectFailure(e.getMessage());
+    }
+}
+
+void daoTransfer::beginLinie(LineTokenizer& line, Attribut& attribute) {
+    if (skipObjectLines_) return;
+    lineAttribute_ = daoAttributOf(attribute);
+    lineModelAttribute_ = &attribute;
+    points_.clear();
+    addPoint(line);
+}
+
+void daoTransfer::doLinienPunkt(LineTokenizer& line) {
+    if (skipObjectLines_) return;
+    addPoint(line);
+}
+
+// Arc points are not stored: an arc becomes the straight segment between its neighbours.
+void daoTransfer::doBogenPunkt(LineTokenizer&) {}
+
+void daoTransfer::endLinie() {
+    if (skipObjectLines_ || !lineAttribute_ || !lineModelAttribute_) return;
+    daoGeomTab& writer = lineAttribute_->getGeomRs(*lineModelAttribute_);
+    try {
+        writer.writeLine(lineAttribute_->getGeomId(*lineModelAttribute_), points_);
+    } catch (const EXroot& e) {
+        yyerr::instance().error(objectName() + e.getMessage());
+    } catch (const engine::EngineError& e) {
+        if (!isValueFailure(e)) throw;
+        yyerr::instance().error(objectName() + e.description().substr(0, kMaxFrameworkText));
+    } catch (const std::exception& e) {
+        yyerr::instance().error(objectName() + e.what());
+    }
+}
+
+// ---- the transfer as a whole ----
+
+void daoTransfer::beginTransfer() { progress_->Create(); }
+
+void daoTransfer::endTransfer() {
+    createIndexes();
+    progress_->DestroyWindow();
+}
+
+int daoTransfer::editLine(const std::string& message, std::string& line, bool& skipAlways) {
+    skipAlways = false;
+    DlgEditLine dialog;
+    dialog.m_line = line;
+    dialog.m_message = message;
+    switch (dialog.DoModal(ui_)) {
+        case DlgEditLine::kOk: line = dialog.m_line; return 1;
+        case DlgEditLine::kSkip: return 2;
+        case DlgEditLine::kSkipAlways: skipAlways = true; return 2;
+        default: return 0;
+    }
+}
+
+// ---- the model ----
+
+TransferDef* daoTransfer::loadModel(const std::string& fileName) {
+    daoFactory factory;
+    model_ = readili(fileName, &factory);
+    createNames();
+    createTables();
+    return model_.get();
+}
+
+TransferDef* daoTransfer::doModellName(const std::string& name) {
+    bxtrace("daoTransfer", "doModellName", kSource, __LINE__, 5, "begin");
+    return loadModel(findModelFile(name));
+}
+
+TransferDef* daoTransfer::doModellTransfer(const std::string& text) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = tmp && *tmp && FTfstatus::exists(tmp) ? tmp : "/tmp";
+    std::string pattern = folder + "/iliXXXXXX";
+    int fd = ::mkstemp(pattern.data());
+    std::string fileName = utf8ToCp1252(pattern);
+    bool written = fd >= 0;
+    size_t done = 0;
+    while (written && done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) written = false;
+        else done += static_cast<size_t>(n);
+    }
+    if (fd >= 0 && ::close(fd) != 0) written = false;
+    if (!written) {
+        throw EXkolvari("EXkolvari", 8,
+                        "kann tempor\xE4re Modelldatei <" + fileName + "> nicht schreiben",
+                        "daoTransfer", "doModellTransfer", __LINE__, kSource);
+    }
+    return loadModel(fileName);
+}

@@ -1,0 +1,105 @@
+// The database transfer: what a conversion writes with. It loads the model when the header
+// names it, builds the schema, writes every object of a main table as a row and every line as
+// geometry rows, keeps the progress window current, offers wrong lines for correction, and
+// reports each failure of a single object with its TID, so one bad object never stops the
+// conversion.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "itf/TransferInterface.h"
+#include "opengis/daoGeomTab.h"
+
+class BasicTransfer;
+class CProgressDlg;
+class daoAttrIter;
+class daoAttribut;
+class daoTabelle;
+namespace ui {
+class UserInterface;
+}
+
+class daoTransferOpt {
+public:
+    virtual ~daoTransferOpt() = default;
+    std::string modelFile;               // empty: determine the model file automatically
+    std::vector<std::string> modelDirs;  // further folders for the automatic search
+};
+
+class daoTransfer : public TransferInterface {
+public:
+    daoTransfer(engine::Database& database, const std::string& transferFile,
+                const daoTransferOpt& options, ui::UserInterface& ui);
+    ~daoTransfer() override;
+
+    // The reader of the run, asked for its position for the progress display.
+    void setReader(BasicTransfer& reader) { reader_ = &reader; }
+
+    void beginModell(const std::string& name, DatenModell& model) override;
+    void endModell() override;
+    void beginThema(const std::string& name, Thema& topic) override;
+    void endThema() override;
+    void beginTabelle(const std::string& name, Tabelle& table) override;
+    void endTabelle() override;
+    void doObjekt(LineTokenizer& line) override;
+    void beginLinie(LineTokenizer& line, Attribut& attribute) override;
+    void endLinie() override;
+    void doLinienPunkt(LineTokenizer& line) override;
+    void doBogenPunkt(LineTokenizer& line) override;
+    void beginTransfer() override;
+    void endTransfer() override;
+    void doBeschreibung(const std::string& text) override;
+    TransferDef* doModellTransfer(const std::string& text) override;
+    TransferDef* doModellName(const std::string& name) override;
+    void beginGebiet(Attribut& attribute) override;
+    void endGebiet() override;
+    void beginBasis() override;
+    void endBasis() override;
+    void beginEinzelFlaeche(Attribut& attribute) override;
+    void endEinzelFlaeche() override;
+    int editLine(const std::string& message, std::string& line, bool& skipAlways) override;
+
+    // The schema of the loaded model.
+    void createNames();
+    void createTables();
+    void createIndexes();
+
+    // The model file that doModellName reads for `name`, by the search rules; throws when the
+    // name reaches outside the transfer file's folder.
+    std::string findModelFile(const std::string& name);
+
+    const TransferDef* model() const { return model_.get(); }
+
+private:
+    TransferDef* loadModel(const std::string& fileName);
+    void updateProgress();
+    void addPoint(LineTokenizer& line);
+    void reportObjectFailure(const std::string& text);
+    std::string objectName() const;
+
+    BasicTransfer* reader_ = nullptr;
+    engine::Database& database_;
+    ui::UserInterface& ui_;
+    daoTabelle* table_ = nullptr;
+    std::unique_ptr<daoAttrIter> attributes_;
+    std::unique_ptr<engine::Recordset> recordSet_;
+    int idColumn_ = 0;
+    daoAttribut* lineAttribute_ = nullptr;
+    const Attribut* lineModelAttribute_ = nullptr;
+    daoGeomRec points_;
+    std::string transferFile_;
+    std::unique_ptr<TransferDef> model_;
+    std::string modelFile_;
+    std::vector<std::string> modelDirs_;
+    std::unique_ptr<CProgressDlg> progress_;
+    long long fileSize_ = 0;
+    long long percentUnit_ = 0;
+    std::string objectTid_;
+    int objectCount_ = 0;
+    // Set when an object failed in a way that leaves its lines without a place to go; its
+    // polylines are then skipped up to the next object.
+    bool skipObjectLines_ = false;
+};

@@ -1,0 +1,104 @@
+// The database-side classes of the model: one per concrete attribute type (the type's name
+// with the prefix "dao"), the relation attribute and the table. The factory creates these in
+// place of the model's classes, so every type of a model read for a conversion knows its
+// columns and values.
+#pragma once
+
+#include <string_view>
+
+#include "interlis/iliDatDef.h"
+#include "itf/Tid2Oid.h"
+#include "opengis/daoAttribut.h"
+
+class daoTabelle : public Tabelle {
+public:
+    daoTabelle();
+    ~daoTabelle() override;
+
+    // The object number of a TID: numbers are handed out 0, 1, 2 ... in the order in which
+    // TIDs are first met, in the table's own objects or in references to it.
+    int getOid(std::string_view tid);
+
+    std::string daoName;
+    Tid2Oid oids;
+    int nextOid = 0;
+};
+
+// Types whose cell is the token itself, converted by the engine to the column's type.
+template <class ModelType, engine::ColumnType kType>
+class daoTokenType : public daoAttribut, public ModelType {
+public:
+    const std::vector<Column>& columns() const override {
+        static const std::vector<Column> list = {{"", kType}};
+        return list;
+    }
+};
+
+class daoText : public daoTokenType<Text, engine::ColumnType::Text> {};
+class daoAufzaehlung : public daoTokenType<Aufzaehlung, engine::ColumnType::Long> {};
+class daoBereich : public daoTokenType<Bereich, engine::ColumnType::Double> {};
+class daoLaenge : public daoTokenType<Laenge, engine::ColumnType::Double> {};
+class daoFlaechenmass : public daoTokenType<Flaechenmass, engine::ColumnType::Double> {};
+class daoWinkel : public daoTokenType<Winkel, engine::ColumnType::Double> {};
+class daoHorizAlignment : public daoTokenType<HorizAlignment, engine::ColumnType::Integer> {};
+class daoVertAlignment : public daoTokenType<VertAlignment, engine::ColumnType::Integer> {};
+
+class daoDatum : public daoTokenType<Datum, engine::ColumnType::Date> {
+public:
+    void setField(const Attribut& attribute, LineTokenizer& line, int& index,
+                  engine::Recordset& recordSet) override;
+};
+
+class daoKoord2 : public daoAttribut, public Koord2 {
+public:
+    const std::vector<Column>& columns() const override;
+    void setField(const Attribut& attribute, LineTokenizer& line, int& index,
+                  engine::Recordset& recordSet) override;
+};
+
+class daoKoord3 : public daoAttribut, public Koord3 {
+public:
+    const std::vector<Column>& columns() const override;
+    void setField(const Attribut& attribute, LineTokenizer& line, int& index,
+                  engine::Recordset& recordSet) override;
+};
+
+// An area: the object holds its point; each boundary line of the line table is a geometry of
+// its own.
+class daoGebiet : public daoAttribut, public Gebiet {
+public:
+    const std::vector<Column>& columns() const override;
+    bool hasGeom() const override { return true; }
+    void setField(const Attribut& attribute, LineTokenizer& line, int& index,
+                  engine::Recordset& recordSet) override;
+    void setLineObject(const Attribut& attribute, LineTokenizer& line) override;
+};
+
+class daoBezAttribut : public daoAttribut, public BezAttribut {
+public:
+    const std::vector<Column>& columns() const override;
+    void setField(const Attribut& attribute, LineTokenizer& line, int& index,
+                  engine::Recordset& recordSet) override;
+};
+
+class daoLinientyp : public daoAttribut, public Linientyp {
+public:
+    const std::vector<Column>& columns() const override;
+    bool hasGeom() const override { return true; }
+    void setField(const Attribut& attribute, LineTokenizer& line, int& index,
+                  engine::Recordset& recordSet) override;
+};
+
+// A surface: all boundary lines of one object are elements of the object's one geometry.
+class daoEinzelflaeche : public daoAttribut, public Einzelflaeche {
+public:
+    const std::vector<Column>& columns() const override;
+    bool hasGeom() const override { return true; }
+    void setField(const Attribut& attribute, LineTokenizer& line, int& index,
+                  engine::Recordset& recordSet) override;
+    void setLineObject(const Attribut& attribute, LineTokenizer& line) override;
+};
+
+// The database-side object of an attribute: its type (or its relation) seen as daoAttribut;
+// null for a model that was not read with the database-side factory.
+daoAttribut* daoAttributOf(const Attribut& attribute);
