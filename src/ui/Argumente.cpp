@@ -1,5 +1,8 @@
 #include "ui/Argumente.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <exception>
 #include <fstream>
 #include <memory>
@@ -13,11 +16,18 @@
 #include "itf/BasicTransfer.h"
 #include "opengis/daoLogfile.h"
 #include "opengis/daoTransfer.h"
+#include "ui/DlgAbout.h"
 #include "ui/DlgLogView.h"
+#include "ui/Optionen.h"
 
 namespace {
 constexpr const char* kSourceFile = "kolvari/Argumente";
 constexpr size_t kMaxEngineText = 510;
+
+bool isFolder(const std::string& path) {
+    struct stat st;
+    return ::stat(osPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 }  // namespace
 
 void Argumente::reportFailure(const std::string& text) {
@@ -61,7 +71,7 @@ void Argumente::doit() {
     try {
         // The inner objects live in this block, so that a failure destroys them (closing the
         // database) before it is reported.
-        std::unique_ptr<engine::Database> database = engine::newDatabase(m_databaseFile);
+        std::unique_ptr<engine::Database> database = engine::newDatabase(m_databaseFile, engine::TargetOptions{m_schema});
         if (database->exists()) {
             if (!ui_.confirm("Daten in dieser Datei erseten? " + database->displayName())) {
                 database.reset();
@@ -83,16 +93,35 @@ void Argumente::doit() {
             BasicTransfer reader(&transfer.getTransfer());
             transfer.setReader(reader);
 
+            errno = 0;
             std::ifstream in(osPath(m_transferFile), std::ios::in | std::ios::binary);
-            if (!in) {
+            // A folder opens as a stream here and would read as an empty transfer.
+            const std::string unreadable = !in ? FTerror::reasonFor(m_transferFile, errno)
+                                           : isFolder(m_transferFile) ? FTerror::reason(EISDIR)
+                                                                      : std::string();
+            if (!unreadable.empty()) {
                 throw EXkolvari("EXkolvari", 1,
                                 "kann Transfer Datei <" + m_transferFile +
                                     "> nicht zum lesen \xF6"
-                                    "ffnen",
+                                    "ffnen (" + unreadable + ")",
                                 "Argumente", "doit", __LINE__, kSourceFile);
             }
             reader.start(in);
+            // A read error looks like the end of the input to the reader; it must not pass for
+            // a complete transfer.
+            if (in.bad()) {
+                throw EXkolvari("EXkolvari", 1,
+                                "kann Transfer Datei <" + m_transferFile + "> nicht lesen (" +
+                                    FTerror::reason(EIO) + ")",
+                                "Argumente", "doit", __LINE__, kSourceFile);
+            }
             in.close();
+            // The reader ends quietly at the end of the input; a file cut off before its "ENDE"
+            // line (an empty one too) has lost data, which the user must learn of.
+            if (!transfer.complete()) {
+                yyerr::instance().error("Transferdatei <" + m_transferFile +
+                                        "> ist unvollst\xE4ndig: die Zeile ENDE fehlt");
+            }
 
             if (yyerr::instance().count() > 0) {
                 outcome_ = Outcome::CountedErrors;
@@ -119,3 +148,79 @@ void Argumente::doit() {
     session.reset();
     protocol.reset();
 }
+
+// ---- the main window's handlers ----
+
+void Argumente::OnOK() {
+    if (view_) view_->toMembers();
+    doit();
+}
+
+void Argumente::OnInitDialog() { toControls(); }
+
+std::string Argumente::caption() const { return ui::loadString(ui::kAppTitle); }
+
+std::string Argumente::aboutEntry() const { return ui::loadString(ui::kAboutMenuEntry); }
+
+bool Argumente::OnSysCommand(unsigned command) {
+    if ((command & 0xFFF0u) != IDM_ABOUTBOX) return false;
+    OnAbout();
+    return true;
+}
+
+void Argumente::OnAbout() {
+    DlgAbout about;
+    about.DoModal(ui_);
+}
+
+void Argumente::OnTransferFile() {
+    ui::FilePicker request;
+    request.filter = "Interlis-Transferdatei (*.itf)|*.itf||";
+    request.defaultExtension = ".itf";
+    request.mustExist = true;
+    std::string chosen = ui_.pickFile(request);
+    if (!chosen.empty()) m_transferFile = chosen;
+    // Also after a cancelled picker: the target is proposed and the header read again.
+    if (m_transferFile.empty()) return;
+    m_databaseFile = engine::proposedTarget(m_transferFile);
+    std::string unreadable;
+    try {
+        ITFfile::readHeader(m_transferFile, m_header);
+    } catch (const EXroot& e) {
+        // The choice stands; the header keeps what it held, and the run will report the file.
+        unreadable = e.getMessage();
+    }
+    m_description = m_header.description;
+    toControls();
+    if (!unreadable.empty()) {
+        ui_.warning("Die Beschreibung der Transferdatei <" + m_transferFile +
+                    "> kann nicht gelesen werden: " + unreadable);
+    }
+}
+
+void Argumente::OnTargetFile() {
+    ui::FilePicker request;
+    request.filter = std::string("SQLite-Datenbank (*") + engine::kFileExtension + ")|*" +
+                     engine::kFileExtension + "||";
+    request.defaultExtension = engine::kFileExtension;
+    // The member, not what was typed into 1003 since the last exchange.
+    request.initialFile = m_databaseFile;
+    request.mustExist = false;
+    request.hideReadOnly = true;
+    std::string chosen = ui_.pickFile(request);
+    if (chosen.empty()) return;
+    m_databaseFile = chosen;
+    toControls();
+}
+
+void Argumente::OnOptionen() {
+    Optionen options(ui_);
+    // The schema of a server target is kept from one opening to the next, unlike the model.
+    options.m_schema = m_schema;
+    if (ui_.showOptions(options)) {
+        m_modelFile = options.modelFile();
+        m_schema = options.m_schema;
+    }
+}
+
+void Argumente::OnHelp() { ui_.showHelp(ui::HelpTopic::Main); }

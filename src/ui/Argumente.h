@@ -19,14 +19,41 @@ public:
         Declined,       // the user declined replacing data, or no transfer file was given
     };
 
+    // What the handlers need of the window's controls (1003, 1006, 1005).
+    class View {
+    public:
+        virtual ~View() = default;
+        virtual void toControls() = 0;  // members into the controls
+        virtual void toMembers() = 0;   // controls into the members
+    };
+
+    // The command of the "Inf&o über Kolvari..." entry.
+    static constexpr unsigned IDM_ABOUTBOX = 0x10;
+
     explicit Argumente(ui::UserInterface& ui) : ui_(ui) {}
     virtual ~Argumente() = default;
+
+    void attach(View* view) { view_ = view; }
 
     // One conversion run on the current members. Reports everything itself; never throws the
     // system's failures.
     void doit();
-    // The OK button: the run, and the window stays open.
-    void OnOK() { doit(); }
+    // The OK button: controls into members, the run, and the window stays open.
+    void OnOK();
+
+    // The window's start: members into the controls. The front end shows caption() as its
+    // title and, when aboutEntry() is not empty, an entry with that text that sends
+    // IDM_ABOUTBOX to OnSysCommand.
+    void OnInitDialog();
+    std::string caption() const;
+    std::string aboutEntry() const;
+    // True when the command was the About entry (its low four bits do not count).
+    bool OnSysCommand(unsigned command);
+    void OnAbout();
+    void OnTransferFile();  // button 1023
+    void OnTargetFile();    // button 1004
+    void OnOptionen();      // button 1011
+    void OnHelp();
 
     Outcome outcome() const { return outcome_; }
     ui::UserInterface& userInterface() { return ui_; }
@@ -38,10 +65,16 @@ public:
     std::string m_transferFile;
     // Further folders searched for a model named by the header (command line only).
     std::vector<std::string> m_modelDirs;
+    // The schema of a PostgreSQL target; empty: the engine's default ("public").
+    std::string m_schema;
 
 private:
     void reportFailure(const std::string& text);
+    void toControls() {
+        if (view_) view_->toControls();
+    }
 
     ui::UserInterface& ui_;
+    View* view_ = nullptr;
     Outcome outcome_ = Outcome::None;
 };

@@ -13,7 +13,8 @@ public:
     class View {
     public:
         virtual ~View() = default;
-        virtual void toControls() = 0;  // m_choice into the radio group, m_file into 1001
+        // m_choice into the radio group, m_file into 1001, m_schema into 1014
+        virtual void toControls() = 0;
         virtual void toMembers() = 0;   // the reverse
         virtual void setBrowseEnabled(bool enabled) = 0;  // button 1002
         virtual void setFileReadOnly(bool readOnly) = 0;  // edit 1001
@@ -41,6 +42,8 @@ public:
 
     int m_choice = -1;
     std::string m_file;
+    // The schema of a PostgreSQL target (edit 1014); empty: "public".
+    std::string m_schema;
 
 private:
     void toControls() {

@@ -1,0 +1,33 @@
+// The options dialog's window, bound to the logic of Optionen: the radio group 1013/1012, the
+// model file field 1001 and its picker 1002 inside the group "INTERLIS-Datenmodell".
+#pragma once
+
+#include <QDialog>
+
+#include "ui/Optionen.h"
+
+class QButtonGroup;
+class QLineEdit;
+class QPushButton;
+
+namespace kvqt {
+
+class OptionenWindow : public QDialog, public Optionen::View {
+public:
+    OptionenWindow(Optionen& dialog, QWidget* parent);
+    ~OptionenWindow() override;
+
+    void toControls() override;
+    void toMembers() override;
+    void setBrowseEnabled(bool enabled) override;
+    void setFileReadOnly(bool readOnly) override;
+
+private:
+    Optionen& dialog_;
+    QButtonGroup* choice_;
+    QLineEdit* file_;
+    QLineEdit* schema_;
+    QPushButton* browse_;
+};
+
+}  // namespace kvqt

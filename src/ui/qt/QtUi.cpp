@@ -1,0 +1,157 @@
+#include "ui/qt/QtUi.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include "ui/CProgressDlg.h"
+#include "ui/DlgAbout.h"
+#include "ui/DlgEditLine.h"
+#include "ui/qt/AboutWindow.h"
+#include "ui/qt/EditLineWindow.h"
+#include "ui/qt/LogViewWindow.h"
+#include "ui/qt/OptionenWindow.h"
+#include "ui/qt/ProgressWindow.h"
+#include "ui/qt/qtext.h"
+
+namespace kvqt {
+namespace {
+
+QMessageBox::StandardButton messageBox(QWidget* parent, QMessageBox::Icon icon,
+                                       const std::string& text,
+                                       QMessageBox::StandardButtons buttons) {
+    return static_cast<QMessageBox::StandardButton>(
+        newMessageBox(icon, text, buttons, parent)->exec());
+}
+
+}  // namespace
+
+std::unique_ptr<QMessageBox> newMessageBox(QMessageBox::Icon icon, const std::string& text,
+                                           QMessageBox::StandardButtons buttons, QWidget* parent) {
+    auto box = std::make_unique<QMessageBox>(icon, toQ(ui::loadString(ui::kAppTitle)),
+                                             toQLines(text), buttons, parent);
+    box->setObjectName(QStringLiteral("messageBox"));
+    // German button texts whether or not Qt's translations are installed.
+    const std::pair<QMessageBox::StandardButton, const char*> texts[] = {
+        {QMessageBox::Ok, "OK"},
+        {QMessageBox::Cancel, "Abbrechen"},
+        {QMessageBox::Yes, "Ja"},
+        {QMessageBox::No, "Nein"}};
+    for (const auto& [which, label] : texts)
+        if (QAbstractButton* button = box->button(which)) button->setText(QString::fromUtf8(label));
+    return box;
+}
+
+QWidget* QtUi::dialogParent() const {
+    if (main_ && main_->isEnabled()) return main_;
+    if (progress_) return progress_;
+    return main_;
+}
+
+void QtUi::warning(const std::string& text) {
+    messageBox(dialogParent(), QMessageBox::Warning, text, QMessageBox::Ok);
+}
+
+bool QtUi::confirm(const std::string& text) {
+    return messageBox(dialogParent(), QMessageBox::Warning, text,
+                      QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
+bool QtUi::ask(const std::string& text) {
+    return messageBox(dialogParent(), QMessageBox::Warning, text,
+                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void QtUi::error(const std::string& text) {
+    messageBox(dialogParent(), QMessageBox::Critical, text, QMessageBox::Ok);
+}
+
+void QtUi::showProtocol(const std::string& caption, const std::string& text) {
+    LogViewWindow viewer(caption, text, dialogParent());
+    viewer.exec();
+}
+
+std::unique_ptr<ui::ProgressView> QtUi::createProgressView(CProgressDlg& dialog) {
+    // The window is a top-level window of its own: as a child of the main window it would be
+    // disabled with it.
+    QWidget* window = nullptr;
+    auto view = newProgressView(dialog, main_, window);
+    progress_ = window;
+    return view;
+}
+
+bool QtUi::mainWindowEnabled() const {
+    return main_ ? main_->isEnabled() : UserInterface::mainWindowEnabled();
+}
+
+void QtUi::setMainWindowEnabled(bool enabled) {
+    UserInterface::setMainWindowEnabled(enabled);
+    if (main_) main_->setEnabled(enabled);
+}
+
+int QtUi::showEditLine(DlgEditLine& dialog) {
+    EditLineWindow window(dialog, *this, dialogParent());
+    return window.exec();
+}
+
+QStringList nameFilters(const std::string& filter) {
+    QStringList parts = toQ(filter).split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString& description = parts[i];
+        const QString pattern = parts[i + 1];
+        if (description.isEmpty()) break;
+        // Qt takes the patterns from the parentheses; add them when the description has none.
+        if (description.contains(QLatin1Char('(')))
+            filters << description;
+        else
+            filters << description + QStringLiteral(" (") + pattern.split(QLatin1Char(';')).join(
+                                                                 QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    return filters;
+}
+
+void configurePicker(QFileDialog& picker, const ui::FilePicker& request) {
+    picker.setWindowTitle(QString::fromUtf8("\xC3\x96" "ffnen"));
+    picker.setAcceptMode(QFileDialog::AcceptOpen);
+    picker.setFileMode(request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    picker.setNameFilters(nameFilters(request.filter));
+    QString suffix = toQ(request.defaultExtension);
+    if (suffix.startsWith(QLatin1Char('.'))) suffix.remove(0, 1);
+    picker.setDefaultSuffix(suffix);
+    if (!request.initialFile.empty()) {
+        QFileInfo initial(toQ(request.initialFile));
+        if (initial.dir().exists()) picker.setDirectory(initial.absolutePath());
+        picker.selectFile(initial.fileName());
+    }
+}
+
+std::string QtUi::pickFile(const ui::FilePicker& request) {
+    QFileDialog picker(dialogParent());
+    picker.setObjectName(QStringLiteral("filePicker"));
+    configurePicker(picker, request);
+    if (picker.exec() != QDialog::Accepted) return {};
+    const QStringList chosen = picker.selectedFiles();
+    return chosen.isEmpty() ? std::string() : fromQ(chosen.first());
+}
+
+bool QtUi::showOptions(Optionen& dialog) {
+    OptionenWindow window(dialog, dialogParent());
+    return window.exec() == QDialog::Accepted;
+}
+
+void QtUi::showAbout(DlgAbout& dialog) {
+    AboutWindow window(dialog, *this, dialogParent());
+    window.exec();
+}
+
+void QtUi::showHelp(ui::HelpTopic topic) {
+    auto box = newMessageBox(QMessageBox::Information, {}, QMessageBox::Ok, dialogParent());
+    box->setObjectName(QStringLiteral("helpBox"));
+    box->setText(helpText(topic));
+    box->exec();
+}
+
+}  // namespace kvqt

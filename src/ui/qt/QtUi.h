@@ -1,0 +1,60 @@
+// The desktop front end of the UI layer: message boxes captioned with the application title,
+// Qt file pickers, and the windows of the dialogs' logic.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include "ui/UserInterface.h"
+
+#include <QMessageBox>
+
+class QApplication;
+class QFileDialog;
+
+namespace kvqt {
+
+class QtUi : public ui::UserInterface {
+public:
+    // The main window, disabled while a run shows its progress and parent of the dialogs.
+    void setMainWindow(QWidget* window) { main_ = window; }
+
+    void warning(const std::string& text) override;
+    bool confirm(const std::string& text) override;
+    bool ask(const std::string& text) override;
+    void error(const std::string& text) override;
+    void showProtocol(const std::string& caption, const std::string& text) override;
+    std::unique_ptr<ui::ProgressView> createProgressView(CProgressDlg& dialog) override;
+    bool mainWindowEnabled() const override;
+    void setMainWindowEnabled(bool enabled) override;
+    int showEditLine(DlgEditLine& dialog) override;
+    std::string pickFile(const ui::FilePicker& request) override;
+    bool showOptions(Optionen& dialog) override;
+    void showAbout(DlgAbout& dialog) override;
+    void showHelp(ui::HelpTopic topic) override;
+
+    // The window a dialog opens over: the main window, or the progress window while the run
+    // has disabled the main window.
+    QWidget* dialogParent() const;
+
+private:
+    QPointer<QWidget> main_;
+    QPointer<QWidget> progress_;
+};
+
+// A message box captioned with the application title, with German button texts.
+std::unique_ptr<QMessageBox> newMessageBox(QMessageBox::Icon icon, const std::string& text,
+                                           QMessageBox::StandardButtons buttons, QWidget* parent);
+
+// Qt's name filters for a filter of the string table's form.
+QStringList nameFilters(const std::string& filter);
+// Sets up a file dialog as the request asks.
+void configurePicker(QFileDialog& picker, const ui::FilePicker& request);
+// The German help text of a dialog.
+QString helpText(ui::HelpTopic topic);
+// Application name, icon and, when installed, Qt's own German texts (file dialogs).
+void setUpApplication(QApplication& application);
+
+}  // namespace kvqt

@@ -1,0 +1,206 @@
+// Conversion runs started from the main window, with every question answered in its window.
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "QtTestSupport.h"
+#include "SqliteQuery.h"
+
+namespace {
+const char* const kHeader = "SCNT\nTest\n////\nMTID M\nMODL M\nTOPI T\n";
+const char* const kFooter = "ETOP\nEMOD\nENDE\n";
+
+std::string zones(const std::string& objects) {
+    return std::string(kHeader) + "TABL Zone_Flaeche\nETAB\nTABL Zone\n" + objects + "ETAB\n" +
+           kFooter;
+}
+
+std::vector<std::string> protocolLines(const std::string& path) {
+    std::string text = readFile(path);
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+void answer(QWidget* box, const char* button) { clickButton(box, utf8(button)); }
+}  // namespace
+
+TEST_F(MainWindowTest, OkRunsTheConversionWithTheChosenModelAndTypedTarget) {
+    // The model lies elsewhere, so only the options' choice finds it.
+    std::string itf = dir.write("sample.itf", readFile(dataFile("e2e/sample.itf")));
+    std::string model = dir.write("modell.ili", readFile(dataFile("e2e/M.ili")));
+    chooseTransfer(itf);
+    ModalScript script;
+    script.add([&](QWidget* options) {
+        click(options, 1012);
+        ui.answers.push_back(model);
+        click(options, 1002);
+        click(options, 1);
+    });
+    click(&window, 1011);
+    QLineEdit* target = control<QLineEdit>(&window, 1003);
+    target->clear();
+    QTest::keyClicks(target, kvqt::toQ(dir.file("ziel.sqlite")));
+
+    click(&window, 1);  // a clean run ends without any message box
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.isEnabled());
+    std::string db = dir.file("ziel.sqlite");
+    EXPECT_EQ(queryOne(db, "SELECT group_concat(Name) FROM (SELECT Name FROM T_Strasse ORDER BY Name)"),
+              "Hauptstrasse,Nebenstrasse");
+    EXPECT_EQ(queryOne(db, "SELECT count(*) FROM T_Parzelle"), "2");
+    EXPECT_EQ(protocolLines(dir.file("sample.log")).back(), "...INTERLIS Transfer beendet");
+
+    // The second OK runs again with the same inputs, after the replace question.
+    script.add([&](QWidget* box) {
+        EXPECT_EQ(qobject_cast<QMessageBox*>(box)->icon(), QMessageBox::Warning);
+        EXPECT_EQ(boxText(box), "Daten in dieser Datei erseten? " + db);
+        answer(box, "OK");
+    });
+    click(&window, 1);
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(queryOne(db, "SELECT count(*) FROM T_Strasse"), "2");
+    EXPECT_EQ(queryOne(db, "PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(MainWindowTest, WithoutATransferFileOkWarns) {
+    ModalScript script({[&](QWidget* box) {
+        EXPECT_EQ(qobject_cast<QMessageBox*>(box)->icon(), QMessageBox::Warning);
+        EXPECT_EQ(boxText(box), "Sie m\xFCssen eine Interlis-Transferdatei ausw\xE4hlen");
+        answer(box, "OK");
+    }});
+    click(&window, 1);
+    EXPECT_TRUE(script.done());
+}
+
+TEST_F(MainWindowTest, EachButtonOfTheLineCorrectionActsOnTheRun) {
+    const std::string body = "OBJX 21 1.0 1.0 @\nOBJX 22 2.0 2.0 @\nOBJE 23 3.0 3.0 @\n";
+    auto correct = [](const char* line) {
+        return [line](QWidget* w) {
+            control<QLineEdit>(w, 1028)->setText(QString::fromLatin1(line));
+            click(w, 1);
+        };
+    };
+    auto press = [](int id) { return [id](QWidget* w) { click(w, id); }; };
+    auto error = [](const char* text) {
+        return [text](QWidget* box) {
+            EXPECT_EQ(qobject_cast<QMessageBox*>(box)->icon(), QMessageBox::Critical);
+            EXPECT_EQ(boxText(box), text);
+            answer(box, "OK");
+        };
+    };
+    auto declineProtocol = [](QWidget* box) {
+        EXPECT_EQ(boxText(box).rfind("Konvertierungsfehler. M\xF6" "chten Sie die Protokolldatei <", 0), 0u);
+        answer(box, "Nein");
+    };
+    struct Case {
+        const char* name;
+        std::vector<ModalScript::Step> steps;
+        const char* rows;
+    } cases[] = {
+        {"OK with corrected lines reads them", {correct("OBJE 21 1.0 1.0 @"), correct("OBJE 22 2.0 2.0 @")},
+         "1.0,2.0,3.0"},
+        {"skip leaves out each line", {press(1026), press(1026), declineProtocol}, "3.0"},
+        {"skip always asks no more", {press(1027), declineProtocol}, "3.0"},
+        {"abort ends the run", {press(2), error("Zeile 10: Kennung OBJE, PERI oder ETAB erwartet.")}, ""},
+    };
+    dir.write("M.ili", readFile(dataFile("e2e/M.ili")));
+    std::string itf = dir.write("t.itf", zones(body));
+    chooseTransfer(itf);
+    for (Case& c : cases) {
+        std::remove(dir.file("t.sqlite").c_str());
+        ModalScript script(c.steps);
+        click(&window, 1);
+        EXPECT_TRUE(script.done()) << c.name;
+        EXPECT_EQ(queryOne(dir.file("t.sqlite"),
+                           "SELECT ifnull(group_concat(Flaeche_re), '') FROM "
+                           "(SELECT Flaeche_re FROM T_Zone ORDER BY Flaeche_re)"),
+                  c.rows)
+            << c.name;
+        EXPECT_TRUE(window.isEnabled()) << c.name;
+    }
+}
+
+TEST_F(MainWindowTest, AbbrechenInTheProgressWindowStopsTheRunAndKeepsTheRows) {
+    const int objects = 3000;
+    std::string body;
+    for (int i = 1; i <= objects; ++i)
+        body += "OBJE " + std::to_string(i) + " " + std::to_string(i) + ".0 5.0 @\n";
+    dir.write("M.ili", readFile(dataFile("e2e/M.ili")));
+    chooseTransfer(dir.write("gross.itf", zones(body)));
+
+    // Once the progress window is up: try to close the main window (ignored during a run),
+    // then press Abbrechen.
+    bool seen = false;
+    QTimer clicker;
+    clicker.setInterval(0);
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        QWidget* progress = topLevel(QStringLiteral("progressWindow"));
+        if (!progress || seen) return;
+        seen = true;
+        EXPECT_FALSE(window.isEnabled());
+        window.close();
+        click(progress, 2);
+    });
+    clicker.start();
+    std::string message;
+    ModalScript script({[&](QWidget* box) {
+        EXPECT_EQ(qobject_cast<QMessageBox*>(box)->icon(), QMessageBox::Critical);
+        message = boxText(box);
+        answer(box, "OK");
+    }});
+    click(&window, 1);
+    clicker.stop();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(message.rfind("Konvertierung vom Benutzer abgebrochen", 0), 0u) << message;
+    EXPECT_EQ(protocolLines(dir.file("gross.log")).back(), message);
+
+    std::string db = dir.file("gross.sqlite");
+    int rows = std::stoi(queryOne(db, "SELECT count(*) FROM T_Zone"));
+    EXPECT_GT(rows, 0);
+    EXPECT_LT(rows, objects);
+    EXPECT_EQ(queryOne(db, "PRAGMA integrity_check"), "ok");
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.isEnabled());
+    EXPECT_EQ(topLevel(QStringLiteral("progressWindow")), nullptr);
+}
+
+TEST_F(MainWindowTest, TheProtocolViewerShowsTheProtocolAndResizesItsText) {
+    dir.write("M.ili", readFile(dataFile("e2e/M.ili")));
+    std::string itf = dir.write("t.itf", zones("OBJE 20 5.0 5.0 999\nOBJX\n"));
+    chooseTransfer(itf);
+    std::string protocol = dir.file("t.log");
+    ModalScript script;
+    script.add([&](QWidget* w) { click(w, 1027); });  // the wrong line: skip it
+    script.add([&](QWidget* box) {
+        EXPECT_EQ(qobject_cast<QMessageBox*>(box)->icon(), QMessageBox::Warning);
+        EXPECT_EQ(boxText(box),
+                  "Konvertierungsfehler. M\xF6" "chten Sie die Protokolldatei <" + protocol +
+                      "> ansehen?");
+        answer(box, "Ja");
+    });
+    script.add([&](QWidget* viewer) {
+        EXPECT_EQ(viewer->windowTitle(), QStringLiteral("Protokoll"));
+        auto* edit = control<QPlainTextEdit>(viewer, 1025);
+        EXPECT_TRUE(edit->isReadOnly());
+        QStringList lines = edit->toPlainText().split(QLatin1Char('\n'));
+        ASSERT_GE(lines.size(), 3);
+        EXPECT_EQ(lines[1], kvqt::toQ("Interlis-Transferdatei <" + itf + ">"));
+        EXPECT_TRUE(lines.contains(QStringLiteral("Tabelle Zone...")));
+        // The text fills the window as it grows and shrinks.
+        for (QSize size : {QSize(900, 600), QSize(400, 250)}) {
+            viewer->resize(size);
+            QApplication::processEvents();
+            EXPECT_EQ(edit->geometry(), viewer->rect()) << size.width();
+        }
+        viewer->close();
+    });
+    click(&window, 1);
+    EXPECT_TRUE(script.done());
+}

@@ -1,0 +1,339 @@
+// The main window's and the options dialog's handlers, driven through a recording front end and
+// fake controls, without any display.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+
+#include "TempDir.h"
+#include "ui/Argumente.h"
+#include "ui/DlgAbout.h"
+#include "ui/Optionen.h"
+
+namespace {
+
+const char* const kHeader = "SCNT\nErste Datei\n////\nMTID M\n";
+
+// What the handlers asked of the person in front of the screen.
+struct RecordingUi : ui::UserInterface {
+    void warning(const std::string& t) override { warnings.push_back(t); }
+    bool confirm(const std::string&) override { return false; }
+    bool ask(const std::string&) override { return false; }
+    void error(const std::string& t) override { errors.push_back(t); }
+    void showProtocol(const std::string&, const std::string&) override {}
+    std::unique_ptr<ui::ProgressView> createProgressView(CProgressDlg&) override { return {}; }
+    int showEditLine(DlgEditLine&) override { return 2; }
+
+    std::string pickFile(const ui::FilePicker& request) override {
+        requests.push_back(request);
+        if (answers.empty()) return {};
+        std::string a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    bool showOptions(Optionen& dialog) override {
+        ++optionsShown;
+        return options ? options(dialog) : false;
+    }
+    void showAbout(DlgAbout& dialog) override { about.push_back(dialog.m_caption); }
+    void showHelp(ui::HelpTopic topic) override { help.push_back(topic); }
+
+    std::deque<std::string> answers;  // the picker's answers in turn; none: cancelled
+    std::vector<ui::FilePicker> requests;
+    std::function<bool(Optionen&)> options;
+    std::vector<std::string> warnings, errors, about;
+    std::vector<ui::HelpTopic> help;
+    int optionsShown = 0;
+};
+
+// The main window's three fields.
+struct FakeFields : Argumente::View {
+    explicit FakeFields(Argumente& d) : dialog(d) {}
+    void toControls() override {
+        ++shown;
+        target = dialog.m_databaseFile;
+        description = dialog.m_description;
+        transfer = dialog.m_transferFile;
+    }
+    void toMembers() override {
+        ++taken;
+        dialog.m_databaseFile = target;
+        dialog.m_description = description;
+        dialog.m_transferFile = transfer;
+    }
+    Argumente& dialog;
+    std::string target, description, transfer;
+    int shown = 0, taken = 0;
+};
+
+struct MainDialog : ::testing::Test {
+    RecordingUi ui;
+    Argumente dialog{ui};
+    FakeFields fields{dialog};
+    TempDir dir;
+    void SetUp() override { dialog.attach(&fields); }
+    std::string chooseTransfer(const std::string& path) {
+        ui.answers.push_back(path);
+        dialog.OnTransferFile();
+        return path;
+    }
+};
+
+}  // namespace
+
+TEST_F(MainDialog, ChoosingATransferFileProposesTheTargetAndShowsTheDescription) {
+    struct Case {
+        const char* file;
+        const char* target;
+    } cases[] = {
+        {"bsp.itf", "bsp.sqlite"},
+        {"bsp.teil1.itf", "bsp.sqlite"},  // cut at the first "." of the file name
+        {"ohne", "ohne.sqlite"},
+    };
+    for (const Case& c : cases) {
+        std::string itf = chooseTransfer(dir.write(c.file, kHeader));
+        EXPECT_EQ(dialog.m_transferFile, itf);
+        EXPECT_EQ(dialog.m_databaseFile, dir.file(c.target)) << c.file;
+        EXPECT_EQ(dialog.m_description, "Erste Datei");
+        EXPECT_EQ(dialog.m_header.modelName, "M");
+        // The fields show it all.
+        EXPECT_EQ(fields.transfer, itf);
+        EXPECT_EQ(fields.target, dir.file(c.target));
+        EXPECT_EQ(fields.description, "Erste Datei");
+    }
+    const ui::FilePicker& request = ui.requests.back();
+    EXPECT_EQ(request.filter, "Interlis-Transferdatei (*.itf)|*.itf||");
+    EXPECT_EQ(request.defaultExtension, ".itf");
+    EXPECT_EQ(request.initialFile, "");
+    EXPECT_TRUE(request.mustExist);
+    EXPECT_TRUE(ui.warnings.empty());
+}
+
+TEST_F(MainDialog, ACancelledPickerWithoutAFileChangesNothing) {
+    dialog.OnTransferFile();
+    EXPECT_EQ(ui.requests.size(), 1u);
+    EXPECT_EQ(dialog.m_databaseFile, "");
+    EXPECT_EQ(fields.shown, 0);
+}
+
+TEST_F(MainDialog, ACancelledPickerReproposesTheTargetAndReadsTheHeaderAgain) {
+    std::string itf = chooseTransfer(dir.write("a.itf", kHeader));
+    dialog.m_databaseFile = "/anders/getippt.sqlite";
+    dir.write("a.itf", "SCNT\nNeu beschrieben\n////\n");
+    dialog.OnTransferFile();  // cancelled
+    EXPECT_EQ(dialog.m_transferFile, itf);
+    EXPECT_EQ(dialog.m_databaseFile, dir.file("a.sqlite"));
+    EXPECT_EQ(dialog.m_description, "Neu beschrieben");
+    EXPECT_EQ(fields.target, dir.file("a.sqlite"));
+}
+
+TEST_F(MainDialog, AFileWithoutDescriptionKeepsThePreviousOneBecauseTheHeaderIsReused) {
+    chooseTransfer(dir.write("a.itf", kHeader));
+    std::string second = chooseTransfer(dir.write("b.itf", "MTID N\nENDE\n"));
+    EXPECT_EQ(dialog.m_transferFile, second);
+    EXPECT_EQ(dialog.m_description, "Erste Datei");
+    EXPECT_EQ(fields.description, "Erste Datei");
+}
+
+TEST_F(MainDialog, AnUnreadableHeaderKeepsTheChoiceAndWarns) {
+    chooseTransfer(dir.write("a.itf", kHeader));
+    std::string gone = dir.file("weg.itf");  // picked, then removed before it was read
+    chooseTransfer(gone);
+    EXPECT_EQ(dialog.m_transferFile, gone);
+    EXPECT_EQ(dialog.m_databaseFile, dir.file("weg.sqlite"));
+    EXPECT_EQ(dialog.m_description, "Erste Datei");
+    EXPECT_EQ(fields.transfer, gone);
+    ASSERT_EQ(ui.warnings.size(), 1u);
+    EXPECT_EQ(ui.warnings[0], "Die Beschreibung der Transferdatei <" + gone +
+                                  "> kann nicht gelesen werden: open <" + gone + "> failed");
+}
+
+TEST_F(MainDialog, TheTargetPickerStartsFromTheMemberNotFromTypedText) {
+    chooseTransfer(dir.write("a.itf", kHeader));
+    fields.target = "/getippt/ohne/Austausch.sqlite";
+    ui.answers.push_back("/gewaehlt/ziel.sqlite");
+    dialog.OnTargetFile();
+    const ui::FilePicker& request = ui.requests.back();
+    EXPECT_EQ(request.initialFile, dir.file("a.sqlite"));
+    EXPECT_EQ(request.filter, "SQLite-Datenbank (*.sqlite)|*.sqlite||");
+    EXPECT_EQ(request.defaultExtension, ".sqlite");
+    EXPECT_FALSE(request.mustExist);
+    EXPECT_TRUE(request.hideReadOnly);
+    EXPECT_EQ(fields.taken, 0);
+    EXPECT_EQ(dialog.m_databaseFile, "/gewaehlt/ziel.sqlite");
+    EXPECT_EQ(fields.target, "/gewaehlt/ziel.sqlite");
+
+    int shown = fields.shown;
+    dialog.OnTargetFile();  // cancelled
+    EXPECT_EQ(dialog.m_databaseFile, "/gewaehlt/ziel.sqlite");
+    EXPECT_EQ(fields.shown, shown);
+}
+
+TEST_F(MainDialog, OkTakesTheFieldsBeforeTheRun) {
+    dialog.m_transferFile = "/vorher/gesetzt.itf";
+    fields.transfer = "";  // what the field holds
+    dialog.OnOK();
+    EXPECT_EQ(fields.taken, 1);
+    ASSERT_EQ(ui.warnings.size(), 1u);
+    EXPECT_EQ(ui.warnings[0], "Sie m\xFCssen eine Interlis-Transferdatei ausw\xE4hlen");
+}
+
+TEST_F(MainDialog, TheOptionsYieldTheModelFileOnlyOnOkWithAChosenFile) {
+    struct Case {
+        const char* name;
+        bool ok;
+        int choice;
+        const char* file;
+        const char* model;
+    } cases[] = {
+        {"chosen file, OK", true, 1, "/m/M.ili", "/m/M.ili"},
+        {"chosen but empty field, OK: automatic", true, 1, "", ""},
+        {"automatic with a file left in the field, OK", true, 0, "/m/M.ili", ""},
+        {"Abbrechen keeps the model file", false, 1, "/m/anders.ili", "/vorher.ili"},
+    };
+    for (const Case& c : cases) {
+        dialog.m_modelFile = "/vorher.ili";
+        ui.options = [&](Optionen& o) {
+            EXPECT_EQ(o.m_choice, -1) << c.name;  // not given the current model file
+            EXPECT_EQ(o.m_file, "") << c.name;
+            o.OnInitDialog();
+            o.m_choice = c.choice;
+            o.m_file = c.file;
+            return c.ok;
+        };
+        dialog.OnOptionen();
+        EXPECT_EQ(dialog.m_modelFile, c.model) << c.name;
+    }
+    EXPECT_EQ(ui.optionsShown, 4);
+}
+
+TEST_F(MainDialog, TheOptionsShowAndKeepTheServerSchema) {
+    dialog.m_schema = "av";
+    ui.options = [&](Optionen& o) {
+        EXPECT_EQ(o.m_schema, "av");  // unlike the model file, the schema is shown again
+        o.OnInitDialog();
+        o.m_schema = "geo";
+        return false;  // Abbrechen
+    };
+    dialog.OnOptionen();
+    EXPECT_EQ(dialog.m_schema, "av");
+    ui.options = [&](Optionen& o) {
+        o.OnInitDialog();
+        o.m_schema = "geo";
+        return true;
+    };
+    dialog.OnOptionen();
+    EXPECT_EQ(dialog.m_schema, "geo");
+}
+
+TEST_F(MainDialog, CaptionAboutEntryAndSystemCommands) {
+    EXPECT_EQ(dialog.caption(), "Kolvari");
+    EXPECT_EQ(dialog.aboutEntry(), "Inf&o \xFC" "ber Kolvari...");
+    EXPECT_TRUE(dialog.OnSysCommand(Argumente::IDM_ABOUTBOX));
+    EXPECT_TRUE(dialog.OnSysCommand(Argumente::IDM_ABOUTBOX | 0x3));  // low bits do not count
+    EXPECT_FALSE(dialog.OnSysCommand(0xF060));                        // left to the platform
+    EXPECT_EQ(ui.about, std::vector<std::string>(2, "Info \xFC" "ber Kolvari"));
+    dialog.OnHelp();
+    EXPECT_EQ(ui.help, std::vector<ui::HelpTopic>{ui::HelpTopic::Main});
+    dialog.OnInitDialog();
+    EXPECT_EQ(fields.shown, 1);
+}
+
+namespace {
+struct FakeOptionsControls : Optionen::View {
+    explicit FakeOptionsControls(Optionen& d) : dialog(d) {}
+    void toControls() override {
+        ++shown;
+        choice = dialog.m_choice;
+        file = dialog.m_file;
+    }
+    void toMembers() override {
+        dialog.m_choice = choice;
+        dialog.m_file = file;
+    }
+    void setBrowseEnabled(bool e) override { browseEnabled = e; }
+    void setFileReadOnly(bool r) override { fileReadOnly = r; }
+    Optionen& dialog;
+    int choice = -1, shown = 0;
+    std::string file;
+    bool browseEnabled = false, fileReadOnly = true;
+};
+}  // namespace
+
+TEST(OptionsDialog, StartsOnAutomaticAndSwitchesTheFileControls) {
+    RecordingUi ui;
+    Optionen options(ui);
+    FakeOptionsControls controls(options);
+    options.attach(&controls);
+    EXPECT_EQ(options.m_choice, -1);
+    options.OnInitDialog();
+    EXPECT_EQ(controls.choice, 0);
+    EXPECT_EQ(controls.file, "");
+
+    controls.choice = 1;  // the user clicks "Datei auswählen"
+    options.OnChoose();
+    EXPECT_TRUE(controls.browseEnabled);
+    EXPECT_FALSE(controls.fileReadOnly);
+    EXPECT_EQ(options.m_choice, 1);
+
+    controls.choice = 0;
+    options.OnAutomatic();
+    EXPECT_FALSE(controls.browseEnabled);
+    EXPECT_TRUE(controls.fileReadOnly);
+
+    // A handler whose button is not the selected one switches nothing.
+    options.OnChoose();
+    EXPECT_FALSE(controls.browseEnabled);
+    EXPECT_TRUE(controls.fileReadOnly);
+}
+
+TEST(OptionsDialog, ThePickerFillsTheField) {
+    RecordingUi ui;
+    Optionen options(ui);
+    FakeOptionsControls controls(options);
+    options.attach(&controls);
+    options.OnInitDialog();
+    controls.choice = 1;
+    options.OnChoose();
+    ui.answers.push_back("/modelle/M.ili");
+    options.OnBrowse();
+    const ui::FilePicker& request = ui.requests.back();
+    EXPECT_EQ(request.filter, "Interlis (*.ili)|*.ili||");
+    EXPECT_EQ(request.defaultExtension, ".ili");
+    EXPECT_EQ(request.initialFile, "");
+    EXPECT_TRUE(request.mustExist);
+    EXPECT_TRUE(request.hideReadOnly);
+    EXPECT_EQ(controls.file, "/modelle/M.ili");
+    EXPECT_EQ(controls.choice, 1);
+
+    options.OnBrowse();  // cancelled
+    EXPECT_EQ(options.m_file, "/modelle/M.ili");
+
+    controls.file = "/getippt.ili";
+    options.OnOK();
+    EXPECT_EQ(options.modelFile(), "/getippt.ili");
+    options.OnHelp();
+    EXPECT_EQ(ui.help, std::vector<ui::HelpTopic>{ui::HelpTopic::Options});
+}
+
+TEST(AboutDialog, CaptionVersionAndNotice) {
+    struct Case {
+        const char* version;
+        const char* notice;
+        const char* versionField;
+    } cases[] = {
+        {"1.2.3", "Copyright (C) 2026 X", "Version 1.2.3"},
+        {"", "", ""},  // values that cannot be read leave their fields empty
+    };
+    for (const Case& c : cases) {
+        DlgAbout about(c.version, c.notice);
+        about.OnInitDialog();
+        EXPECT_EQ(about.m_caption, "Info \xFC" "ber Kolvari");
+        EXPECT_EQ(about.m_version, c.versionField);
+        EXPECT_EQ(about.m_notice, c.notice);
+    }
+    DlgAbout built;
+    built.OnInitDialog();
+    EXPECT_EQ(built.m_version, "Version " KOLVARI_VERSION);
+    EXPECT_EQ(built.m_notice, KOLVARI_COPYRIGHT);
+}
