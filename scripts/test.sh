@@ -1,9 +1,18 @@
 #!/bin/sh
 # Builds Kolvari twice, plainly and with the address and undefined-behaviour sanitizers, and
 # runs the whole test suite on both builds. Fails when any test fails in either.
+#
+# The PostgreSQL tests run against a throwaway server of this script's own
+# (scripts/pg-test-server.sh): started in a temporary folder on a free local port before the
+# tests, and stopped, with its folder removed, when the script ends in any way.
 set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
+
+server=$(scripts/pg-test-server.sh start)
+eval "$server"
+trap 'scripts/pg-test-server.sh stop "$KOLVARI_PG_DIR"' EXIT
+trap 'exit 130' INT TERM
 
 scripts/build.sh build
 (cd build && ctest --output-on-failure -j "$jobs")
@@ -11,4 +20,4 @@ scripts/build.sh build
 scripts/build.sh build-sanitize -DKOLVARI_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j "$jobs")
-echo "All tests passed (plain and sanitizer builds)."
+echo "All tests passed (plain and sanitizer builds, SQLite and PostgreSQL)."

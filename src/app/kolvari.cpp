@@ -30,10 +30,13 @@ const char* const kHelp =
     "Aufruf: kolvari [Optionen] TRANSFERDATEI [ZIEL]\n"
     "Konvertiert eine INTERLIS-1-Transferdatei (.itf) in eine OpenGIS-Datenbank (SQLite).\n"
     "ZIEL ist vorgegeben als Transferdatei ohne Endung plus .sqlite.\n"
+    "Ein ZIEL der Form postgresql://[BENUTZER@][HOST][:PORT]/DATENBANK schreibt in eine\n"
+    "PostgreSQL-Datenbank; das Passwort kommt aus PGPASSWORD, ~/.pgpass oder einer Dienstdatei.\n"
     "\n"
     "  -m, --model DATEI        INTERLIS-Datenmodell (.ili) statt automatischer Suche\n"
     "      --modeldir ORDNER    weiterer Ordner f\xC3\xBCr die Modellsuche (mehrfach m\xC3\xB6glich)\n"
     "  -y, --yes                Daten in einer bestehenden Zieldatei ohne R\xC3\xBC" "ckfrage ersetzen\n"
+    "      --schema NAME        Schema im PostgreSQL-Ziel (Vorgabe: public; wird angelegt)\n"
     "      --on-wrong-line=ask|skip|abort\n"
     "                           falsche Zeilen nachfragen, \xC3\xBC" "berspringen oder abbrechen\n"
     "                           (Vorgabe: ask am Terminal, sonst abort)\n"
@@ -79,6 +82,8 @@ int showInfo(const std::string& transferFile) {
 int main(int argc, char** argv) {
     std::string modelFile;
     std::vector<std::string> modelDirs;
+    std::string schema;
+    bool schemaGiven = false;
     bool assumeYes = false;
     bool info = false;
     bool wrongLineGiven = false;
@@ -111,6 +116,15 @@ int main(int argc, char** argv) {
             modelDirs.push_back(arg(v));
         } else if (a.rfind("--modeldir=", 0) == 0) {
             modelDirs.push_back(arg(a.c_str() + 11));
+        } else if (a == "--schema") {
+            const char* v = value("--schema");
+            if (!v || !*v) return usage("--schema braucht einen Namen");
+            schema = arg(v);
+            schemaGiven = true;
+        } else if (a.rfind("--schema=", 0) == 0) {
+            schema = arg(a.c_str() + 9);
+            if (schema.empty()) return usage("--schema braucht einen Namen");
+            schemaGiven = true;
         } else if (a == "-y" || a == "--yes") {
             assumeYes = true;
         } else if (a == "--info") {
@@ -159,8 +173,11 @@ int main(int argc, char** argv) {
         run.m_databaseFile =
             positional.size() > 1 ? positional[1] : engine::proposedTarget(positional[0]);
     }
+    if (schemaGiven && !engine::isServerTarget(run.m_databaseFile))
+        return usage("--schema gilt nur f\xC3\xBCr ein PostgreSQL-Ziel (postgresql://...)");
     run.m_modelFile = modelFile;
     run.m_modelDirs = modelDirs;
+    run.m_schema = schema;
     run.doit();
 
     bxtraceSetSink(nullptr);

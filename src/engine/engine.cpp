@@ -5,6 +5,8 @@
 #include <mutex>
 
 #include "basics/ftools.h"
+#include "engine/pg_database.h"
+#include "engine/pg_uri.h"
 #include "engine/sqlite_database.h"
 
 namespace engine {
@@ -64,12 +66,19 @@ EngineSession::~EngineSession() {
     if (--sessionCount == 0) sqlite3_shutdown();
 }
 
-std::unique_ptr<Database> newDatabase(const std::string& target) {
+bool isServerTarget(const std::string& target) { return isUri(target); }
+
+std::unique_ptr<Database> newDatabase(const std::string& target, const TargetOptions& options) {
+    if (pg::isPostgresUri(target)) return pg::newPgDatabase(target, options.schema);
     if (isUri(target)) {
-        // Server backends (postgresql://...) are chosen here once they exist.
-        throw EngineError(kCannotOpen, "Datenbank <" + target +
+        // The target is shown as the run shows it: a password in it stays out of the message.
+        throw EngineError(kCannotOpen, "Datenbank <" + pg::withoutPassword(target) +
                                            ">: diese Art von Ziel wird nicht unterst\xFCtzt");
     }
+    if (!options.schema.empty())
+        throw EngineError(kCannotOpen, "Datenbank <" + target + ">: ein Schema (<" +
+                                           options.schema +
+                                           ">) gibt es nur in einer PostgreSQL-Datenbank");
     return sqlite::newSqliteDatabase(target);
 }
 

@@ -8,6 +8,8 @@
 // most the rows of the last open group, and never leaves a damaged database.
 #pragma once
 
+#include <charconv>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -65,6 +67,18 @@ public:
     virtual void setValue(int column, std::string_view text) = 0;
     virtual void setDate(int column, const DateValue& date) = 0;
     virtual void setNull(int column) = 0;
+    // Numbers the system makes itself (ids, coordinates), checked against the column like the
+    // text of the number, without the detour through text where a backend can avoid it.
+    virtual void setWhole(int column, std::int64_t value) {
+        char text[24];
+        auto end = std::to_chars(text, text + sizeof text, value).ptr;
+        setValue(column, std::string_view(text, static_cast<size_t>(end - text)));
+    }
+    virtual void setReal(int column, double value) {
+        char text[400];
+        auto result = std::to_chars(text, text + sizeof text, value);
+        setValue(column, std::string_view(text, static_cast<size_t>(result.ptr - text)));
+    }
     // Stores the pending row.
     virtual void update() = 0;
     virtual void close() = 0;
@@ -112,6 +126,9 @@ public:
     virtual std::unique_ptr<Recordset> openRecordset(const std::string& name) = 0;
     // How the target is named in messages (never with a password).
     virtual std::string displayName() const = 0;
+    // The longest table, column or index name the engine keeps whole, in bytes of its UTF-8
+    // form; 0 when only the schema's own limit in characters counts.
+    virtual int maxNameBytes() const { return 0; }
 };
 
 // Engine start and end, once per run around all other use.
@@ -123,9 +140,18 @@ public:
     EngineSession& operator=(const EngineSession&) = delete;
 };
 
-// A database object for the target (a file path), not yet open. The backend is chosen by the
-// target's form.
-std::unique_ptr<Database> newDatabase(const std::string& target);
+// What a target needs beside its name.
+struct TargetOptions {
+    // The PostgreSQL schema the tables go into; empty: "public". Only a server target has one.
+    std::string schema;
+};
+
+// A database object for the target, not yet open. The backend is chosen by the target's form:
+// a libpq connection URI (postgresql://... or postgres://...) names a PostgreSQL database,
+// anything else an SQLite file.
+std::unique_ptr<Database> newDatabase(const std::string& target, const TargetOptions& options = {});
+// Whether the target names a database server rather than a file.
+bool isServerTarget(const std::string& target);
 
 // The name proposed for the target of a transfer file: its path without extension plus the
 // engine's file extension.

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "basics/qmxstr.h"
+#include "basics/textconv.h"
 #include "interlis/iliDatDef.h"
 #include "interlis/yyerr.h"
 #include "opengis/daoAttrIter.h"
@@ -25,17 +26,26 @@ std::string folded(const std::string& name) {
     return f;
 }
 
-// Table names are compared without regard to ASCII case, as the engines do.
+// Table names are compared without regard to ASCII case, as the engines do. An engine that
+// counts its limit in bytes of UTF-8 (PostgreSQL: 63) would cut a name with umlauts that fits
+// in characters; such names are shortened further by the same rule until they fit.
 class NameRegistry {
 public:
-    // The name itself when it is free; otherwise the name with a number that makes it unique
-    // (shortened further where the number would not fit), and the change is reported.
+    explicit NameRegistry(int maxBytes) : maxBytes_(maxBytes) {}
+
+    // The name itself when it is free and fits; otherwise the name shortened to fit, with a
+    // number that makes it unique where needed, and the change is reported.
     std::string claim(const std::string& name) {
-        if (used_.insert(folded(name)).second) return name;
+        std::string fitting = fit(name, kMaxName, 0);
+        if (fitting != name)
+            yyerr::instance().error("Tabelle <" + name + ">: Name gek\xFCrzt zu <" + fitting +
+                                    "> (h\xF6" "chstens " + std::to_string(maxBytes_) +
+                                    " Bytes)");
+        if (used_.insert(folded(fitting)).second) return fitting;
         for (int k = 2;; ++k) {
             std::string suffix = "_" + std::to_string(k);
             std::string candidate =
-                shortenName(name, kMaxName - static_cast<int>(suffix.size())) + suffix;
+                fit(name, kMaxName - static_cast<int>(suffix.size()), suffix.size()) + suffix;
             if (used_.insert(folded(candidate)).second) {
                 yyerr::instance().error("Tabelle <" + name +
                                         ">: Name bereits vergeben, umbenannt zu <" + candidate +
@@ -46,6 +56,18 @@ public:
     }
 
 private:
+    // shortenName to maxChars characters, then to fewer until reserved more bytes fit too.
+    std::string fit(const std::string& name, int maxChars, size_t reserved) const {
+        std::string s = shortenName(name, maxChars);
+        if (maxBytes_ <= 0) return s;
+        const size_t limit = static_cast<size_t>(maxBytes_);
+        for (int chars = static_cast<int>(s.size()) - 1;
+             chars > 0 && cp1252ToUtf8(s).size() + reserved > limit; --chars)
+            s = shortenName(name, chars);
+        return s;
+    }
+
+    int maxBytes_;
     std::set<std::string> used_;
 };
 
@@ -76,7 +98,7 @@ std::string joined(const std::vector<std::string>& columns) {
 }  // namespace
 
 void daoTransfer::createNames() {
-    NameRegistry names;
+    NameRegistry names(database_.maxNameBytes());
     for (auto& [topicName, topic] : model_->get_datenmodell().themen) {
         size_t longest = 0;
         for (auto& [tableName, table] : topic->tabellen) {
@@ -142,6 +164,12 @@ void daoTransfer::createTables() {
     }
 }
 
+// An index refused because the rows break it is the data's problem and is reported; any other
+// failure (a full disk, a lost file) is the storage's and ends the run.
+static bool isIndexRefusal(const engine::EngineError& e) {
+    return e.number() == engine::kDuplicateKey;
+}
+
 void daoTransfer::createIndexes() {
     for (auto& [topicName, topic] : model_->get_datenmodell().themen) {
         for (auto& [tableName, table] : topic->tabellen) {
@@ -150,6 +178,7 @@ void daoTransfer::createIndexes() {
             try {
                 def->createIndex("idx0", {"id"}, true, true);
             } catch (const engine::EngineError& e) {
+                if (!isIndexRefusal(e)) throw;
                 yyerr::instance().error("Tabelle <" + daoTable.daoName +
                                         "> Index (id): " + e.description());
             }
@@ -167,6 +196,7 @@ void daoTransfer::createIndexes() {
                 try {
                     def->createIndex(name, columns, false, true);
                 } catch (const engine::EngineError& e) {
+                    if (!isIndexRefusal(e)) throw;
                     yyerr::instance().error("Tabelle <" + daoTable.daoName + "> Index (" +
                                             joined(columns) + "): " + e.description());
                 }
@@ -179,6 +209,7 @@ void daoTransfer::createIndexes() {
                 try {
                     geomDef->createIndex("gid_pk", {"gid", "eseq", "seq"}, true, true);
                 } catch (const engine::EngineError& e) {
+                    if (!isIndexRefusal(e)) throw;
                     yyerr::instance().error("Tabelle <" + geomName +
                                             "> Index (gid, eseq, seq): " + e.description());
                 }

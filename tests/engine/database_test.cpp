@@ -323,8 +323,14 @@ TEST_F(DatabaseTest, ClosedDatabasesRefuseWork) {
 
 TEST(EngineTargetTest, ServerTargetsAreNotFiles) {
     engine::EngineSession session;
-    EXPECT_EQ(failureOf([] { engine::newDatabase("postgresql://host/db"); }).number(),
-              engine::kCannotOpen);
+    // A server of a kind the layer has no backend for is refused, not taken for a file name;
+    // a password in it stays out of the description.
+    engine::EngineError error =
+        failureOf([] { engine::newDatabase("mysql://user:geheim@host/db"); });
+    EXPECT_EQ(error.number(), engine::kCannotOpen);
+    EXPECT_EQ(error.description().find("geheim"), std::string::npos) << error.description();
+    EXPECT_TRUE(engine::isServerTarget("postgresql://host/db"));
+    EXPECT_FALSE(engine::isServerTarget("/data/av/Gemeinde.sqlite"));
 }
 
 }  // namespace

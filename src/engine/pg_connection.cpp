@@ -1,0 +1,337 @@
+#include "engine/pg_connection.h"
+
+#include <poll.h>
+
+#include <cerrno>
+
+#include <cstring>
+
+#include "basics/textconv.h"
+#include "engine/pg_uri.h"
+
+namespace engine::pg {
+namespace {
+
+// A group is committed after this many rows or once it is this old, whichever comes first; the
+// age is looked at every kAgeCheckRows rows, which keeps the clock out of the row loop. A
+// second of rows is what a killed process may lose; a commit a second costs next to nothing.
+constexpr std::uint32_t kGroupRows = 500000;
+constexpr std::uint32_t kAgeCheckRows = 64;
+constexpr auto kGroupAge = std::chrono::milliseconds(1000);
+// How often, in rows, rows still queued for the server are handed to the socket.
+constexpr std::uint32_t kPumpRows = 128;
+
+// The head of binary COPY data: signature, flags, length of the header extension.
+const char kCopyHeader[19] = {'P', 'G', 'C', 'O', 'P', 'Y', '\n', '\xFF', '\r', '\n', '\0',
+                              0,   0,   0,   0,   0,   0,   0,    0};
+// Its end: a field count of -1.
+const char kCopyTrailer[2] = {'\xFF', '\xFF'};
+
+std::string sqlState(const PGresult* result) {
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    return state ? state : "";
+}
+
+// The server's words without libpq's line ends.
+std::string serverText(const PGresult* result, PGconn* conn) {
+    const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    std::string text = primary ? primary : (conn ? PQerrorMessage(conn) : "");
+    if (text.rfind("ERROR:  ", 0) == 0) text.erase(0, 8);
+    if (text.rfind("FATAL:  ", 0) == 0) text.erase(0, 8);
+    for (char& c : text)
+        if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return utf8ToCp1252(text);
+}
+
+int numberOf(const std::string& state) {
+    if (state == "23505") return kDuplicateKey;
+    if (state == "42P01" || state == "3F000") return kNotFound;
+    if (state == "42703") return kNoColumn;
+    if (state == "22P02" || state == "22003" || state == "22007" || state == "22008")
+        return kValueRefused;
+    if (state.rfind("28", 0) == 0 || state == "3D000") return kCannotOpen;
+    return kGeneral;
+}
+
+}  // namespace
+
+std::string quoteIdentifier(const std::string& name) {
+    std::string utf8 = cp1252ToUtf8(name);
+    std::string quoted;
+    quoted.reserve(utf8.size() + 2);
+    quoted.push_back('"');
+    for (char c : utf8) {
+        if (c == '"') quoted.push_back('"');
+        quoted.push_back(c);
+    }
+    quoted.push_back('"');
+    return quoted;
+}
+
+void checkName(Connection& connection, const std::string& name, const char* what) {
+    if (name.empty()) connection.raise(kGeneral, std::string(what) + " ohne Namen");
+    if (name.find('\0') != std::string::npos)
+        connection.raise(kGeneral, std::string(what) + " <" + name.c_str() +
+                                       "...>: der Name enth\xE4lt ein Nullzeichen");
+    const size_t bytes = cp1252ToUtf8(name).size();
+    if (bytes > static_cast<size_t>(kMaxNameBytes))
+        connection.raise(kGeneral, std::string(what) + " <" + name + ">: der Name ist " +
+                                       std::to_string(bytes) +
+                                       " Bytes lang, PostgreSQL beh\xE4lt nur " +
+                                       std::to_string(kMaxNameBytes));
+}
+
+const char* declaredTypeName(ColumnType type) {
+    switch (type) {
+        case ColumnType::Integer:
+            return "SMALLINT";
+        case ColumnType::Long:
+            return "INTEGER";
+        case ColumnType::Double:
+            return "DOUBLE PRECISION";
+        case ColumnType::Date:
+            return "DATE";
+        case ColumnType::Text:
+            return "TEXT";
+    }
+    return "TEXT";
+}
+
+Connection::Connection(const std::string& uri, const std::string& schema)
+    : shownName_(withoutPassword(uri)), schema_(schema) {
+    const std::string target = cp1252ToUtf8(uri);
+    // The URI is expanded by libpq itself; the settings after it override what it says, so
+    // that texts always travel as UTF-8. An application name in the environment (PGAPPNAME)
+    // or the URI wins over ours.
+    const char* keys[] = {"dbname", "client_encoding", "fallback_application_name", nullptr};
+    const char* values[] = {target.c_str(), "UTF8", "kolvari", nullptr};
+    conn_ = PQconnectdbParams(keys, values, 1);
+    if (!conn_) throw EngineError(kCannotOpen, "Datenbank <" + shownName_ + ">: kein Speicher");
+    if (PQstatus(conn_) != CONNECTION_OK) {
+        std::string reason = serverText(nullptr, conn_);
+        dropHandle();
+        throw EngineError(kCannotOpen,
+                          "Datenbank <" + shownName_ + "> kann nicht verbunden werden: " + reason);
+    }
+    // Rows are sent without waiting for the server (PQexec still waits for its answer).
+    PQsetnonblocking(conn_, 1);
+    // Server notices (an existing schema, say) are no concern of the user's.
+    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+    try {
+        // Dates travel as ISO text in messages; index builds after the rows get room to sort.
+        execute("SET DateStyle = 'ISO, YMD'", "Datenbank <" + shownName_ + "> einrichten");
+        execute("SET maintenance_work_mem = '256MB'", "Datenbank <" + shownName_ + "> einrichten");
+    } catch (...) {
+        dropHandle();
+        throw;
+    }
+}
+
+Connection::~Connection() {
+    try {
+        close();
+    } catch (const EngineError&) {
+        // A destructor cannot report; the handle is closed all the same.
+    }
+}
+
+std::string Connection::qualified(const std::string& name) const {
+    return quoteIdentifier(schema_) + "." + quoteIdentifier(name);
+}
+
+void Connection::dropHandle() noexcept {
+    if (conn_) PQfinish(conn_);
+    conn_ = nullptr;
+    inGroup_ = false;
+    copyPending_ = false;
+}
+
+void Connection::close() {
+    if (!conn_) return;
+    try {
+        commit();
+    } catch (...) {
+        dropHandle();
+        throw;
+    }
+    dropHandle();
+}
+
+void Connection::requireOpen() const {
+    if (lost_)
+        throw EngineError(kGeneral, "Datenbank <" + shownName_ + ">: die Verbindung ist verloren");
+    if (!conn_) throw EngineError(kGeneral, "Datenbank <" + shownName_ + "> ist geschlossen");
+}
+
+void Connection::fail(int number, std::string description) {
+    throw EngineError(number, std::move(description));
+}
+
+void Connection::raise(int number, std::string description) {
+    const bool goesOn = number == kValueRefused || number == kNoColumn;
+    if (conn_ && inGroup_ && !goesOn) {
+        try {
+            commit();
+        } catch (const EngineError& error) {
+            description += "; zudem konnten die zuletzt gespeicherten Zeilen nicht "
+                           "festgeschrieben werden: " +
+                           error.description();
+        }
+    }
+    fail(number, std::move(description));
+}
+
+bool Connection::isConnectionLost(const PGresult* result) const {
+    if (!conn_ || PQstatus(conn_) == CONNECTION_BAD) return true;
+    const std::string state = sqlState(result);
+    // Connection failures, and the server ending this session (shut down, terminated).
+    return state.rfind("08", 0) == 0 || state == "57P01" || state == "57P02" ||
+           state == "57P03";
+}
+
+void Connection::raiseServer(const PGresult* result, const std::string& what) {
+    const std::string reason = serverText(result, conn_);
+    if (isConnectionLost(result)) {
+        // Nothing can be committed any more; the server has rolled the open group back.
+        lost_ = true;
+        dropHandle();
+        fail(kGeneral, "Datenbank <" + shownName_ + ">: die Verbindung ist abgebrochen (" + what +
+                           "): " + reason +
+                           ". Die Zeilen der schon festgeschriebenen Gruppen bleiben in der "
+                           "Datenbank, die der letzten nicht.");
+    }
+    if (inGroup_ && PQtransactionStatus(conn_) == PQTRANS_INERROR) {
+        // A failed statement has spoilt the open group; the server keeps none of its rows.
+        execute("ROLLBACK", "Datenbank <" + shownName_ + ">: Transaktion abbrechen");
+        inGroup_ = false;
+        fail(numberOf(sqlState(result)),
+             what + ": " + reason + "; die Zeilen seit dem letzten Festschreiben sind verloren");
+    }
+    raise(numberOf(sqlState(result)), what + ": " + reason);
+}
+
+bool Connection::sendAll() {
+    for (;;) {
+        const int rc = PQflush(conn_);
+        if (rc == 0) return true;
+        if (rc < 0) return false;
+        // The server may answer (a failure) instead of reading on; its answer is taken in so
+        // that neither side waits for the other.
+        pollfd fd{PQsocket(conn_), POLLOUT | POLLIN, 0};
+        if (::poll(&fd, 1, -1) < 0 && errno != EINTR) return false;
+        if ((fd.revents & POLLIN) && PQconsumeInput(conn_) == 0) return false;
+    }
+}
+
+void Connection::pump() {
+    if (copyPending_ && conn_) PQflush(conn_);
+}
+
+void Connection::settle() {
+    if (!copyPending_ || !conn_) return;
+    copyPending_ = false;
+    const bool sent = sendAll();
+    Result finished(PQgetResult(conn_));
+    while (Result more{PQgetResult(conn_)}) {
+    }
+    if (!sent || !finished || PQresultStatus(finished.get()) != PGRES_COMMAND_OK)
+        raiseServer(finished.get(), copyWhat_);
+}
+
+void Connection::execute(const char* sql, const std::string& what) {
+    settle();
+    Result result(PQexec(conn_, sql));
+    if (!result || PQresultStatus(result.get()) != PGRES_COMMAND_OK)
+        raiseServer(result.get(), what);
+}
+
+Result Connection::run(const std::string& sql, const std::vector<std::string>& parameters,
+                       const std::string& what) {
+    requireOpen();
+    settle();
+    std::vector<const char*> values;
+    values.reserve(parameters.size());
+    for (const std::string& p : parameters) values.push_back(p.c_str());
+    Result result(PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
+                               values.data(), nullptr, nullptr, 0));
+    const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) raiseServer(result.get(), what);
+    return result;
+}
+
+void Connection::runSchemaChange(const std::string& sql, const std::string& what) {
+    requireOpen();
+    commit();
+    run(sql, {}, what);
+}
+
+void Connection::copyRows(const std::string& copyStatement, const std::string& rows,
+                          const std::string& what) {
+    requireOpen();
+    settle();
+    Result started(PQexec(conn_, copyStatement.c_str()));
+    if (!started || PQresultStatus(started.get()) != PGRES_COPY_IN)
+        raiseServer(started.get(), what);
+    started.reset();
+    // Without waiting, libpq queues what the socket does not take at once; it is handed over
+    // as rows are made (pump) and at the latest before the connection is used again (settle).
+    bool queued = PQputCopyData(conn_, kCopyHeader, sizeof kCopyHeader) == 1 &&
+                  PQputCopyData(conn_, rows.data(), static_cast<int>(rows.size())) == 1 &&
+                  PQputCopyData(conn_, kCopyTrailer, sizeof kCopyTrailer) == 1;
+    int end;
+    while ((end = PQputCopyEnd(conn_, queued ? nullptr : "Senden abgebrochen")) == 0 && sendAll()) {
+    }
+    copyPending_ = true;
+    copyWhat_ = what;
+    if (end != 1 || !queued) settle();
+    pump();
+}
+
+void Connection::beforeRow() {
+    if (inGroup_) return;
+    requireOpen();
+    execute("BEGIN", "Datenbank <" + shownName_ + ">: Transaktion beginnen");
+    inGroup_ = true;
+    groupRows_ = 0;
+    groupStart_ = std::chrono::steady_clock::now();
+}
+
+void Connection::afterRow() {
+    ++groupRows_;
+    if (groupRows_ % kPumpRows == 0) pump();
+    if (groupRows_ >= kGroupRows) {
+        commit();
+    } else if (groupRows_ % kAgeCheckRows == 0 &&
+               std::chrono::steady_clock::now() - groupStart_ >= kGroupAge) {
+        commit();
+    }
+}
+
+void Connection::flushSinks() {
+    // A sink may fail; the others keep their rows for the next try.
+    for (RowSink* sink : std::vector<RowSink*>(sinks_)) sink->flushRows();
+}
+
+void Connection::commit() {
+    if (!conn_ || !inGroup_) return;
+    flushSinks();
+    settle();
+    if (!inGroup_) return;  // a failing sink has ended the group
+    Result result(PQexec(conn_, "COMMIT"));
+    inGroup_ = false;  // committed, or rolled back by the server
+    if (!result || PQresultStatus(result.get()) != PGRES_COMMAND_OK)
+        raiseServer(result.get(), "Datenbank <" + shownName_ + ">: Zeilen festschreiben");
+}
+
+void Connection::addSink(RowSink* sink) { sinks_.push_back(sink); }
+
+void Connection::removeSink(RowSink* sink) {
+    for (size_t i = 0; i < sinks_.size(); ++i)
+        if (sinks_[i] == sink) {
+            sinks_.erase(sinks_.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+}
+
+}  // namespace engine::pg

@@ -1,0 +1,124 @@
+// One connection to a PostgreSQL server: the libpq handle, the schema the tables live in, the
+// grouped transaction the rows are written in, and the mapping of server failures to engine
+// failures. Record sets and table definitions share it with their database, so that none of
+// them outlives the handle it uses; after close() they fail cleanly instead.
+//
+// Rows reach the server by COPY. Several record sets may be open at once (a data table and its
+// geometry tables), but a connection runs one COPY at a time, so each record set gathers its
+// rows and hands them over in large pieces; a group is committed once all its pieces are in.
+#pragma once
+
+#include <libpq-fe.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+
+namespace engine::pg {
+
+struct ResultClear {
+    void operator()(PGresult* result) const { PQclear(result); }
+};
+using Result = std::unique_ptr<PGresult, ResultClear>;
+
+// A writer of rows that the connection asks to hand its gathered rows over before a commit.
+class RowSink {
+public:
+    virtual ~RowSink() = default;
+    virtual void flushRows() = 0;
+};
+
+class Connection {
+public:
+    // Connects; uri and schema are code page 1252. The password is libpq's business: from the
+    // URI, PGPASSWORD, ~/.pgpass or a service file; shownName is the URI without it.
+    Connection(const std::string& uri, const std::string& schema);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool isOpen() const { return conn_ != nullptr; }
+    const std::string& shownName() const { return shownName_; }
+    const std::string& schema() const { return schema_; }
+    // "schema"."name", quoted, UTF-8.
+    std::string qualified(const std::string& name) const;
+
+    // Commits the open group, then closes; the handle is gone even if the commit failed.
+    void close();
+    // Fails once the database has been closed or the connection is lost.
+    void requireOpen() const;
+
+    // Every failure leaves the layer through these. Failures the caller goes on after (a value
+    // or a column name refused before anything reached the server) leave the group open; all
+    // others commit the rows stored so far first, so that a failure ending the run costs no
+    // stored row.
+    [[noreturn]] void raise(int number, std::string description);
+    // The failed result (or, without one, the connection's last failure) of the action "what".
+    [[noreturn]] void raiseServer(const PGresult* result, const std::string& what);
+
+    // Runs one statement with its values bound as text parameters (UTF-8); returns its result,
+    // or fails. Statements of the schema (CREATE, DROP, ALTER) go through runSchemaChange.
+    Result run(const std::string& sql, const std::vector<std::string>& parameters,
+               const std::string& what);
+    // Commits the open group first, then runs the statement in a transaction of its own.
+    void runSchemaChange(const std::string& sql, const std::string& what);
+
+    // One COPY of gathered rows in binary form (without the format's header and trailer,
+    // which are added here), inside the current group. The rows are sent while the caller
+    // goes on: the server takes them in while the next ones are made, and its answer is read
+    // before the connection is used for anything else.
+    void copyRows(const std::string& copyStatement, const std::string& rows,
+                  const std::string& what);
+
+    // Row writing: a row is stored inside the current group; the group is committed when it is
+    // big or old enough.
+    void beforeRow();
+    void afterRow();
+    void commit();
+
+    void addSink(RowSink* sink);
+    void removeSink(RowSink* sink);
+
+private:
+    void execute(const char* sql, const std::string& what);
+    // Sends what libpq still holds of a COPY, waiting where the server is slower.
+    bool sendAll();
+    // Reads the answer to the COPY sent last, if any; its failure is raised here.
+    void settle();
+    // Hands the socket what it takes now, without waiting.
+    void pump();
+    bool isConnectionLost(const PGresult* result) const;
+    void dropHandle() noexcept;
+    void flushSinks();
+    [[noreturn]] void fail(int number, std::string description);
+
+    std::string shownName_;
+    std::string schema_;
+    PGconn* conn_ = nullptr;
+    bool lost_ = false;
+    bool copyPending_ = false;
+    std::string copyWhat_;
+    bool inGroup_ = false;
+    std::uint32_t groupRows_ = 0;
+    std::chrono::steady_clock::time_point groupStart_;
+    std::vector<RowSink*> sinks_;
+};
+
+// An SQL identifier: UTF-8, in double quotes, embedded quotes doubled.
+std::string quoteIdentifier(const std::string& name);
+
+// PostgreSQL keeps at most this many bytes of a name and cuts longer ones without a word.
+constexpr int kMaxNameBytes = 63;
+
+// Empty names, names with a NUL character and names the server would cut are refused; what
+// names the kind of object in the failure ("Tabelle", "Spalte", "Index", "Schema").
+void checkName(Connection& connection, const std::string& name, const char* what);
+
+// The server's declared type of a column of that type.
+const char* declaredTypeName(ColumnType type);
+
+}  // namespace engine::pg

@@ -1,0 +1,137 @@
+#include "engine/pg_database.h"
+
+#include "engine/pg_connection.h"
+#include "engine/pg_recordset.h"
+#include "engine/pg_schema.h"
+#include "engine/pg_tabledef.h"
+#include "engine/pg_uri.h"
+
+namespace engine::pg {
+namespace {
+
+constexpr const char* kDefaultSchema = "public";
+
+class PgDatabase : public Database {
+public:
+    PgDatabase(std::string uri, std::string schema)
+        : uri_(std::move(uri)), schema_(schema.empty() ? kDefaultSchema : std::move(schema)),
+          shown_(withoutPassword(uri_)) {}
+    ~PgDatabase() override {
+        try {
+            close();
+        } catch (const EngineError&) {
+            // A destructor cannot report; close() has ended the connection all the same.
+        }
+    }
+
+    // A schema that holds tables is an existing target, like an existing file: the run asks
+    // before it replaces tables there. The connection made to find out is kept for the run.
+    bool exists() const override {
+        Connection& connection = probe();
+        return hasSchema(connection) && schemaHoldsTables(connection);
+    }
+
+    void create() override {
+        requireClosed();
+        std::shared_ptr<Connection> connection = take();
+        if (hasSchema(*connection) && schemaHoldsTables(*connection))
+            connection->raise(kCannotOpen, "Datenbank <" + displayName() +
+                                               "> kann nicht erstellt werden: das Schema <" +
+                                               schema_ + "> enth\xE4lt schon Tabellen");
+        connection->runSchemaChange("CREATE SCHEMA IF NOT EXISTS " + quoteIdentifier(schema_),
+                                    "Schema <" + schema_ + "> erstellen");
+        connection_ = std::move(connection);
+    }
+
+    void open() override {
+        requireClosed();
+        std::shared_ptr<Connection> connection = take();
+        if (!hasSchema(*connection))
+            connection->raise(kCannotOpen, "Datenbank <" + displayName() +
+                                               "> kann nicht ge\xF6" "ffnet werden: das Schema <" +
+                                               schema_ + "> gibt es nicht");
+        connection_ = std::move(connection);
+    }
+
+    void close() override {
+        probe_.reset();
+        if (!connection_) return;
+        std::shared_ptr<Connection> connection = std::move(connection_);
+        connection->close();
+    }
+
+    bool isOpen() const override { return connection_ != nullptr; }
+
+    void deleteTable(const std::string& name) override {
+        Connection& connection = open_();
+        if (!hasTable(connection, name)) raiseNoTable(connection, name);
+        // Its indexes and keys go with it; what other programs built on it stops the drop.
+        connection.runSchemaChange("DROP TABLE " + connection.qualified(name),
+                                   "Tabelle <" + name + "> l\xF6schen");
+    }
+
+    std::unique_ptr<TableDef> openTableDef(const std::string& name) override {
+        Connection& connection = open_();
+        if (!hasTable(connection, name)) raiseNoTable(connection, name);
+        return std::make_unique<PgTableDef>(connection_, name, true);
+    }
+
+    std::unique_ptr<TableDef> createTableDef(const std::string& name) override {
+        checkName(open_(), name, "Tabelle");
+        return std::make_unique<PgTableDef>(connection_, name, false);
+    }
+
+    std::unique_ptr<Recordset> openRecordset(const std::string& name) override {
+        Connection& connection = open_();
+        if (!hasTable(connection, name)) raiseNoTable(connection, name);
+        return std::make_unique<PgRecordset>(connection_, name);
+    }
+
+    std::string displayName() const override {
+        return schema_ == kDefaultSchema ? shown_ : shown_ + " (Schema " + schema_ + ")";
+    }
+
+    int maxNameBytes() const override { return kMaxNameBytes; }
+
+private:
+    Connection& probe() const {
+        if (connection_) return *connection_;
+        if (!probe_) {
+            auto connection = std::make_shared<Connection>(uri_, schema_);
+            checkName(*connection, schema_, "Schema");
+            probe_ = std::move(connection);
+        }
+        return *probe_;
+    }
+    std::shared_ptr<Connection> take() {
+        probe();
+        return std::move(probe_);
+    }
+    Connection& open_() {
+        if (!connection_)
+            throw EngineError(kGeneral, "Datenbank <" + displayName() +
+                                            "> ist nicht ge\xF6"
+                                            "ffnet");
+        return *connection_;
+    }
+    void requireClosed() const {
+        if (connection_)
+            throw EngineError(kGeneral, "Datenbank <" + displayName() +
+                                            "> ist schon ge\xF6"
+                                            "ffnet");
+    }
+
+    std::string uri_;
+    std::string schema_;
+    std::string shown_;
+    mutable std::shared_ptr<Connection> probe_;
+    std::shared_ptr<Connection> connection_;
+};
+
+}  // namespace
+
+std::unique_ptr<Database> newPgDatabase(const std::string& uri, const std::string& schema) {
+    return std::make_unique<PgDatabase>(uri, schema);
+}
+
+}  // namespace engine::pg

@@ -1,0 +1,220 @@
+#include "engine/pg_recordset.h"
+
+#include <strings.h>
+
+#include <cstring>
+
+namespace engine::pg {
+namespace {
+
+constexpr size_t kScannedColumns = 16;
+// Gathered rows are handed over at this size. Pieces of about half a mebibyte keep the server
+// busy with one while the next is made (much larger ones make each side wait for the other,
+// much smaller ones cost a round trip too often), and a few such buffers cost next to no
+// memory.
+constexpr size_t kPieceBytes = 512u << 10;
+
+constexpr Oid kInt2 = 21, kInt8 = 20, kFloat4 = 700, kDate = 1082;
+
+void putBigEndian(std::string& out, std::uint64_t value, int bytes) {
+    char buffer[8];
+    for (int i = bytes - 1; i >= 0; --i) {
+        buffer[i] = static_cast<char>(value & 0xFF);
+        value >>= 8;
+    }
+    out.append(buffer, static_cast<size_t>(bytes));
+}
+
+void putLength(std::string& out, std::int32_t length) {
+    putBigEndian(out, static_cast<std::uint32_t>(length), 4);
+}
+
+// Days since 2000-01-01, PostgreSQL's day zero, of a "YYYY-MM-DD" the value checks passed.
+std::int32_t pgDay(const std::string& iso) {
+    const int year = std::stoi(iso.substr(0, 4));
+    const unsigned month = static_cast<unsigned>(std::stoi(iso.substr(5, 2)));
+    const unsigned day = static_cast<unsigned>(std::stoi(iso.substr(8, 2)));
+    // Days from the civil calendar (H. Hinnant's algorithm), counted from 1970-01-01.
+    const int y = year - (month <= 2 ? 1 : 0);
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const int fromUnix = era * 146097 + static_cast<int>(doe) - 719468;
+    return fromUnix - 10957;
+}
+
+// The declared type named in a refusal: the same words on every engine, so that a protocol
+// does not depend on where the rows went.
+const char* refusalTypeName(ColumnType type) {
+    switch (type) {
+        case ColumnType::Integer:
+            return "SMALLINT";
+        case ColumnType::Long:
+            return "INTEGER";
+        case ColumnType::Double:
+            return "DOUBLE";
+        case ColumnType::Date:
+            return "DATE";
+        case ColumnType::Text:
+            return "TEXT";
+    }
+    return "TEXT";
+}
+
+}  // namespace
+
+PgRecordset::PgRecordset(std::shared_ptr<Connection> connection, std::string table)
+    : connection_(std::move(connection)), table_(std::move(table)) {
+    columns_ = tableColumns(*connection_, table_);
+    if (columns_.empty())
+        connection_->raise(kGeneral, "Tabelle <" + table_ + "> hat keine Spalte");
+    copyStatement_ = "COPY " + connection_->qualified(table_) + " (";
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        byName_.emplace(columns_[i].name, static_cast<int>(i));
+        copyStatement_ += (i ? ", " : "") + quoteIdentifier(columns_[i].name);
+    }
+    copyStatement_ += ") FROM STDIN (FORMAT binary)";
+    cells_.resize(columns_.size());
+    rows_.reserve(kPieceBytes + 4096);
+    connection_->addSink(this);
+    open_ = true;
+}
+
+PgRecordset::~PgRecordset() {
+    try {
+        close();
+    } catch (const EngineError&) {
+        // A destructor cannot report; the database commits the rows when it closes.
+    }
+    connection_->removeSink(this);
+}
+
+void PgRecordset::addNew() {
+    if (!open_) throw EngineError(kGeneral, "Recordset <" + table_ + "> ist geschlossen");
+    connection_->requireOpen();
+    for (Cell& cell : cells_) cell.kind = Cell::Kind::Null;
+    pending_ = true;
+}
+
+int PgRecordset::columnIndex(const std::string& column) const {
+    if (columns_.size() <= kScannedColumns) {
+        for (size_t i = 0; i < columns_.size(); ++i)
+            if (columns_[i].name == column) return static_cast<int>(i);
+    } else if (auto found = byName_.find(column); found != byName_.end()) {
+        return found->second;
+    }
+    // As on SQLite, a name of another ASCII case finds the column when it is the only one.
+    for (size_t i = 0; i < columns_.size(); ++i)
+        if (strcasecmp(columns_[i].name.c_str(), column.c_str()) == 0) return static_cast<int>(i);
+    connection_->raise(kNoColumn,
+                       "Spalte <" + column + "> gibt es nicht in der Tabelle <" + table_ + ">");
+}
+
+void PgRecordset::requireRow(int column, const char* operation) {
+    if (!open_) throw EngineError(kGeneral, "Recordset <" + table_ + "> ist geschlossen");
+    if (column < 0 || static_cast<size_t>(column) >= columns_.size())
+        connection_->raise(kNoColumn, "Spalte Nummer " + std::to_string(column) +
+                                          " gibt es nicht in der Tabelle <" + table_ + ">");
+    if (!pending_)
+        connection_->raise(kGeneral, std::string(operation) + " ohne neue Zeile (Tabelle <" +
+                                         table_ + ">, Spalte <" + columns_[column].name + ">)");
+}
+
+void PgRecordset::refuse(Refusal refusal, int column, std::string_view value) {
+    const ColumnInfo& info = columns_[column];
+    connection_->raise(kValueRefused, refusalDescription(refusal, info.type, value, info.name,
+                                                         refusalTypeName(info.type)));
+}
+
+void PgRecordset::setValue(int column, std::string_view text) {
+    requireRow(column, "Wert setzen");
+    Refusal refusal = convertText(columns_[column].type, text, cells_[column]);
+    if (refusal != Refusal::None) refuse(refusal, column, text);
+}
+
+void PgRecordset::setDate(int column, const DateValue& date) {
+    requireRow(column, "Datum setzen");
+    Refusal refusal = convertDate(columns_[column].type, date, cells_[column]);
+    if (refusal != Refusal::None) refuse(refusal, column, formatDate(date));
+}
+
+void PgRecordset::setNull(int column) {
+    requireRow(column, "Wert leeren");
+    cells_[column].kind = Cell::Kind::Null;
+}
+
+void PgRecordset::appendCell(const ColumnInfo& info, const Cell& cell) {
+    switch (cell.kind) {
+        case Cell::Kind::Null:
+            putLength(rows_, -1);
+            return;
+        case Cell::Kind::Whole: {
+            const int bytes = info.typeOid == kInt2 ? 2 : info.typeOid == kInt8 ? 8 : 4;
+            putLength(rows_, bytes);
+            putBigEndian(rows_, static_cast<std::uint64_t>(cell.whole), bytes);
+            return;
+        }
+        case Cell::Kind::Real: {
+            if (info.typeOid == kFloat4) {
+                const float value = static_cast<float>(cell.real);
+                std::uint32_t bits;
+                std::memcpy(&bits, &value, sizeof bits);
+                putLength(rows_, 4);
+                putBigEndian(rows_, bits, 4);
+            } else {
+                std::uint64_t bits;
+                std::memcpy(&bits, &cell.real, sizeof bits);
+                putLength(rows_, 8);
+                putBigEndian(rows_, bits, 8);
+            }
+            return;
+        }
+        case Cell::Kind::Text:
+            if (info.typeOid == kDate) {
+                putLength(rows_, 4);
+                putBigEndian(rows_, static_cast<std::uint32_t>(pgDay(cell.text)), 4);
+            } else {
+                putLength(rows_, static_cast<std::int32_t>(cell.text.size()));
+                rows_.append(cell.text);
+            }
+            return;
+    }
+}
+
+void PgRecordset::update() {
+    if (!open_) throw EngineError(kGeneral, "Recordset <" + table_ + "> ist geschlossen");
+    if (!pending_)
+        connection_->raise(kGeneral, "Zeile speichern ohne neue Zeile (Tabelle <" + table_ + ">)");
+    connection_->requireOpen();
+    connection_->beforeRow();
+    putBigEndian(rows_, columns_.size(), 2);
+    for (size_t i = 0; i < cells_.size(); ++i) appendCell(columns_[i], cells_[i]);
+    pending_ = false;
+    if (rows_.size() >= kPieceBytes) flushRows();
+    connection_->afterRow();
+}
+
+void PgRecordset::flushRows() {
+    if (rows_.empty()) return;
+    // The piece leaves the buffer before it is sent: when the server refuses it, the group it
+    // belonged to is gone anyway and must not be sent again.
+    std::string piece;
+    piece.swap(rows_);
+    connection_->copyRows(copyStatement_, piece, "Zeilen in Tabelle <" + table_ + "> speichern");
+    piece.clear();
+    rows_.swap(piece);  // the buffer is used again
+}
+
+void PgRecordset::close() {
+    if (!open_) return;
+    open_ = false;
+    pending_ = false;
+    if (!connection_->isOpen()) {
+        rows_.clear();
+        return;
+    }
+    connection_->commit();
+}
+
+}  // namespace engine::pg

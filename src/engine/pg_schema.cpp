@@ -1,0 +1,130 @@
+#include "engine/pg_schema.h"
+
+#include <cstdio>
+
+#include "basics/textconv.h"
+
+namespace engine::pg {
+namespace {
+
+// The built-in type numbers of PostgreSQL's catalog (they never change).
+constexpr Oid kInt2 = 21, kInt4 = 23, kInt8 = 20, kFloat4 = 700, kFloat8 = 701, kDate = 1082,
+              kText = 25, kVarchar = 1043, kBpchar = 1042;
+
+bool columnTypeOf(Oid oid, ColumnType& type) {
+    switch (oid) {
+        case kInt2:
+            type = ColumnType::Integer;
+            return true;
+        case kInt4:
+        case kInt8:
+            type = ColumnType::Long;
+            return true;
+        case kFloat4:
+        case kFloat8:
+            type = ColumnType::Double;
+            return true;
+        case kDate:
+            type = ColumnType::Date;
+            return true;
+        case kText:
+        case kVarchar:
+        case kBpchar:
+            type = ColumnType::Text;
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::string text(const PGresult* result, int row, int column) {
+    return utf8ToCp1252(PQgetvalue(result, row, column));
+}
+
+// 64-bit FNV-1a: small, fixed and the same on every machine.
+std::uint64_t checkNumber(const std::string& text) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : text) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+}  // namespace
+
+bool hasTable(Connection& connection, const std::string& name) {
+    checkName(connection, name, "Tabelle");
+    Result result = connection.run(
+        "SELECT 1 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = "
+        "c.relnamespace WHERE n.nspname = $1 AND c.relname = $2 AND c.relkind IN ('r', 'p')",
+        {cp1252ToUtf8(connection.schema()), cp1252ToUtf8(name)}, "Tabelle <" + name + "> suchen");
+    return PQntuples(result.get()) > 0;
+}
+
+bool hasSchema(Connection& connection) {
+    Result result =
+        connection.run("SELECT 1 FROM pg_catalog.pg_namespace WHERE nspname = $1",
+                       {cp1252ToUtf8(connection.schema())},
+                       "Schema <" + connection.schema() + "> suchen");
+    return PQntuples(result.get()) > 0;
+}
+
+bool schemaHoldsTables(Connection& connection) {
+    Result result = connection.run(
+        "SELECT 1 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = "
+        "c.relnamespace WHERE n.nspname = $1 AND c.relkind IN ('r', 'p', 'v', 'm', 'f') LIMIT 1",
+        {cp1252ToUtf8(connection.schema())}, "Tabellen im Schema <" + connection.schema() +
+                                                 "> suchen");
+    return PQntuples(result.get()) > 0;
+}
+
+std::vector<ColumnInfo> tableColumns(Connection& connection, const std::string& table) {
+    const std::string what = "Spalten der Tabelle <" + table + "> lesen";
+    Result result = connection.run(
+        "SELECT a.attname, a.atttypid, pg_catalog.format_type(a.atttypid, a.atttypmod) FROM "
+        "pg_catalog.pg_attribute a JOIN pg_catalog.pg_class c ON c.oid = a.attrelid JOIN "
+        "pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = $1 AND "
+        "c.relname = $2 AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum",
+        {cp1252ToUtf8(connection.schema()), cp1252ToUtf8(table)}, what);
+    std::vector<ColumnInfo> columns;
+    for (int row = 0; row < PQntuples(result.get()); ++row) {
+        ColumnInfo info;
+        info.name = text(result.get(), row, 0);
+        info.typeOid = static_cast<Oid>(std::stoul(PQgetvalue(result.get(), row, 1)));
+        if (!columnTypeOf(info.typeOid, info.type))
+            connection.raise(kGeneral, what + ": die Spalte <" + info.name + "> hat den Typ " +
+                                           text(result.get(), row, 2) +
+                                           ", in den keine Werte geschrieben werden k\xF6nnen");
+        columns.push_back(std::move(info));
+    }
+    return columns;
+}
+
+void raiseNoTable(Connection& connection, const std::string& name) {
+    connection.raise(kNotFound, "Tabelle <" + name + "> nicht gefunden im Schema <" +
+                                    connection.schema() + "> der Datenbank <" +
+                                    connection.shownName() + ">");
+}
+
+std::string indexNameFor(const std::string& table, const std::string& index) {
+    const std::string whole = table + "." + index;
+    if (cp1252ToUtf8(whole).size() <= static_cast<size_t>(kMaxNameBytes)) return whole;
+    char check[24];
+    std::snprintf(check, sizeof check, "~%010llx.",
+                  static_cast<unsigned long long>(checkNumber(cp1252ToUtf8(whole)) &
+                                                  0xFFFFFFFFFFull));
+    const std::string tail = check + index;
+    // Characters of the table name as long as the whole stays within the limit.
+    std::string head;
+    size_t bytes = cp1252ToUtf8(tail).size();
+    for (char c : table) {
+        const size_t size = static_cast<unsigned char>(c) < 0x80 ? 1 : cp1252ToUtf8(std::string(1, c)).size();
+        if (bytes + size > static_cast<size_t>(kMaxNameBytes)) break;
+        head.push_back(c);
+        bytes += size;
+    }
+    return head + tail;
+}
+
+}  // namespace engine::pg

@@ -1,0 +1,37 @@
+// What the PostgreSQL backend reads back from the catalog of its schema, and the names it
+// gives indexes there.
+#pragma once
+
+#include <libpq-fe.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/pg_connection.h"
+
+namespace engine::pg {
+
+struct ColumnInfo {
+    std::string name;   // code page 1252
+    Oid typeOid = 0;    // how a value is sent in binary COPY
+    ColumnType type = ColumnType::Text;
+};
+
+// Names match exactly: quoted PostgreSQL names keep their case, and a table of another case
+// is another program's table, which stays as it is.
+bool hasTable(Connection& connection, const std::string& name);
+// Whether the schema exists, and whether it holds any table or view.
+bool hasSchema(Connection& connection);
+bool schemaHoldsTables(Connection& connection);
+// The columns in their order. A column of a type no value of the layer converts to fails.
+std::vector<ColumnInfo> tableColumns(Connection& connection, const std::string& table);
+// The "Tabelle <name> nicht gefunden" failure, number kNotFound.
+[[noreturn]] void raiseNoTable(Connection& connection, const std::string& name);
+
+// The schema-wide name of the index `index` of table `table`: "table.index" when that fits the
+// server's limit; otherwise the table part is cut (at a character) and a check number of the
+// whole name added, so that different tables never share a name and the same table and
+// index always get the same one.
+std::string indexNameFor(const std::string& table, const std::string& index);
+
+}  // namespace engine::pg

@@ -1,0 +1,242 @@
+// What only a server target has: the password and where it must never show, the schema's name,
+// a run killed or cut off from its server in the middle of its rows.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "EngineConversion.h"
+#include "RunningProgram.h"
+
+namespace {
+
+class Postgres : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!engineAvailable(EngineKind::Postgres))
+            GTEST_SKIP() << "no PostgreSQL test server (KOLVARI_TEST_PG_URI is not set)";
+        dir.write("M.ili", readFile(dataFile("e2e/M.ili")));
+        itf = dir.write("sample.itf", readFile(dataFile("e2e/sample.itf")));
+    }
+    static std::string password() {
+        const char* p = std::getenv("PGPASSWORD");
+        return p ? p : "";
+    }
+    // The test server's URI with the password written into it.
+    static std::string uriWithPassword(const std::string& secret) {
+        std::string uri = testServerUri();
+        const size_t at = uri.find('@');
+        return at == std::string::npos ? uri : uri.substr(0, at) + ":" + secret + uri.substr(at);
+    }
+    TempDir dir;
+    std::string itf;
+};
+
+TEST_F(Postgres, APasswordInTheUriNeverShows) {
+    const std::string secret = password();
+    if (secret.empty()) GTEST_SKIP() << "the test server takes no password";
+    PgTestSchema schema(testServerUri());
+    const std::string uri = uriWithPassword(secret);
+    const std::string trace = dir.file("trace.txt");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {"a conversion", {"--yes", "--trace=" + trace}, 0},
+        {"the question before replacing", {"--trace=" + trace}, 3},
+        {"a refused password", {"--trace=" + trace}, 2},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        std::string target = uri;
+        if (c.status == 2) target = uriWithPassword(secret + "x");
+        args.insert(args.end(), {"--schema", schema.name(), itf, target});
+        // Without PGPASSWORD: the URI is the only source of the password.
+        RunResult r = runProgram(KOLVARI_PROGRAM, args, "", {"PGPASSWORD=", "PGPASSFILE=/nonexistent"});
+        EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;
+        for (const std::string& text : {r.out, r.err, readFile(dir.file("sample.log")), readFile(trace)}) {
+            EXPECT_EQ(text.find(secret), std::string::npos) << c.name << ":\n" << text;
+        }
+        if (c.status == 3) {
+            EXPECT_NE(r.err.find("erseten? " + testServerUri() + " (Schema " + schema.name() + ")"),
+                      std::string::npos)
+                << r.err;
+        }
+        if (c.status == 2) {
+            EXPECT_NE(r.err.find("kann nicht verbunden werden"), std::string::npos) << r.err;
+        }
+    }
+}
+
+TEST_F(Postgres, SchemaNamesAreNamesOnly) {
+    const std::string name = "x\"; DROP SCHEMA public CASCADE; -- " + std::to_string(getpid());
+    RunResult r = runProgram(KOLVARI_PROGRAM, {"--schema", name, itf, testServerUri()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(pgQueryOne(testServerUri(),
+                         "SELECT count(*) FROM pg_tables WHERE schemaname = $1", {name}),
+              "6");
+    EXPECT_EQ(pgQueryOne(testServerUri(), "SELECT count(*) FROM pg_namespace WHERE nspname = 'public'"),
+              "1");
+    pgQuery(testServerUri(), "SELECT 1");
+    std::string quoted = "\"";
+    for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    pgQuery(testServerUri(), "DROP SCHEMA " + quoted + "\" CASCADE");
+}
+
+// Needs no server: a file has no schema, and saying one is a wrong call.
+TEST(ServerOptions, TheSchemaOptionIsRefusedForAFile) {
+    TempDir dir;
+    const std::string itf = dir.write("sample.itf", readFile(dataFile("e2e/sample.itf")));
+    EXPECT_EQ(kolvari({"--schema", "s", itf, dir.file("x.sqlite")}).status, 64);
+    EXPECT_EQ(kolvari({"--schema", "s", itf}).status, 64);
+    EXPECT_EQ(kolvari({"--schema", "", itf, "postgresql://localhost/db"}).status, 64);
+}
+
+// A transfer file that the test writes while kolvari reads it: through a named pipe, so the
+// test decides when rows come and can act between them.
+class FedTransfer {
+public:
+    explicit FedTransfer(const TempDir& dir) : path_(dir.file("fed.itf")) {
+        signal(SIGPIPE, SIG_IGN);
+        if (mkfifo(path_.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo";
+    }
+    ~FedTransfer() {
+        if (fd_ >= 0) close(fd_);
+    }
+    const std::string& path() const { return path_; }
+    // Waits until the reader has opened the pipe.
+    bool connect() {
+        for (int i = 0; i < 3000 && fd_ < 0; ++i) {
+            fd_ = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd_ < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (fd_ >= 0) fcntl(fd_, F_SETFL, 0);  // blocking writes from here on
+        return fd_ >= 0;
+    }
+    void write(const std::string& text) {
+        bytes_ += text.size();
+        size_t done = 0;
+        while (fd_ >= 0 && done < text.size()) {
+            ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
+            if (n <= 0) return;
+            done += static_cast<size_t>(n);
+        }
+    }
+    void writeObjects(int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i, ++next_) {
+            const std::string n = std::to_string(next_);
+            text += "OBJE " + n + " S" + n + " 1.5\nSTPT 600000 200000\nLIPT 600001 200001\n"
+                    "LIPT 600002 200002\nELIN\n";
+        }
+        write(text);
+    }
+    void finish() {
+        write("ETAB\nETOP\nEMOD\nENDE\n");
+        close(fd_);
+        fd_ = -1;
+    }
+    int written() const { return next_ - 1; }
+    // The reader takes the file in blocks of a mebibyte and waits for each to be full: objects
+    // up to the next such boundary and a little past it are what it works through now.
+    void writeBlock() {
+        const size_t boundary = (bytes_ / kBlock + 1) * kBlock;
+        while (bytes_ < boundary) writeObjects(100);
+    }
+
+private:
+    static constexpr size_t kBlock = 1 << 20;
+    size_t bytes_ = 0;
+    std::string path_;
+    int fd_ = -1;
+    int next_ = 1;
+};
+
+// Polls until the query answers something else than "0"; false after a minute.
+bool waitForRows(const EngineTarget& target, const std::string& sql) {
+    for (int i = 0; i < 600; ++i) {
+        try {
+            if (target.queryOne(sql) != "0") return true;
+        } catch (const std::exception&) {
+            // The table is not there yet.
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+const char* const kFedHeader = "SCNT\nTest\n////\nMTID M\nMODL M\nTOPI T\nTABL Strasse\n";
+
+// Rows of groups committed before the kill stay; the open group is gone as a whole.
+TEST_F(Postgres, AKilledRunLeavesItsCommittedGroupsWhole) {
+    EngineTarget target(EngineKind::Postgres, dir, "fed");
+    FedTransfer feed(dir);
+    RunningProgram run(KOLVARI_PROGRAM, {"--model", dir.file("M.ili"), "--schema", target.schema(),
+                                         feed.path(), target.target()});
+    ASSERT_TRUE(feed.connect());
+    feed.write(kFedHeader);
+    feed.writeBlock();
+    // A group is committed once it is a second old, at its next rows.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    feed.writeBlock();
+    ASSERT_TRUE(waitForRows(target, "SELECT count(*) FROM \"T_Strasse_Achse\""));
+    feed.writeBlock();  // rows of a group that is open or committed when the kill comes
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    run.signal(SIGKILL);
+    RunResult r = run.wait();
+    EXPECT_EQ(r.status, 128 + SIGKILL);
+
+    const std::string data = target.queryOne(
+        "SELECT count(*), min(\"id\"), max(\"id\"), count(DISTINCT \"Achse\") FROM \"T_Strasse\"");
+    const int rows = std::stoi(data);
+    EXPECT_GE(rows, 1000);
+    EXPECT_LT(rows, feed.written());  // the last, partial block was never read
+    // Whole: the rows are the first objects without a gap, and so are their segments; a group
+    // may end between an object's row and its line, or inside the line.
+    EXPECT_EQ(data, std::to_string(rows) + "|0|" + std::to_string(rows - 1) + "|" +
+                        std::to_string(rows));
+    const std::string segments =
+        target.queryOne("SELECT count(*), min(\"gid\"), max(\"gid\") FROM \"T_Strasse_Achse\"");
+    const int count = std::stoi(segments);
+    EXPECT_GE(count, 2 * (rows - 1));
+    EXPECT_LE(count, 2 * rows);
+    EXPECT_EQ(segments, std::to_string(count) + "|1|" + std::to_string((count + 1) / 2));
+}
+
+TEST_F(Postgres, ALostConnectionEndsTheRunWithAClearDescription) {
+    EngineTarget target(EngineKind::Postgres, dir, "fed");
+    FedTransfer feed(dir);
+    const std::string application = "kolvari-lost-" + std::to_string(getpid());
+    RunningProgram run(KOLVARI_PROGRAM,
+                       {"--model", dir.file("M.ili"), "--schema", target.schema(), feed.path(),
+                        target.target()},
+                       {"PGAPPNAME=" + application});
+    ASSERT_TRUE(feed.connect());
+    feed.write(kFedHeader);
+    feed.writeBlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    feed.writeBlock();
+    ASSERT_TRUE(waitForRows(target, "SELECT count(*) FROM \"T_Strasse\""));
+    EXPECT_EQ(pgQueryOne(testServerUri(),
+                         "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE "
+                         "application_name = $1",
+                         {application}),
+              "1");
+    feed.writeObjects(500);
+    feed.finish();
+    RunResult r = run.wait();
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("die Verbindung ist abgebrochen"), std::string::npos) << r.err;
+    auto lines = protocolLines(dir.file("fed.log"));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("die Verbindung ist abgebrochen"), std::string::npos)
+        << lines.back();
+    EXPECT_GE(std::stoi(target.queryOne("SELECT count(*) FROM \"T_Strasse\"")), 1000);
+}
+
+}  // namespace

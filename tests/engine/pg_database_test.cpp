@@ -1,0 +1,214 @@
+// The PostgreSQL backend on the test server: the same operations, failure numbers, value
+// checks and descriptions as the SQLite backend, names that the server keeps whole, and rows
+// of several record sets at once that all arrive.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "PgQuery.h"
+#include "engine_fixture.h"
+
+namespace enginetest {
+namespace {
+
+using engine::ColumnType;
+
+class PgTest : public EngineFileTest {
+protected:
+    void SetUp() override {
+        if (testServerUri().empty())
+            GTEST_SKIP() << "no PostgreSQL test server (KOLVARI_TEST_PG_URI is not set)";
+        EngineFileTest::SetUp();
+        schema_ = std::make_unique<PgTestSchema>(testServerUri());
+    }
+    std::unique_ptr<engine::Database> newServerDatabase() {
+        auto database = engine::newDatabase(testServerUri(), {schema_->name()});
+        database->create();
+        return database;
+    }
+    std::vector<std::string> rows(const std::string& sql) {
+        return pgQuery(testServerUri() + "?options=-csearch_path%3D" + schema_->name(), sql);
+    }
+    std::unique_ptr<PgTestSchema> schema_;
+};
+
+const Columns kAllTypes = {{"i", ColumnType::Integer}, {"l", ColumnType::Long},
+                           {"d", ColumnType::Double},  {"t", ColumnType::Date},
+                           {"s", ColumnType::Text}};
+
+TEST_F(PgTest, ColumnsAreDeclaredWithTheServersTypes) {
+    auto database = newServerDatabase();
+    addTable(*database, "P_T", kAllTypes);
+    EXPECT_EQ(rows("SELECT attname, format_type(atttypid, atttypmod), attnotnull FROM pg_attribute "
+                   "WHERE attrelid = '\"P_T\"'::regclass AND attnum > 0 ORDER BY attnum"),
+              (std::vector<std::string>{"i|smallint|f", "l|integer|f", "d|double precision|f",
+                                        "t|date|f", "s|text|f"}));
+}
+
+// Every value goes to both engines; the answers must be the same, refusals word for word.
+TEST_F(PgTest, ValuesAreCheckedAndStoredAsOnSqlite) {
+    const struct {
+        int column;
+        const char* text;
+        const char* stored;  // as the server shows it; nullptr: refused
+    } cases[] = {
+        {0, "32767", "32767"},        {0, "32768", nullptr},     {0, "-32768", "-32768"},
+        {0, "1.5", nullptr},          {1, "2147483647", "2147483647"},
+        {1, "2147483648", nullptr},   {1, "abc", nullptr},       {1, "+7", "7"},
+        {2, "600000.123457", "600000.123457"}, {2, "2.5", "2.5"}, {2, "-1e300", "-1e+300"},
+        {2, "inf", nullptr},          {2, "1e999", nullptr},     {2, "", nullptr},
+        {3, "2000-02-29", "2000-02-29"}, {3, "2001-02-29", nullptr}, {3, "0001-01-01", "0001-01-01"},
+        {3, "9999-12-31", "9999-12-31"}, {3, "20000101", nullptr},
+        {4, "Gr\xFCn 'quoted' \"x\"\t\\", "Gr\xC3\xBCn 'quoted' \"x\"\t\\"},
+    };
+    Columns columns = kAllTypes;
+    columns.emplace_back("k", ColumnType::Long);
+    auto server = newServerDatabase();
+    auto file = newFile();
+    addTable(*server, "V", columns);
+    addTable(*file, "V", columns);
+    auto serverRows = server->openRecordset("V");
+    auto fileRows = file->openRecordset("V");
+    int key = 0;
+    for (const auto& c : cases) {
+        serverRows->addNew();
+        fileRows->addNew();
+        std::string serverAnswer = "ok", fileAnswer = "ok";
+        try {
+            serverRows->setValue(c.column, c.text);
+        } catch (const engine::EngineError& e) {
+            serverAnswer = std::to_string(e.number()) + " " + e.description();
+        }
+        try {
+            fileRows->setValue(c.column, c.text);
+        } catch (const engine::EngineError& e) {
+            fileAnswer = std::to_string(e.number()) + " " + e.description();
+        }
+        EXPECT_EQ(serverAnswer, fileAnswer) << c.text;
+        EXPECT_EQ(serverAnswer == "ok", c.stored != nullptr) << c.text << ": " << serverAnswer;
+        serverRows->setValue(5, std::to_string(++key));
+        serverRows->update();
+        fileRows->update();
+    }
+    serverRows->close();
+    key = 0;
+    const std::string names[] = {"i", "l", "d", "t", "s"};
+    for (const auto& c : cases) {
+        ++key;
+        if (!c.stored) continue;
+        EXPECT_EQ(rows("SELECT \"" + names[c.column] + "\"::text FROM \"V\" WHERE k = " +
+                       std::to_string(key)),
+                  std::vector<std::string>{c.stored})
+            << c.text;
+    }
+    EXPECT_EQ(rows("SELECT count(*) FROM \"V\""), std::vector<std::string>{std::to_string(key)});
+}
+
+TEST_F(PgTest, FailureNumbersAreTheLayers) {
+    auto database = newServerDatabase();
+    addTable(*database, "P_T", {{"id", ColumnType::Long}, {"Name", ColumnType::Text}});
+    addRows(*database, "P_T", {{"1", "a"}, {"1", "b"}});
+    EXPECT_EQ(failureOf([&] { database->openTableDef("p_t"); }).number(), engine::kNotFound);
+    EXPECT_EQ(failureOf([&] { database->deleteTable("Nix"); }).number(), engine::kNotFound);
+    EXPECT_EQ(failureOf([&] { database->openRecordset("Nix"); }).number(), engine::kNotFound);
+    auto records = database->openRecordset("P_T");
+    EXPECT_EQ(failureOf([&] { records->columnIndex("Nix"); }).number(), engine::kNoColumn);
+    records->close();
+    auto definition = database->openTableDef("P_T");
+    engine::EngineError duplicate =
+        failureOf([&] { definition->createIndex("idx0", {"id"}, true, true); });
+    EXPECT_EQ(duplicate.number(), engine::kDuplicateKey);
+    EXPECT_EQ(duplicate.description(),
+              "Index <idx0> nicht erstellt: die Spalten (id) haben doppelte Werte");
+    EXPECT_EQ(failureOf([&] { definition->createIndex("idx1", {"Nix"}, false, true); }).number(),
+              engine::kNoColumn);
+    definition->createIndex("idx1", {"Name"}, false, true);
+    // The rows stay after the refused key.
+    EXPECT_EQ(rows("SELECT count(*) FROM \"P_T\""), std::vector<std::string>{"2"});
+    auto twice = database->createTableDef("P_T");
+    twice->addColumn("id", ColumnType::Long);
+    EXPECT_EQ(failureOf([&] { twice->append(); }).number(), engine::kGeneral);
+    auto same = database->createTableDef("P_U");
+    same->addColumn("a", ColumnType::Long);
+    same->addColumn("a", ColumnType::Long);
+    EXPECT_EQ(failureOf([&] { same->append(); }).number(), engine::kGeneral);
+}
+
+TEST_F(PgTest, ASchemaWithTablesIsAnExistingTarget) {
+    const std::string uri = testServerUri();
+    auto database = engine::newDatabase(uri, {schema_->name()});
+    EXPECT_FALSE(database->exists());
+    EXPECT_EQ(database->displayName(), uri + " (Schema " + schema_->name() + ")");
+    EXPECT_EQ(database->maxNameBytes(), 63);
+    EXPECT_EQ(failureOf([&] { database->open(); }).number(), engine::kCannotOpen);
+    database->create();  // creates the schema
+    EXPECT_FALSE(database->exists());
+    addTable(*database, "P_T", kAllTypes);
+    database->close();
+    EXPECT_TRUE(database->exists());
+    EXPECT_EQ(failureOf([&] { database->create(); }).number(), engine::kCannotOpen);
+    database->open();
+    EXPECT_TRUE(database->isOpen());
+    database->deleteTable("P_T");
+    EXPECT_EQ(failureOf([&] { database->openTableDef("P_T"); }).number(), engine::kNotFound);
+}
+
+TEST_F(PgTest, NamesKeepTheirCaseAndQuotesAndAreNeverCut) {
+    auto database = newServerDatabase();
+    const std::string odd = "Ta\"b'le; DROP TABLE x --";
+    addTable(*database, odd, {{"Co\"l", ColumnType::Text}});
+    addTable(*database, "ta\"b'le; drop table x --", {{"c", ColumnType::Text}});
+    addRows(*database, odd, {{"v"}});
+    EXPECT_EQ(rows("SELECT \"Co\"\"l\" FROM \"Ta\"\"b'le; DROP TABLE x --\""),
+              std::vector<std::string>{"v"});
+    database->openTableDef(odd)->createIndex("idx0", {"Co\"l"}, true, true);
+
+    const std::string fits(63, 'n');
+    addTable(*database, fits, {{fits, ColumnType::Long}});
+    const std::string umlauts(32, '\xFC');  // 64 bytes in UTF-8
+    for (auto call : {std::function<void()>([&] { addTable(*database, umlauts, {{"a", ColumnType::Long}}); }),
+                      std::function<void()>([&] { addTable(*database, "P_V", {{umlauts, ColumnType::Long}}); }),
+                      std::function<void()>([&] { addTable(*database, fits + "x", {{"a", ColumnType::Long}}); })}) {
+        engine::EngineError error = failureOf(call);
+        EXPECT_EQ(error.number(), engine::kGeneral);
+        EXPECT_NE(error.description().find("Bytes"), std::string::npos) << error.description();
+    }
+    EXPECT_EQ(rows("SELECT count(*) FROM pg_tables WHERE schemaname = current_schema()"),
+              std::vector<std::string>{"3"});
+}
+
+// A data table and two geometry tables filled at once, past the size at which rows are handed
+// over, and past a commit; all rows arrive, each where it belongs.
+TEST_F(PgTest, RowsOfSeveralRecordSetsAtOnceAllArrive) {
+    auto database = newServerDatabase();
+    const Columns columns = {{"n", ColumnType::Long}, {"x", ColumnType::Double},
+                             {"s", ColumnType::Text}};
+    for (const char* t : {"A", "B", "C"}) addTable(*database, t, columns);
+    std::vector<std::unique_ptr<engine::Recordset>> sets;
+    for (const char* t : {"A", "B", "C"}) sets.push_back(database->openRecordset(t));
+    constexpr int kRows = 120000;
+    const std::string text(30, 's');
+    for (int n = 1; n <= kRows; ++n) {
+        for (size_t k = 0; k < sets.size(); ++k) {
+            if (k == 2 && n % 3 != 0) continue;
+            sets[k]->addNew();
+            sets[k]->setValue(0, std::to_string(n));
+            sets[k]->setValue(1, std::to_string(n) + ".25");
+            sets[k]->setValue(2, text);
+            sets[k]->update();
+        }
+    }
+    for (auto& s : sets) s->close();
+    database->close();
+    const std::string full = std::to_string(kRows) + "|" +
+                             std::to_string(static_cast<long long>(kRows) * (kRows + 1) / 2);
+    EXPECT_EQ(rows("SELECT count(*), sum(n) FROM \"A\" WHERE x = n + 0.25 AND s = '" + text + "'"),
+              std::vector<std::string>{full});
+    EXPECT_EQ(rows("SELECT count(*), sum(n) FROM \"B\""), std::vector<std::string>{full});
+    EXPECT_EQ(rows("SELECT count(*), min(n) FROM \"C\""),
+              std::vector<std::string>{std::to_string(kRows / 3) + "|3"});
+}
+
+}  // namespace
+}  // namespace enginetest
