@@ -2,6 +2,9 @@
 
 #include <strings.h>
 
+#include <climits>
+#include <cmath>
+
 namespace engine::sqlite {
 namespace {
 constexpr size_t kScannedColumns = 16;
@@ -86,6 +89,37 @@ void SqliteRecordset::setDate(int column, const DateValue& date) {
 void SqliteRecordset::setNull(int column) {
     requireRow(column, "Wert leeren");
     cells_[column].kind = Cell::Kind::Null;
+}
+
+// The common cases go straight into the cell; every other one takes the way of the text, so
+// the checks stay those of setValue.
+void SqliteRecordset::setWhole(int column, std::int64_t value) {
+    requireRow(column, "Wert setzen");
+    Cell& cell = cells_[column];
+    switch (columns_[column].type) {
+        case ColumnType::Long:
+            if (value < INT32_MIN || value > INT32_MAX) break;
+            cell.kind = Cell::Kind::Whole;
+            cell.whole = value;
+            return;
+        case ColumnType::Double:
+            cell.kind = Cell::Kind::Real;
+            cell.real = static_cast<double>(value);
+            return;
+        default:
+            break;
+    }
+    Recordset::setWhole(column, value);
+}
+
+void SqliteRecordset::setReal(int column, double value) {
+    requireRow(column, "Wert setzen");
+    if (columns_[column].type == ColumnType::Double && std::isfinite(value)) {
+        cells_[column].kind = Cell::Kind::Real;
+        cells_[column].real = value;
+        return;
+    }
+    Recordset::setReal(column, value);
 }
 
 void SqliteRecordset::update() {

@@ -25,6 +25,8 @@ public:
     void setValue(int column, std::string_view text) override;
     void setDate(int column, const DateValue& date) override;
     void setNull(int column) override;
+    void setWhole(int column, std::int64_t value) override;
+    void setReal(int column, double value) override;
     void update() override;
     void close() override;
     bool isOpen() const override { return open_; }

@@ -1,15 +1,37 @@
 #include "opengis/daoGeomTab.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
 #include "basics/bxex.h"
-#include "basics/qmxstr.h"
 
 namespace {
 constexpr int kLineString = 2;
 constexpr int kDenseLimit = 1 << 26;
-
-std::string coordinate(double value) { return STRcnv::toString(value); }
-std::string whole(int value) { return STRcnv::toString(static_cast<std::int32_t>(value), 10, 0); }
 }  // namespace
+
+double daoGeomTab::roundCoordinate(double value) {
+    constexpr double kScale = 1e6;
+    if (!std::isfinite(value) || std::fabs(value) >= 1e9) {
+        // Far outside any survey's range: the way of the text, exact by definition.
+        char text[400];
+        auto r = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed, 6);
+        *r.ptr = '\0';
+        return std::strtod(text, nullptr);
+    }
+    // value * 1e6 is exactly hi + lo. Rounding hi to a whole number is right unless hi lies
+    // exactly halfway, where lo decides; an exact tie goes to the even number.
+    double hi = value * kScale;
+    double lo = std::fma(value, kScale, -hi);
+    double whole = std::nearbyint(hi);
+    double diff = hi - whole;
+    if (diff == 0.5 && lo > 0)
+        whole += 1;
+    else if (diff == -0.5 && lo < 0)
+        whole -= 1;
+    return whole / kScale;
+}
 
 const std::vector<std::pair<std::string, engine::ColumnType>>& daoGeomTab::columns() {
     static const auto list = [] {
@@ -71,15 +93,17 @@ void daoGeomTab::writeRow(int gid, int eseq, int seq, std::pair<double, double> 
         throw EXkolvari("EXkolvari", 2, "kein Recordset fuer Geometrie definiert", "daoGeomTab",
                         "writeLine", __LINE__, "kolvari/daoattrs");
     }
+    // Ids and counters are whole numbers of the system's own, and coordinates are rounded on
+    // the number itself: a conversion writes millions of them.
     recordSet_->addNew();
-    recordSet_->setValue(colGid_, whole(gid));
-    recordSet_->setValue(colEseq_, whole(eseq));
-    recordSet_->setValue(colEtype_, whole(kLineString));
-    recordSet_->setValue(colSeq_, whole(seq));
-    recordSet_->setValue(colX_[0], coordinate(p0.first));
-    recordSet_->setValue(colY_[0], coordinate(p0.second));
-    recordSet_->setValue(colX_[1], secondPoint ? coordinate(p1.first) : whole(0));
-    recordSet_->setValue(colY_[1], secondPoint ? coordinate(p1.second) : whole(0));
+    recordSet_->setWhole(colGid_, gid);
+    recordSet_->setWhole(colEseq_, eseq);
+    recordSet_->setWhole(colEtype_, kLineString);
+    recordSet_->setWhole(colSeq_, seq);
+    recordSet_->setReal(colX_[0], roundCoordinate(p0.first));
+    recordSet_->setReal(colY_[0], roundCoordinate(p0.second));
+    recordSet_->setReal(colX_[1], secondPoint ? roundCoordinate(p1.first) : 0.0);
+    recordSet_->setReal(colY_[1], secondPoint ? roundCoordinate(p1.second) : 0.0);
     recordSet_->update();
 }
 

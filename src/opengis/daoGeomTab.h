@@ -51,6 +51,10 @@ public:
     int nextGid() const { return nextGid_; }
     void continueNumbering(int nextGid) { nextGid_ = nextGid; }
 
+    // A coordinate as stored: rounded to six decimals, the very double that printing it in
+    // fixed notation with six decimals and reading that back gives.
+    static double roundCoordinate(double value);
+
     // The column names of a geometry table, in their order, with their types.
     static const std::vector<std::pair<std::string, engine::ColumnType>>& columns();
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -44,13 +45,16 @@ bool isValueFailure(const engine::EngineError& e) {
     return e.number() == engine::kValueRefused;
 }
 
+// A coordinate of a point line, read as atof reads it (0 for text that is no number). The
+// plain decimal numbers of real files take the quick way; anything else goes through atof.
 double pointValue(LineTokenizer& line, int index) {
     std::string_view token = line.get(index);
-    char buffer[128];
-    size_t n = token.size() < sizeof buffer - 1 ? token.size() : sizeof buffer - 1;
-    std::memcpy(buffer, token.data(), n);
-    buffer[n] = '\0';
-    return std::atof(buffer);
+    double value = 0;
+    auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value,
+                                     std::chars_format::fixed);
+    if (ec == std::errc() && end == token.data() + token.size()) return value;
+    std::string text(token);
+    return std::atof(text.c_str());
 }
 }  // namespace
 
@@ -285,6 +289,7 @@ void daoTransfer::endLinie() {
 void daoTransfer::beginTransfer() { progress_->Create(); }
 
 void daoTransfer::endTransfer() {
+    complete_ = true;
     createIndexes();
     progress_->DestroyWindow();
 }

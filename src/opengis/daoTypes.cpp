@@ -37,7 +37,8 @@ daoTabelle::daoTabelle() = default;
 daoTabelle::~daoTabelle() = default;
 
 int daoTabelle::getOid(std::string_view tid) {
-    if (oids.has(tid)) return oids.get(tid);
+    int known = oids.find(tid, -1);
+    if (known >= 0) return known;
     int oid = nextOid++;
     oids.add(tid, oid);
     return oid;

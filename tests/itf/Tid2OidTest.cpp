@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "basics/bxex.h"
 #include "itf/Tid2Oid.h"
@@ -61,4 +62,31 @@ TEST(Tid2Oid, HoldsManyEntries)
     EXPECT_EQ(map.get("TID0"), 0);
 }
 
+}  // namespace
+
+namespace {
+TEST(Tid2Oid, ShortLongAndOddTidsSurviveGrowth)
+{
+    // Up to eight bytes a TID lives in its slot, longer ones in the arena; both must be found
+    // again after the table has grown many times, and differ from their prefixes.
+    Tid2Oid map;
+    std::vector<std::string> tids;
+    for (int i = 0; i < 20000; ++i) {
+        std::string tid = std::to_string(i);
+        if (i % 3 == 1) tid = "lang-" + tid + std::string(static_cast<size_t>(i % 40), 'x');
+        if (i % 7 == 0) tid += std::string(1, '\0') + "n";
+        tids.push_back(tid);
+        map.add(tid, i);
+    }
+    std::string huge(1000, 'T');
+    map.add(huge, -5);
+    map.add(std::string(3 << 20, 'B'), 9);  // bigger than an arena chunk
+    EXPECT_EQ(map.size(), 20002u);
+    for (int i = 0; i < 20000; ++i) ASSERT_EQ(map.get(tids[static_cast<size_t>(i)]), i) << i;
+    EXPECT_EQ(map.get(huge), -5);
+    EXPECT_FALSE(map.has(huge.substr(1)));
+    EXPECT_FALSE(map.has("12345678" "9"));
+    EXPECT_EQ(map.find("nope", 42), 42);
+    EXPECT_EQ(map.get(std::string(3 << 20, 'B')), 9);
+}
 }  // namespace

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <random>
 
 #include "SqliteQuery.h"
 #include "TempDir.h"
@@ -81,5 +85,25 @@ TEST(GeometryTableWithoutRecordSet, WritingFailsWithTheWriterMessage) {
     } catch (const EXkolvari& e) {
         EXPECT_EQ(e.number, 2);
         EXPECT_EQ(e.getMessage(), "kein Recordset fuer Geometrie definiert");
+    }
+}
+
+TEST(CoordinateRounding, EqualsPrintingWithSixDecimalsAndReadingBack) {
+    auto viaText = [](double v) {
+        char text[400];
+        std::snprintf(text, sizeof text, "%lf", v);
+        return std::strtod(text, nullptr);
+    };
+    std::vector<double> values = {0.0, -0.0, 0.5e-6, 1.5e-6, 2.5e-6, -2.5e-6, 0.0000005,
+                                  600000.1234565, 600000.1234575, 2611925.3604995, 1e9, -3e12,
+                                  123456789.0000005, 0.1, 2.5};
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> survey(-3e6, 3e6);
+    for (int i = 0; i < 200000; ++i) values.push_back(survey(random));
+    // Values that lie exactly halfway in binary: many multiples of 2^-k near six decimals.
+    for (int i = 0; i < 20000; ++i) values.push_back(static_cast<double>(i) / 1024.0 / 1024.0 * 0.5);
+    for (double v : values) {
+        double expected = viaText(v), got = daoGeomTab::roundCoordinate(v);
+        ASSERT_EQ(std::memcmp(&expected, &got, sizeof got), 0) << std::hexfloat << v;
     }
 }
