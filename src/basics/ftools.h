@@ -20,3 +20,12 @@ struct FTfstatus {
     // The full 64-bit size, for callers that must not be capped.
     static std::int64_t size64(const std::string& path);
 };
+
+// Why a file could not be opened, read or written: the reason of an errno value in German,
+// for messages of the form "... <file> ... (reason)".
+struct FTerror {
+    static std::string reason(int error);
+    // The reason for the file `path` that fopen or read just refused with `error`: also says
+    // when the path is a folder, which fopen on this platform accepts for reading.
+    static std::string reasonFor(const std::string& path, int error);
+};

@@ -1,5 +1,8 @@
 #include "engine/sqlite_connection.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -35,6 +38,66 @@ std::string reasonOfErrno(int error) {
             return {};
         default:
             return utf8ToCp1252(std::strerror(error));
+    }
+}
+
+// SQLite describes its failures in English; the user reads German. The system's own errno
+// tells a full disk from a file-size limit or a broken medium, which SQLite's text does not.
+std::string reasonOf(sqlite3* db, int rc) {
+    // SQLite keeps the errno only of some failures; the C library's errno still holds that of
+    // the system call that failed last, which is the one SQLite reports.
+    const int lastErrno = errno;
+    int error = db ? sqlite3_system_errno(db) : 0;
+    if (error == 0) error = lastErrno;
+    switch (rc & 0xFF) {
+        case SQLITE_FULL:
+            return "die Datenbank oder der Datentr\xE4ger ist voll";
+        case SQLITE_IOERR:
+            switch (error) {
+                case ENOSPC:
+                    return "kein Platz mehr auf dem Datentr\xE4ger";
+                case EFBIG:
+                    return "die Datei hat die gr\xF6\xDFte erlaubte Gr\xF6\xDF" "e erreicht";
+                case EDQUOT:
+                    return "das Speicherkontingent auf dem Datentr\xE4ger ist ersch\xF6pft";
+                case EROFS:
+                case EACCES:
+                case EPERM:
+                    return reasonOfErrno(error);
+                case 0:
+                    return rc == SQLITE_IOERR_WRITE
+                               ? "Schreibfehler beim Zugriff auf die Datei"
+                               : "Ein-/Ausgabefehler beim Zugriff auf die Datei";
+                default:
+                    return "Ein-/Ausgabefehler beim Zugriff auf die Datei (" +
+                           utf8ToCp1252(std::strerror(error)) + ")";
+            }
+        case SQLITE_NOTADB:
+            return "die Datei ist keine SQLite-Datenbank";
+        case SQLITE_CORRUPT:
+            return "die Datenbankdatei ist besch\xE4""digt";
+        case SQLITE_READONLY:
+            return "die Datenbank ist schreibgesch\xFCtzt";
+        case SQLITE_CANTOPEN: {
+            std::string reason = reasonOfErrno(error);
+            return reason.empty() ? "die Datei kann nicht ge\xF6""ffnet werden" : reason;
+        }
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return "die Datenbank ist von einem anderen Programm gesperrt";
+        case SQLITE_NOMEM:
+            return "zu wenig Arbeitsspeicher";
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+            return "keine Berechtigung";
+        case SQLITE_TOOBIG:
+            return "der Wert ist zu gro\xDF";
+        case SQLITE_CONSTRAINT:
+            // SQLite's text names the table and columns, which the user needs to see.
+            return "Bedingung verletzt (" +
+                   utf8ToCp1252(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)) + ")";
+        default:
+            return utf8ToCp1252(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     }
 }
 
@@ -116,7 +179,17 @@ Connection::Connection(const std::string& path, Mode mode) : path_(path) {
     int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string reason = db_ ? reasonOfErrno(sqlite3_system_errno(db_)) : std::string();
-        if (reason.empty()) reason = db_ ? utf8ToCp1252(sqlite3_errmsg(db_)) : sqlite3_errstr(rc);
+        if (reason.empty()) reason = reasonOf(db_, rc);
+        // A new file that cannot be made in a folder that exists: the folder refuses it (write
+        // protection, permissions), whatever SQLite's last system call said.
+        if (mode == Mode::Create) {
+            const std::string::size_type slash = file.find_last_of('/');
+            const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+            struct stat st;
+            if (::stat(file.c_str(), &st) != 0 && ::stat(folder.c_str(), &st) == 0 &&
+                S_ISDIR(st.st_mode) && ::access(folder.c_str(), W_OK) != 0)
+                reason = reasonOfErrno(errno);
+        }
         closeHandle();
         throw EngineError(kCannotOpen,
                           "Datenbank <" + path_ + "> kann nicht " + action + " werden: " + reason);
@@ -160,10 +233,12 @@ void Connection::configure() {
     // - synchronous=NORMAL keeps that order on disk even across a power loss at the price of a
     //   few fsyncs per commit; with about one commit per second that is noise. OFF would only be
     //   safe against a killed process, not against the machine going down.
-    // - A larger page cache keeps the right edges of all tables being filled in memory.
+    // - A page cache of 16 MiB keeps the right edges of all tables being filled in memory; it
+    //   also bounds the sorter of an index build, so a conversion's memory stays small however
+    //   large the file is.
     execute("PRAGMA journal_mode=DELETE", "Datenbank <" + path_ + "> einrichten");
     execute("PRAGMA synchronous=NORMAL", "Datenbank <" + path_ + "> einrichten");
-    execute("PRAGMA cache_size=-65536", "Datenbank <" + path_ + "> einrichten");
+    execute("PRAGMA cache_size=-16384", "Datenbank <" + path_ + "> einrichten");
 }
 
 void Connection::closeHandle() noexcept {
@@ -202,7 +277,7 @@ void Connection::raise(int number, std::string description) {
                 description +=
                     "; zudem konnten die zuletzt gespeicherten Zeilen nicht "
                     "festgeschrieben werden: " +
-                    utf8ToCp1252(sqlite3_errmsg(db_));
+                    reasonOf(db_, sqlite3_extended_errcode(db_));
                 inGroup_ = sqlite3_get_autocommit(db_) == 0;
             }
         }
@@ -212,8 +287,11 @@ void Connection::raise(int number, std::string description) {
 
 void Connection::raiseSqlite(int rc, const std::string& what) {
     // SQLite's message is read before a commit attempt replaces it.
-    std::string reason = db_ ? utf8ToCp1252(sqlite3_errmsg(db_)) : sqlite3_errstr(rc);
-    raise(numberOf(rc), what + ": " + reason);
+    std::string reason = reasonOf(db_, rc);
+    // Every failure names the file, also where the step itself names only a table.
+    const std::string file = "Datenbank <" + path_ + ">";
+    raise(numberOf(rc), (what.find(file) == std::string::npos ? file + ": " + what : what) +
+                            ": " + reason);
 }
 
 void Connection::execute(const char* sql, const std::string& what) {
@@ -268,7 +346,7 @@ void Connection::commit() {
     }
     // The group stays open when SQLite kept it (a busy file): a later commit may still succeed.
     inGroup_ = sqlite3_get_autocommit(db_) == 0;
-    std::string reason = utf8ToCp1252(sqlite3_errmsg(db_));
+    std::string reason = reasonOf(db_, rc);
     fail(numberOf(rc), "Datenbank <" + path_ + ">: Zeilen festschreiben: " + reason);
 }
 

@@ -21,6 +21,14 @@ void bindName(Connection& connection, sqlite3_stmt* statement, const std::string
 std::optional<std::string> findTable(Connection& connection, const std::string& name) {
     checkName(connection, name, "Tabelle");
     const std::string what = "Tabelle <" + name + "> suchen";
+    // SQLite's own schema lookup is a hash (without regard to case, like the query below), while
+    // the query scans the whole schema: asking it first keeps a model of many thousand tables,
+    // each looked up before it is made, from taking time quadratic in their number.
+    connection.requireOpen();
+    if (sqlite3_table_column_metadata(connection.handle(), "main", cp1252ToUtf8(name).c_str(),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr) != SQLITE_OK)
+        return std::nullopt;
     Statement statement = connection.prepare(
         "SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE", what);
     bindName(connection, statement.get(), cp1252ToUtf8(name));

@@ -1,9 +1,12 @@
 #include "interlis/parse.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
 #include "basics/bxex.h"
+#include "basics/ftools.h"
+#include "basics/textconv.h"
 #include "interlis/iliLexer.h"
 #include "interlis/iliParser.h"
 #include "interlis/yyerr.h"
@@ -26,17 +29,22 @@ DatenDefinitionFactory& defaultFactory() {
 // delivers it: CR LF becomes LF and Ctrl-Z ends the text. A lone CR stays and is an illegal
 // character to the lexer.
 std::string readModelText(const std::string& fileName) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(fileName.c_str(), "rb"),
+    errno = 0;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(osPath(fileName).c_str(), "rb"),
                                                           &std::fclose);
     if (!file)
         failRead(4, "Kann INTERLIS-Datenmodell Datei <" + fileName +
-                        "> nicht zum lesen \xF6""ffnen");
+                        "> nicht zum lesen \xF6""ffnen (" + FTerror::reasonFor(fileName, errno) +
+                        ")");
     std::string raw;
     char block[65536];
     std::size_t got;
+    errno = 0;
     while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) raw.append(block, got);
+    // A folder opens for reading here and fails only at the first read.
     if (std::ferror(file.get()))
-        failRead(4, "Kann INTERLIS-Datenmodell Datei <" + fileName + "> nicht lesen");
+        failRead(4, "Kann INTERLIS-Datenmodell Datei <" + fileName + "> nicht lesen (" +
+                        FTerror::reasonFor(fileName, errno) + ")");
 
     std::string text;
     text.reserve(raw.size());

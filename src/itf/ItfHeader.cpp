@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "basics/bxex.h"
+#include "basics/textconv.h"
 #include "itf/Scanner.h"
 
 ItfHeader::~ItfHeader() = default;
@@ -14,7 +15,7 @@ constexpr std::size_t headerBlockSize = 16 * 1024;
 
 void ITFfile::readHeader(const std::string& fileName, ItfHeader& header)
 {
-    std::ifstream in(fileName, std::ios::binary);
+    std::ifstream in(osPath(fileName), std::ios::binary);
     if (!in)
         throw EXili("EXili", 2, "open <" + fileName + "> failed", "ITFfile", "readHeader", __LINE__,
                     "interlis/itfParser");

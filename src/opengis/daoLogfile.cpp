@@ -1,18 +1,22 @@
 #include "opengis/daoLogfile.h"
 
+#include <cerrno>
 #include <ctime>
 #include <iomanip>
 #include <locale>
 #include <sstream>
 
 #include "basics/bxex.h"
+#include "basics/ftools.h"
 #include "basics/textconv.h"
 
 daoLogfile::daoLogfile(const std::string& name) {
+    errno = 0;
     file_ = std::fopen(osPath(name).c_str(), "wb");
     if (!file_) {
         throw EXkolvari("EXkolvari", 3,
-                        "kann Protokolldatei <" + name + "> nicht zum schreiben oeffnen",
+                        "kann Protokolldatei <" + name + "> nicht zum schreiben oeffnen (" +
+                            FTerror::reasonFor(name, errno) + ")",
                         "daoLogfile", "daoLogfile", __LINE__, "kolvari/main");
     }
     write(timeStamp(std::time(nullptr)) + "\n");

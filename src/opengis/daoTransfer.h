@@ -72,6 +72,8 @@ public:
     std::string findModelFile(const std::string& name);
 
     const TransferDef* model() const { return model_.get(); }
+    // Whether the read reached the "ENDE" line; a file that stops before it is incomplete.
+    bool complete() const { return complete_; }
 
 private:
     TransferDef* loadModel(const std::string& fileName);
@@ -102,4 +104,5 @@ private:
     // Set when an object failed in a way that leaves its lines without a place to go; its
     // polylines are then skipped up to the next object.
     bool skipObjectLines_ = false;
+    bool complete_ = false;
 };

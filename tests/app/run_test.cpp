@@ -55,7 +55,8 @@ TEST(Run, AFailureIsTracedProtocolledAndShown) {
     std::string missing = f.dir.file("gone.itf");
     std::string trace = f.dir.file("trace.txt");
     RunResult r = kolvari({"--trace=" + trace, missing, f.db});
-    const std::string message = "kann Transfer Datei <" + missing + "> nicht zum lesen \xF6" "ffnen";
+    const std::string message = "kann Transfer Datei <" + missing + "> nicht zum lesen \xF6" "ffnen"
+                                " (die Datei oder ein Ordner des Pfads existiert nicht)";
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("Kolvari: kann Transfer Datei <" + missing + "> nicht zum lesen \xC3\xB6" "ffnen"),
               std::string::npos)
@@ -68,11 +69,26 @@ TEST(Run, AFailureIsTracedProtocolledAndShown) {
 
 TEST(Run, AnEngineFailureEndsTheRunWithItsDescription) {
     Folder f;
-    RunResult r = kolvari({"--yes", f.itf, f.dir.path()});  // the target is a folder
+    std::string trace = f.dir.file("trace.txt");
+    RunResult r = kolvari({"--yes", "--trace=" + trace, f.itf, f.dir.path()});  // a folder
     EXPECT_EQ(r.status, 2) << r.err;
     auto lines = protocolLines(f.log);
-    ASSERT_GE(lines.size(), 3u);
-    EXPECT_NE(r.err.find(lines.back().substr(0, 20)), std::string::npos);
+    ASSERT_EQ(lines.size(), 3u);
+    const std::string& description = lines.back();
+    EXPECT_EQ(description.rfind("Datenbank <" + f.dir.path() + ">", 0), 0u) << description;
+    // The protocol is code page 1252, the terminal UTF-8; the description names the reason in
+    // German, so it may hold umlauts.
+    std::string utf8;
+    for (unsigned char c : description) {
+        if (c < 0x80) {
+            utf8.push_back(static_cast<char>(c));
+        } else {
+            utf8.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    EXPECT_NE(r.err.find("Kolvari: " + utf8), std::string::npos) << r.err;
+    EXPECT_NE(readFile(trace).find("Argumente.doit() " + description + "\n"), std::string::npos);
 }
 
 TEST(Run, CountedErrorsEndWithStatusOneAndNameTheProtocol) {
@@ -97,4 +113,30 @@ TEST(Run, UsageErrorsAndVersion) {
     EXPECT_EQ(v.status, 0);
     EXPECT_EQ(v.out.rfind("kolvari ", 0), 0u);
     EXPECT_EQ(kolvari({"--help"}).status, 0);
+}
+
+TEST(Run, PathsWithUmlautsWork) {
+    Folder f;
+    std::string itf = f.dir.write("Gr\xC3\xBCnde.itf", readFile(f.itf));  // UTF-8 on disk
+    RunResult r = kolvari({itf});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(integrity(f.dir.file("Gr\xC3\xBCnde.sqlite")), "ok");
+    // Inside the protocol the path is code page 1252, like every text of it.
+    auto lines = protocolLines(f.dir.file("Gr\xC3\xBCnde.log"));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "Interlis-Transferdatei <" + f.dir.path() + "/Gr\xFCnde.itf>");
+}
+
+TEST(Run, InfoShowsTheHeaderOnly) {
+    Folder f;
+    RunResult r = kolvari({"--info", f.itf});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Beschreibung: Testdaten f\xC3\xBCr Kolvarizweite Zeile\nModell: M\n");
+    EXPECT_FALSE(std::ifstream(f.db).good());  // nothing converted
+    std::string embedded = f.dir.write("e.itf", "SCNT\n////\nMOTR\nTRANSFER X;\n!! Kommentar\n////\n");
+    r = kolvari({"--info", embedded});
+    EXPECT_EQ(r.out, "Beschreibung: \nModell in der Datei:\nTRANSFER X;\n!! Kommentar\n");
+    r = kolvari({"--info", f.dir.file("missing.itf")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("open <" + f.dir.file("missing.itf") + "> failed"), std::string::npos);
 }

@@ -17,7 +17,8 @@ TEST(ReadiliFiles, AMissingFileFailsWithEXili4NamingThePath) {
     const std::string path = "/nonexistent/dir/model.ili";
     EXili e = thrown<EXili>([&] { readili(path, nullptr); });
     EXPECT_EQ(e.number, 4);
-    EXPECT_EQ(e.getMessage(), "Kann INTERLIS-Datenmodell Datei <" + path + "> nicht zum lesen \xF6" "ffnen");
+    EXPECT_EQ(e.getMessage(), "Kann INTERLIS-Datenmodell Datei <" + path + "> nicht zum lesen \xF6" "ffnen"
+                              " (die Datei oder ein Ordner des Pfads existiert nicht)");
     EXPECT_EQ(e.className, "");
     EXPECT_EQ(e.methodName, "readili");
     EXPECT_EQ(e.file, "parse");

@@ -59,6 +59,8 @@ TEST(Protocol, AnUnwritableFileFailsWithNumber3AndSubscribesNothing) {
         FAIL();
     } catch (const EXkolvari& e) {
         EXPECT_EQ(e.number, 3);
-        EXPECT_EQ(e.getMessage(), "kann Protokolldatei <" + path + "> nicht zum schreiben oeffnen");
+        EXPECT_EQ(e.getMessage(), "kann Protokolldatei <" + path +
+                                      "> nicht zum schreiben oeffnen (die Datei oder ein Ordner "
+                                      "des Pfads existiert nicht)");
     }
 }
