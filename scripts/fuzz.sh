@@ -11,10 +11,13 @@
 # Seeds come from tests/data; every input in fuzz/regressions/FUZZER is run first, so an old
 # fault that comes back fails at once. A crash, hang or sanitizer report ends the run with
 # status 1 and leaves its input in build-fuzz/artifacts/FUZZER/.
+#
+# FUZZ_BUILD=FOLDER uses a build folder configured already with clang and KOLVARI_FUZZ=ON (the
+# test script's sanitizer build), so the libraries are not compiled a third time.
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
-build=build-fuzz
+build=${FUZZ_BUILD:-build-fuzz}
 
 ci=0
 if [ "${1:-}" = "--ci" ]; then ci=1; shift; fi
@@ -23,9 +26,11 @@ seconds=${1:-60}
 jobs=${2:-1}
 [ $# -gt 2 ] && shift 2 && fuzzers="$*" || fuzzers="readili itf convert"
 
-CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKOLVARI_FUZZ=ON -DKOLVARI_SKIP_TESTS="basics;interlis;itf;engine;opengis;ui;app;faults" \
-  >/dev/null
+if [ -z "${FUZZ_BUILD:-}" ]; then
+  CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DKOLVARI_FUZZ=ON -DKOLVARI_BENCH=OFF \
+    -DKOLVARI_SKIP_TESTS="basics;interlis;itf;engine;opengis;ui;app;faults;qt" >/dev/null
+fi
 targets=""
 for f in $fuzzers; do targets="$targets fuzz_$f"; done
 # shellcheck disable=SC2086

@@ -17,8 +17,11 @@ trap 'exit 130' INT TERM
 scripts/build.sh build
 (cd build && ctest --output-on-failure -j "$jobs")
 
-scripts/build.sh build-sanitize -DKOLVARI_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-(cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+# The sanitizer build is made with clang, and it also holds the fuzz targets: the libraries
+# are then compiled twice in all, not three times.
+CC=clang CXX=clang++ scripts/build.sh build-asan -DKOLVARI_SANITIZE=ON \
+  -DCMAKE_BUILD_TYPE=Debug -DKOLVARI_BENCH=OFF -DKOLVARI_FUZZ=ON
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j "$jobs")
 echo "All tests passed (plain and sanitizer builds, SQLite and PostgreSQL)."
 
@@ -26,7 +29,7 @@ echo "All tests passed (plain and sanitizer builds, SQLite and PostgreSQL)."
 # Each libFuzzer target for a short while on its seeds and kept regression inputs, so an input
 # that once crashed or a crash on the seeds fails here. About a minute in all; needs clang.
 if command -v clang++ >/dev/null 2>&1; then
-  scripts/fuzz.sh --ci 15
+  FUZZ_BUILD=build-asan scripts/fuzz.sh --ci 15
   echo "Fuzzers ran clean on their seeds and regression inputs."
 else
   echo "clang++ not found: the fuzzers cannot run (scripts/setup.sh installs it)." >&2

@@ -228,9 +228,9 @@ const char* const kStreetWords[] = {
     "Via_San_Gottardo", "H\xF6heweg", "Obere_G\xE4sse", "Seestrasse", "L\xE4nggasse",
     "Gr\xFCnaustrasse", "Place_de_l'\xC9glise"};
 const char* const kObjectWords[] = {"Mauer_Nord", "Brunnen_beim_Schulhaus", "Treppe",
-                                    "Br\xFC" "cke_\xFC" "ber_den_Bach", "Mast_47", "Unterstand"};
+                                    ("Br\xFC" "cke_\xFC" "ber_den_Bach"), "Mast_47", "Unterstand"};
 const char* const kLineWords[] = {"Hauptleitung", "Zuleitung_Ost", "Sammelkanal",
-                                  "Entw\xE4sserung", "Schmutzwasser_S\xFC" "d"};
+                                  "Entw\xE4sserung", ("Schmutzwasser_S\xFC" "d")};
 
 template <size_t N>
 const char* pick(Random& r, const char* const (&words)[N]) {

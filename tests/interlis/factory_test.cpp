@@ -29,9 +29,9 @@ TEST(FactoryOverride, EveryCoord2IsOfTheSubclassAndNothingElseIs) {
     EXPECT_NE(dynamic_cast<MyKoord2*>(&typeOf("Q")), nullptr);
     auto& line = dynamic_cast<Linientyp&>(typeOf("L"));
     EXPECT_NE(dynamic_cast<MyKoord2*>(&line.stuetzpunkte->koordtyp->get_typ()), nullptr);
-    EXPECT_EQ(typeid(typeOf("H")), typeid(Koord3));
+    EXPECT_EQ(dynamicType(typeOf("H")), typeid(Koord3));
     EXPECT_EQ(typeid(line), typeid(Linientyp));
-    EXPECT_EQ(typeid(*td), typeid(TransferDef));
+    EXPECT_EQ(dynamicType(*td), typeid(TransferDef));
 }
 
 TEST(FactoryUse, EveryObjectComesFromTheFactory) {
@@ -67,8 +67,8 @@ TEST(FactoryUse, NoFactoryGivesBaseClassesAndTheSameResultTwice) {
     auto first = ilitest::readText(ilitest::kSmallestModel, nullptr);
     auto second = ilitest::readText(ilitest::kSmallestModel, nullptr);
     const Attribut& x = first->get_datenmodell().get_thema("P").get_tabelle("A").get_attrdef().findAttribut("X");
-    EXPECT_EQ(typeid(x.get_lokalattribut().get_typ()), typeid(Text));
-    EXPECT_EQ(typeid(second->get_datenmodell()), typeid(DatenModell));
+    EXPECT_EQ(dynamicType(x.get_lokalattribut().get_typ()), typeid(Text));
+    EXPECT_EQ(dynamicType(second->get_datenmodell()), typeid(DatenModell));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // that reach the collector, and a factory that counts what it creates.
 #pragma once
 
+#include <typeinfo>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -83,3 +85,10 @@ public:
 };
 
 }  // namespace ilitest
+
+// The dynamic type of an object that an expression yields; taking it through a parameter keeps
+// the expression's calls out of typeid, where they would be evaluated behind the reader's back.
+template <class T>
+const std::type_info& dynamicType(const T& object) {
+    return typeid(object);
+}

@@ -133,7 +133,7 @@ TEST(Domains, ThreeLevelsWithInnerOnesWinning) {
     auto td = readText(withDomains("Art = DATE; T = DATE;", "Art = HALIGNMENT; M = DATE;",
                                    "DOMAIN Art = VALIGNMENT;\nTABLE A = X: Art; Y: M; Z: T; NO IDENT END A;"));
     const AttrDef& def = tableA(*td);
-    EXPECT_EQ(typeid(def.findAttribut("X").get_lokalattribut().get_typ()), typeid(VertAlignment));
+    EXPECT_EQ(dynamicType(def.findAttribut("X").get_lokalattribut().get_typ()), typeid(VertAlignment));
     EXPECT_EQ(&def.findAttribut("Y").get_lokalattribut().indirect->get_Definition(),
               &td->get_datenmodell().wertebereichdefmap->get_wertebereichdef("M"));
     EXPECT_EQ(&def.findAttribut("Z").get_lokalattribut().indirect->get_Definition(),
@@ -173,9 +173,9 @@ TEST(SimpleTypes, CarryTheirBoundsInTheRightFields) {
     EXPECT_EQ(range->max, 99);
     TypeOf<Text> text("TEXT*30");
     EXPECT_EQ(text->laenge, 30);
-    EXPECT_EQ(typeid(*TypeOf<Datum>("DATE")), typeid(Datum));
-    EXPECT_EQ(typeid(*TypeOf<HorizAlignment>("HALIGNMENT")), typeid(HorizAlignment));
-    EXPECT_EQ(typeid(*TypeOf<VertAlignment>("VALIGNMENT")), typeid(VertAlignment));
+    EXPECT_EQ(dynamicType(*TypeOf<Datum>("DATE")), typeid(Datum));
+    EXPECT_EQ(dynamicType(*TypeOf<HorizAlignment>("HALIGNMENT")), typeid(HorizAlignment));
+    EXPECT_EQ(dynamicType(*TypeOf<VertAlignment>("VALIGNMENT")), typeid(VertAlignment));
 }
 
 TEST(SimpleTypes, AngleUnits) {
@@ -242,7 +242,7 @@ TEST(Lines, FormsVerticesAndOverlaps) {
     EXPECT_EQ(line->form->formen, 3);
     EXPECT_TRUE(line->form->kommentare.empty());
     EXPECT_EQ(line->form->linientyp, &*line);
-    EXPECT_EQ(typeid(line->stuetzpunkte->koordtyp->get_typ()), typeid(Koord2));
+    EXPECT_EQ(dynamicType(line->stuetzpunkte->koordtyp->get_typ()), typeid(Koord2));
     EXPECT_EQ(line->stuetzpunkte->linientyp, &*line);
     EXPECT_EQ(line->stuetzpunkte->basis, "");
     ASSERT_NE(line->schnittdef, nullptr);
@@ -254,7 +254,7 @@ TEST(Lines, FormsVerticesAndOverlaps) {
     EXPECT_EQ(bare->form->kommentare[0]->erklaerung, "");
     EXPECT_EQ(bare->form->kommentare[0]->form, bare->form.get());
     EXPECT_EQ(bare->schnittdef, nullptr);
-    EXPECT_EQ(typeid(bare->stuetzpunkte->koordtyp->get_typ()), typeid(Koord3));
+    EXPECT_EQ(dynamicType(bare->stuetzpunkte->koordtyp->get_typ()), typeid(Koord3));
 
     TypeOf<Linientyp> onlyExplanation("POLYLINE WITH (// x //) VERTEX COORD2 0 0 1 1");
     EXPECT_EQ(onlyExplanation->form->formen, 0);
