@@ -56,24 +56,9 @@ int numberOf(const std::string& state) {
 
 }  // namespace
 
-std::string quoteIdentifier(const std::string& name) {
-    std::string utf8 = cp1252ToUtf8(name);
-    std::string quoted;
-    quoted.reserve(utf8.size() + 2);
-    quoted.push_back('"');
-    for (char c : utf8) {
-        if (c == '"') quoted.push_back('"');
-        quoted.push_back(c);
-    }
-    quoted.push_back('"');
-    return quoted;
-}
-
 void checkName(Connection& connection, const std::string& name, const char* what) {
-    if (name.empty()) connection.raise(kGeneral, std::string(what) + " ohne Namen");
-    if (name.find('\0') != std::string::npos)
-        connection.raise(kGeneral, std::string(what) + " <" + name.c_str() +
-                                       "...>: der Name enth\xE4lt ein Nullzeichen");
+    std::string problem = nameProblem(name, what);
+    if (!problem.empty()) connection.raise(kGeneral, problem);
     const size_t bytes = cp1252ToUtf8(name).size();
     if (bytes > static_cast<size_t>(kMaxNameBytes))
         connection.raise(kGeneral, std::string(what) + " <" + name + ">: der Name ist " +

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/identifiers.h"
 
 namespace engine::pg {
 
@@ -107,9 +108,6 @@ private:
     std::chrono::steady_clock::time_point groupStart_;
     std::vector<RowSink*> sinks_;
 };
-
-// An SQL identifier: UTF-8, in double quotes, embedded quotes doubled.
-std::string quoteIdentifier(const std::string& name);
 
 // PostgreSQL keeps at most this many bytes of a name and cuts longer ones without a word.
 constexpr int kMaxNameBytes = 63;

@@ -1,13 +1,10 @@
 #include "engine/pg_recordset.h"
 
-#include <strings.h>
-
 #include <cstring>
 
 namespace engine::pg {
 namespace {
 
-constexpr size_t kScannedColumns = 16;
 // Gathered rows are handed over at this size. Pieces of about half a mebibyte keep the server
 // busy with one while the next is made (much larger ones make each side wait for the other,
 // much smaller ones cost a round trip too often), and a few such buffers cost next to no
@@ -98,17 +95,11 @@ void PgRecordset::addNew() {
 }
 
 int PgRecordset::columnIndex(const std::string& column) const {
-    if (columns_.size() <= kScannedColumns) {
-        for (size_t i = 0; i < columns_.size(); ++i)
-            if (columns_[i].name == column) return static_cast<int>(i);
-    } else if (auto found = byName_.find(column); found != byName_.end()) {
-        return found->second;
-    }
-    // As on SQLite, a name of another ASCII case finds the column when it is the only one.
-    for (size_t i = 0; i < columns_.size(); ++i)
-        if (strcasecmp(columns_[i].name.c_str(), column.c_str()) == 0) return static_cast<int>(i);
-    connection_->raise(kNoColumn,
-                       "Spalte <" + column + "> gibt es nicht in der Tabelle <" + table_ + ">");
+    int index = findColumn(columns_, byName_, column);
+    if (index < 0)
+        connection_->raise(kNoColumn,
+                           "Spalte <" + column + "> gibt es nicht in der Tabelle <" + table_ + ">");
+    return index;
 }
 
 void PgRecordset::requireRow(int column, const char* operation) {

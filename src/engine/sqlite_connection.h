@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/identifiers.h"
 
 namespace engine::sqlite {
 
@@ -20,9 +21,6 @@ struct StatementFinalizer {
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
-// An SQL identifier: UTF-8, in double quotes, embedded quotes doubled. The name is code page
-// 1252 and must not hold a NUL character (checkName refuses one).
-std::string quoteIdentifier(const std::string& name);
 class Connection {
 public:
     enum class Mode { Create, Open };

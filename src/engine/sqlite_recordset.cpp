@@ -1,14 +1,9 @@
 #include "engine/sqlite_recordset.h"
 
-#include <strings.h>
-
 #include <climits>
 #include <cmath>
 
 namespace engine::sqlite {
-namespace {
-constexpr size_t kScannedColumns = 16;
-}  // namespace
 
 SqliteRecordset::SqliteRecordset(std::shared_ptr<Connection> connection, std::string table)
     : connection_(std::move(connection)), table_(std::move(table)) {
@@ -44,18 +39,11 @@ void SqliteRecordset::addNew() {
 }
 
 int SqliteRecordset::columnIndex(const std::string& column) const {
-    // Most tables have few columns, and a look along them beats hashing the name.
-    if (columns_.size() <= kScannedColumns) {
-        for (size_t i = 0; i < columns_.size(); ++i)
-            if (columns_[i].name == column) return static_cast<int>(i);
-    } else if (auto found = byName_.find(column); found != byName_.end()) {
-        return found->second;
-    }
-    // SQLite itself matches column names regardless of ASCII case.
-    for (size_t i = 0; i < columns_.size(); ++i)
-        if (strcasecmp(columns_[i].name.c_str(), column.c_str()) == 0) return static_cast<int>(i);
-    connection_->raise(kNoColumn,
-                       "Spalte <" + column + "> gibt es nicht in der Tabelle <" + table_ + ">");
+    int index = findColumn(columns_, byName_, column);
+    if (index < 0)
+        connection_->raise(kNoColumn,
+                           "Spalte <" + column + "> gibt es nicht in der Tabelle <" + table_ + ">");
+    return index;
 }
 
 void SqliteRecordset::requireRow(int column, const char* operation) {
