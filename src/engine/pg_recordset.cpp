@@ -62,17 +62,14 @@ const char* refusalTypeName(ColumnType type) {
 }  // namespace
 
 PgRecordset::PgRecordset(std::shared_ptr<Connection> connection, std::string table)
-    : connection_(std::move(connection)), table_(std::move(table)) {
-    columns_ = tableColumns(*connection_, table_);
+    : CellRecordset(std::move(connection), std::move(table)) {
+    setColumns(tableColumns(*connection_, table_));
     if (columns_.empty())
         connection_->raise(kGeneral, "Tabelle <" + table_ + "> hat keine Spalte");
     copyStatement_ = "COPY " + connection_->qualified(table_) + " (";
-    for (size_t i = 0; i < columns_.size(); ++i) {
-        byName_.emplace(columns_[i].name, static_cast<int>(i));
+    for (size_t i = 0; i < columns_.size(); ++i)
         copyStatement_ += (i ? ", " : "") + quoteIdentifier(columns_[i].name);
-    }
     copyStatement_ += ") FROM STDIN (FORMAT binary)";
-    cells_.resize(columns_.size());
     rows_.reserve(kPieceBytes + 4096);
     connection_->addSink(this);
     open_ = true;
@@ -87,52 +84,9 @@ PgRecordset::~PgRecordset() {
     connection_->removeSink(this);
 }
 
-void PgRecordset::addNew() {
-    if (!open_) throw EngineError(kGeneral, "Recordset <" + table_ + "> ist geschlossen");
-    connection_->requireOpen();
-    for (Cell& cell : cells_) cell.kind = Cell::Kind::Null;
-    pending_ = true;
-}
-
-int PgRecordset::columnIndex(const std::string& column) const {
-    int index = findColumn(columns_, byName_, column);
-    if (index < 0)
-        connection_->raise(kNoColumn,
-                           "Spalte <" + column + "> gibt es nicht in der Tabelle <" + table_ + ">");
-    return index;
-}
-
-void PgRecordset::requireRow(int column, const char* operation) {
-    if (!open_) throw EngineError(kGeneral, "Recordset <" + table_ + "> ist geschlossen");
-    if (column < 0 || static_cast<size_t>(column) >= columns_.size())
-        connection_->raise(kNoColumn, "Spalte Nummer " + std::to_string(column) +
-                                          " gibt es nicht in der Tabelle <" + table_ + ">");
-    if (!pending_)
-        connection_->raise(kGeneral, std::string(operation) + " ohne neue Zeile (Tabelle <" +
-                                         table_ + ">, Spalte <" + columns_[column].name + ">)");
-}
-
-void PgRecordset::refuse(Refusal refusal, int column, std::string_view value) {
-    const ColumnInfo& info = columns_[column];
-    connection_->raise(kValueRefused, refusalDescription(refusal, info.type, value, info.name,
-                                                         refusalTypeName(info.type)));
-}
-
-void PgRecordset::setValue(int column, std::string_view text) {
-    requireRow(column, "Wert setzen");
-    Refusal refusal = convertText(columns_[column].type, text, cells_[column]);
-    if (refusal != Refusal::None) refuse(refusal, column, text);
-}
-
-void PgRecordset::setDate(int column, const DateValue& date) {
-    requireRow(column, "Datum setzen");
-    Refusal refusal = convertDate(columns_[column].type, date, cells_[column]);
-    if (refusal != Refusal::None) refuse(refusal, column, formatDate(date));
-}
-
-void PgRecordset::setNull(int column) {
-    requireRow(column, "Wert leeren");
-    cells_[column].kind = Cell::Kind::Null;
+// Both engines name the same types in their refusals, so their protocols are the same.
+const char* PgRecordset::declaredType(const ColumnInfo& column) const {
+    return refusalTypeName(column.type);
 }
 
 void PgRecordset::appendCell(const ColumnInfo& info, const Cell& cell) {

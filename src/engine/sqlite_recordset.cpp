@@ -6,12 +6,11 @@
 namespace engine::sqlite {
 
 SqliteRecordset::SqliteRecordset(std::shared_ptr<Connection> connection, std::string table)
-    : connection_(std::move(connection)), table_(std::move(table)) {
-    columns_ = tableColumns(*connection_, table_);
+    : CellRecordset(std::move(connection), std::move(table)) {
+    setColumns(tableColumns(*connection_, table_));
     std::string sql = "INSERT INTO " + quoteIdentifier(table_) + " (";
     std::string values;
     for (size_t i = 0; i < columns_.size(); ++i) {
-        byName_.emplace(columns_[i].name, static_cast<int>(i));
         sql += (i ? ", " : "") + quoteIdentifier(columns_[i].name);
         values += (i ? ", ?" : "?");
     }
@@ -19,7 +18,6 @@ SqliteRecordset::SqliteRecordset(std::shared_ptr<Connection> connection, std::st
     insert_ = connection_->prepare(sql, "Tabelle <" + table_ +
                                             "> zum Anf\xFCgen \xF6"
                                             "ffnen");
-    cells_.resize(columns_.size());
     open_ = true;
 }
 
@@ -31,52 +29,8 @@ SqliteRecordset::~SqliteRecordset() {
     }
 }
 
-void SqliteRecordset::addNew() {
-    if (!open_) throw EngineError(kGeneral, "Recordset <" + table_ + "> ist geschlossen");
-    connection_->requireOpen();
-    for (Cell& cell : cells_) cell.kind = Cell::Kind::Null;
-    pending_ = true;
-}
-
-int SqliteRecordset::columnIndex(const std::string& column) const {
-    int index = findColumn(columns_, byName_, column);
-    if (index < 0)
-        connection_->raise(kNoColumn,
-                           "Spalte <" + column + "> gibt es nicht in der Tabelle <" + table_ + ">");
-    return index;
-}
-
-void SqliteRecordset::requireRow(int column, const char* operation) {
-    if (!open_) throw EngineError(kGeneral, "Recordset <" + table_ + "> ist geschlossen");
-    if (column < 0 || static_cast<size_t>(column) >= columns_.size())
-        connection_->raise(kNoColumn, "Spalte Nummer " + std::to_string(column) +
-                                          " gibt es nicht in der Tabelle <" + table_ + ">");
-    if (!pending_)
-        connection_->raise(kGeneral, std::string(operation) + " ohne neue Zeile (Tabelle <" +
-                                         table_ + ">, Spalte <" + columns_[column].name + ">)");
-}
-
-void SqliteRecordset::refuse(Refusal refusal, int column, std::string_view value) {
-    const ColumnInfo& info = columns_[column];
-    connection_->raise(kValueRefused, refusalDescription(refusal, info.type, value, info.name,
-                                                         info.declared.c_str()));
-}
-
-void SqliteRecordset::setValue(int column, std::string_view text) {
-    requireRow(column, "Wert setzen");
-    Refusal refusal = convertText(columns_[column].type, text, cells_[column]);
-    if (refusal != Refusal::None) refuse(refusal, column, text);
-}
-
-void SqliteRecordset::setDate(int column, const DateValue& date) {
-    requireRow(column, "Datum setzen");
-    Refusal refusal = convertDate(columns_[column].type, date, cells_[column]);
-    if (refusal != Refusal::None) refuse(refusal, column, formatDate(date));
-}
-
-void SqliteRecordset::setNull(int column) {
-    requireRow(column, "Wert leeren");
-    cells_[column].kind = Cell::Kind::Null;
+const char* SqliteRecordset::declaredType(const ColumnInfo& column) const {
+    return column.declared.c_str();
 }
 
 // The common cases go straight into the cell; every other one takes the way of the text, so
