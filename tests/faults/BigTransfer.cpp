@@ -71,10 +71,14 @@ std::string BigTransfer::checkPrefix(const std::string& databaseFile, int perTab
         query(databaseFile, "SELECT name FROM sqlite_master WHERE type='table' AND name IN "
                             "('T_A','T_B','T_C','T_A_Achse') ORDER BY name");
     if (present.size() != 4) {
-        // Stopped while making the schema: what was made holds no rows yet.
-        for (const std::string& t : present)
-            if (queryOne(databaseFile, "SELECT count(*) FROM \"" + t + "\"") != "0")
+        // Stopped while making the schema: what was made holds no rows yet. Replacing, the
+        // tables not yet dropped still hold the earlier run's complete rows (each table is
+        // replaced on its own; one line and one row per object in every table).
+        for (const std::string& t : present) {
+            const std::string n = queryOne(databaseFile, "SELECT count(*) FROM \"" + t + "\"");
+            if (n != "0" && !(replacing && n == std::to_string(perTable)))
                 return t + " has rows although not every table was made";
+        }
         return {};
     }
     bool laterMayHaveRows = true;
