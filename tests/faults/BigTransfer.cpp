@@ -72,12 +72,19 @@ std::string BigTransfer::checkPrefix(const std::string& databaseFile, int perTab
                             "('T_A','T_B','T_C','T_A_Achse') ORDER BY name");
     if (present.size() != 4) {
         // Stopped while making the schema: what was made holds no rows yet. Replacing, the
-        // tables not yet dropped still hold the earlier run's complete rows (each table is
-        // replaced on its own; one line and one row per object in every table).
+        // tables not yet dropped still hold what an earlier run committed (each table is
+        // replaced on its own, and the earlier run may itself have been killed): any rows there
+        // must still be a whole prefix of the file's objects.
         for (const std::string& t : present) {
-            const std::string n = queryOne(databaseFile, "SELECT count(*) FROM \"" + t + "\"");
-            if (n != "0" && !(replacing && n == std::to_string(perTable)))
-                return t + " has rows although not every table was made";
+            const std::string counts = queryOne(
+                databaseFile, "SELECT count(*), coalesce(min(" +
+                                  std::string(t == "T_A_Achse" ? "gid" : "id") + "), 0) FROM \"" +
+                                  t + "\"");
+            long n = 0, lo = 0;
+            std::sscanf(counts.c_str(), "%ld|%ld", &n, &lo);
+            if (n == 0) continue;
+            if (!replacing) return t + " has rows although not every table was made";
+            if (t != "T_A_Achse" && lo != 0) return t + " rows are no prefix: " + counts;
         }
         return {};
     }
@@ -89,8 +96,9 @@ std::string BigTransfer::checkPrefix(const std::string& databaseFile, int perTab
                           "sum(Nr <> 'N' || id) FROM " + t);
         long n = 0, lo = 0, hi = 0, wrong = 0;
         std::sscanf(counts.c_str(), "%ld|%ld|%ld|%ld", &n, &lo, &hi, &wrong);
-        // Replacing, the tables not yet made again still hold the earlier run's complete rows.
-        const bool earlierRun = replacing && n == perTable;
+        // Replacing, the tables not yet made again still hold what an earlier run committed,
+        // and that run may itself have been killed: a prefix of any length.
+        const bool earlierRun = replacing;
         if (n > 0 && !laterMayHaveRows && !earlierRun)
             return t + " has rows although an earlier table is short";
         if (n > 0 && (lo != 0 || hi != n - 1))
@@ -101,8 +109,8 @@ std::string BigTransfer::checkPrefix(const std::string& databaseFile, int perTab
     const long objects = std::stol(queryOne(databaseFile, "SELECT count(*) FROM T_A"));
     const long lines = std::stol(queryOne(databaseFile, "SELECT count(DISTINCT gid) FROM T_A_Achse"));
     // Replacing, the line table is made again after its data table, so for a moment the new,
-    // empty data table stands beside the earlier run's complete lines.
-    const bool earlierLines = replacing && lines == perTable;
+    // empty data table stands beside the lines an earlier (perhaps killed) run committed.
+    const bool earlierLines = replacing;
     if (!earlierLines && (lines - objects > 1 || objects - lines > 1))
         return "T_A has " + std::to_string(objects) + " rows but " + std::to_string(lines) +
                " lines";
