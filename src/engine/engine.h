@@ -129,6 +129,12 @@ public:
     // The longest table, column or index name the engine keeps whole, in bytes of its UTF-8
     // form; 0 when only the schema's own limit in characters counts.
     virtual int maxNameBytes() const { return 0; }
+    // Brackets the making of a whole schema (replacing tables, creating tables or keys): a
+    // backend may run it as one transaction, committed by endSchema, so that it costs one
+    // commit and a killed run leaves the earlier tables as they were. Without them every
+    // change is committed on its own.
+    virtual void beginSchema() {}
+    virtual void endSchema() {}
 };
 
 // Engine start and end, once per run around all other use.

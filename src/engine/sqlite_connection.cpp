@@ -296,9 +296,23 @@ Statement Connection::prepare(const std::string& sql, const std::string& what) {
     return Statement(statement);
 }
 
+void Connection::beginSchema() {
+    requireOpen();
+    commit();  // rows stored before belong to their own group
+    inSchema_ = true;
+}
+
+void Connection::endSchema() {
+    inSchema_ = false;
+    commit();
+}
+
 void Connection::runSchemaChange(const std::string& sql, const std::string& what) {
     requireOpen();
-    commit();
+    if (inSchema_)
+        beforeRow();  // the batch's one transaction
+    else
+        commit();
     Statement statement = prepare(sql, what);
     int rc = sqlite3_step(statement.get());
     if (rc != SQLITE_DONE) raiseSqlite(rc, what);

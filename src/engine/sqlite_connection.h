@@ -45,8 +45,11 @@ public:
     [[noreturn]] void raiseSqlite(int rc, const std::string& what);
 
     Statement prepare(const std::string& sql, const std::string& what);
-    // Runs a statement that changes the schema in a transaction of its own, after the rows.
+    // Runs a statement that changes the schema in a transaction of its own, after the rows; in
+    // a schema batch, in the batch's one transaction.
     void runSchemaChange(const std::string& sql, const std::string& what);
+    void beginSchema();
+    void endSchema();
 
     // Row writing: a row is stored inside the current group; the group is committed when it is
     // big or old enough.
@@ -63,6 +66,7 @@ private:
     std::string path_;
     sqlite3* db_ = nullptr;
     bool inGroup_ = false;
+    bool inSchema_ = false;
     std::uint32_t groupRows_ = 0;
     std::chrono::steady_clock::time_point groupStart_;
 };

@@ -78,6 +78,9 @@ public:
 
     std::string displayName() const override { return path_; }
 
+    void beginSchema() override { open_().beginSchema(); }
+    void endSchema() override { open_().endSchema(); }
+
 private:
     Connection& open_() {
         if (!connection_)

@@ -2,6 +2,7 @@
 // attribute with a geometry, their names (shortened to the engine's limit and kept unique),
 // and the keys created after all rows.
 #include <algorithm>
+#include <exception>
 #include <cctype>
 #include <set>
 
@@ -95,6 +96,30 @@ std::string joined(const std::vector<std::string>& columns) {
     for (size_t i = 0; i < columns.size(); ++i) text += (i ? ", " : "") + columns[i];
     return text;
 }
+// One schema transaction of the engine for the lifetime of the object. A failure leaves the
+// engine with what it committed before throwing; the batch only ends.
+class SchemaBatch {
+public:
+    explicit SchemaBatch(engine::Database& database) : database_(database) {
+        database_.beginSchema();
+    }
+    ~SchemaBatch() noexcept(false) {
+        if (std::uncaught_exceptions() > 0) {
+            try {
+                database_.endSchema();
+            } catch (...) {
+                // The failure on its way out is the one to report.
+            }
+            return;
+        }
+        database_.endSchema();
+    }
+    SchemaBatch(const SchemaBatch&) = delete;
+    SchemaBatch& operator=(const SchemaBatch&) = delete;
+
+private:
+    engine::Database& database_;
+};
 }  // namespace
 
 void daoTransfer::createNames() {
@@ -138,6 +163,8 @@ void daoTransfer::createNames() {
 }
 
 void daoTransfer::createTables() {
+    // All tables of the model are replaced as one: a killed run leaves the earlier ones.
+    SchemaBatch batch(database_);
     for (auto& [topicName, topic] : model_->get_datenmodell().themen) {
         for (auto& [tableName, table] : topic->tabellen) {
             auto& daoTable = dynamic_cast<daoTabelle&>(*table);
@@ -171,6 +198,7 @@ static bool isIndexRefusal(const engine::EngineError& e) {
 }
 
 void daoTransfer::createIndexes() {
+    SchemaBatch batch(database_);
     for (auto& [topicName, topic] : model_->get_datenmodell().themen) {
         for (auto& [tableName, table] : topic->tabellen) {
             auto& daoTable = dynamic_cast<daoTabelle&>(*table);

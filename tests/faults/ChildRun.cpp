@@ -64,8 +64,9 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (done == 0) {
             ::kill(pid, SIGKILL);
-            result.killed = true;
             ::wait4(pid, &status, 0, &usage);
+            // The child may have ended on its own just before the signal reached it.
+            result.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
         }
     } else {
         ::wait4(pid, &status, 0, &usage);
