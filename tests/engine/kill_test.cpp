@@ -89,5 +89,53 @@ TEST_F(KillTest, KilledWriterLeavesAnIntactPrefixOfItsRows) {
     addRows(*database, "rows", {{"0", "0", "after"}});
 }
 
+TEST_F(KillTest, AKillInsideASchemaBatchLeavesTheEarlierTablesWhole) {
+    {
+        auto database = newFile();
+        addTable(*database, "alt", {{"n", engine::ColumnType::Long}});
+        addRows(*database, "alt", {{"1"}, {"2"}});
+    }
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(fds[0]);
+        try {
+            // Replaces the table and adds another, then waits to be killed before the end.
+            auto database = engine::newDatabase(path());
+            database->open();
+            database->beginSchema();
+            database->deleteTable("alt");
+            addTable(*database, "alt", {{"m", engine::ColumnType::Text}});
+            addTable(*database, "neu", {{"k", engine::ColumnType::Long}});
+            tell(fds[1], 1);
+            for (;;) pause();
+        } catch (...) {
+            _exit(3);
+        }
+    }
+    close(fds[1]);
+    int ready = 0;
+    const bool told = read(fds[0], &ready, sizeof ready) == sizeof ready;
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    close(fds[0]);
+    ASSERT_TRUE(told);
+    EXPECT_EQ(queryOne(path(), "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(queryOne(path(), "SELECT group_concat(name) FROM sqlite_master WHERE type='table'"),
+              "alt");
+    EXPECT_EQ(queryOne(path(), "SELECT group_concat(n) FROM alt"), "1,2");
+}
+
+TEST_F(KillTest, AnEndedSchemaBatchIsCommitted) {
+    auto database = newFile();
+    database->beginSchema();
+    addTable(*database, "a", {{"n", engine::ColumnType::Long}});
+    addTable(*database, "b", {{"n", engine::ColumnType::Long}});
+    database->endSchema();
+    EXPECT_EQ(queryOne(path(), "SELECT count(*) FROM sqlite_master WHERE type='table'"), "2");
+}
+
 }  // namespace
 }  // namespace enginetest
