@@ -25,4 +25,32 @@ std::string nameProblem(const std::string& name, const char* what) {
     return {};
 }
 
+std::string joinedNames(const std::vector<std::string>& names) {
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i) text += (i ? ", " : "") + names[i];
+    return text;
+}
+
+std::string duplicateKeyDescription(const std::string& index,
+                                    const std::vector<std::string>& columns) {
+    return "Index <" + index + "> nicht erstellt: die Spalten (" + joinedNames(columns) +
+           ") haben doppelte Werte";
+}
+
+const char* sqlTypeName(ColumnType type) {
+    switch (type) {
+        case ColumnType::Integer:
+            return "SMALLINT";
+        case ColumnType::Long:
+            return "INTEGER";
+        case ColumnType::Double:
+            return "DOUBLE";
+        case ColumnType::Date:
+            return "DATE";
+        case ColumnType::Text:
+            return "TEXT";
+    }
+    return "TEXT";
+}
+
 }  // namespace engine

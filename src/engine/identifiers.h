@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/engine.h"
+
 namespace engine {
 
 // The name in double quotes, embedded quotes doubled, converted to UTF-8: outside input can
@@ -17,6 +19,17 @@ std::string quoteIdentifier(const std::string& name);
 // Why a name cannot be used (empty, or holding a NUL character), or the empty text when it can;
 // `what` says what is named ("Tabelle", "Spalte" ...).
 std::string nameProblem(const std::string& name, const char* what);
+
+// The names joined by ", ", as messages list the columns of an index.
+std::string joinedNames(const std::vector<std::string>& names);
+
+// The failure description of a unique index refused because its columns hold duplicates.
+std::string duplicateKeyDescription(const std::string& index,
+                                    const std::vector<std::string>& columns);
+
+// The SQL type a column of the type is declared with on SQLite; refusals name these words on
+// every engine, so that a protocol does not depend on where the rows went.
+const char* sqlTypeName(ColumnType type);
 
 // The index of `column` among `columns` (anything with a `name`), or -1. Most tables have few
 // columns, and a look along them beats hashing the name; a name of another ASCII case finds

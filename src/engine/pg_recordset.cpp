@@ -41,24 +41,6 @@ std::int32_t pgDay(const std::string& iso) {
     return fromUnix - 10957;
 }
 
-// The declared type named in a refusal: the same words on every engine, so that a protocol
-// does not depend on where the rows went.
-const char* refusalTypeName(ColumnType type) {
-    switch (type) {
-        case ColumnType::Integer:
-            return "SMALLINT";
-        case ColumnType::Long:
-            return "INTEGER";
-        case ColumnType::Double:
-            return "DOUBLE";
-        case ColumnType::Date:
-            return "DATE";
-        case ColumnType::Text:
-            return "TEXT";
-    }
-    return "TEXT";
-}
-
 }  // namespace
 
 PgRecordset::PgRecordset(std::shared_ptr<Connection> connection, std::string table)
@@ -86,7 +68,7 @@ PgRecordset::~PgRecordset() {
 
 // Both engines name the same types in their refusals, so their protocols are the same.
 const char* PgRecordset::declaredType(const ColumnInfo& column) const {
-    return refusalTypeName(column.type);
+    return sqlTypeName(column.type);
 }
 
 void PgRecordset::appendCell(const ColumnInfo& info, const Cell& cell) {

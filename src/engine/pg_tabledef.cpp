@@ -5,12 +5,6 @@
 namespace engine::pg {
 namespace {
 
-std::string joined(const std::vector<std::string>& names) {
-    std::string text;
-    for (size_t i = 0; i < names.size(); ++i) text += (i ? ", " : "") + names[i];
-    return text;
-}
-
 std::string columnList(const std::vector<std::string>& names) {
     std::string text;
     for (size_t i = 0; i < names.size(); ++i) text += (i ? ", " : "") + quoteIdentifier(names[i]);
@@ -61,7 +55,7 @@ void PgTableDef::createIndex(const std::string& name, const std::vector<std::str
 
 void PgTableDef::makeIndex(const PendingIndex& index) {
     const std::string what = "Index <" + index.name + "> der Tabelle <" + table_ + "> (" +
-                             joined(index.columns) + ") erstellen";
+                             joinedNames(index.columns) + ") erstellen";
     if (index.columns.empty()) connection_->raise(kGeneral, what + ": keine Spalte angegeben");
     const std::vector<ColumnInfo> known = tableColumns(*connection_, table_);
     for (const std::string& column : index.columns) {
@@ -91,9 +85,7 @@ void PgTableDef::makeIndex(const PendingIndex& index) {
         connection_->runSchemaChange(sql, what);
     } catch (const EngineError& error) {
         if (error.number() != kDuplicateKey) throw;
-        throw EngineError(kDuplicateKey, "Index <" + index.name +
-                                             "> nicht erstellt: die Spalten (" +
-                                             joined(index.columns) + ") haben doppelte Werte");
+        throw EngineError(kDuplicateKey, duplicateKeyDescription(index.name, index.columns));
     }
 }
 

@@ -123,21 +123,7 @@ void checkName(Connection& connection, const std::string& name, const char* what
     if (!problem.empty()) connection.raise(kGeneral, problem);
 }
 
-const char* declaredTypeName(ColumnType type) {
-    switch (type) {
-        case ColumnType::Integer:
-            return "SMALLINT";
-        case ColumnType::Long:
-            return "INTEGER";
-        case ColumnType::Double:
-            return "DOUBLE";
-        case ColumnType::Date:
-            return "DATE";
-        case ColumnType::Text:
-            return "TEXT";
-    }
-    return "TEXT";
-}
+const char* declaredTypeName(ColumnType type) { return sqlTypeName(type); }
 
 ColumnType columnTypeOfDeclared(const std::string& declared) {
     std::string upper;

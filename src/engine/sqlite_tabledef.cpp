@@ -5,15 +5,6 @@
 #include "engine/sqlite_schema.h"
 
 namespace engine::sqlite {
-namespace {
-
-std::string joined(const std::vector<std::string>& names) {
-    std::string text;
-    for (size_t i = 0; i < names.size(); ++i) text += (i ? ", " : "") + names[i];
-    return text;
-}
-
-}  // namespace
 
 SqliteTableDef::SqliteTableDef(std::shared_ptr<Connection> connection, std::string table,
                                bool existing)
@@ -59,7 +50,7 @@ void SqliteTableDef::createIndex(const std::string& name, const std::vector<std:
 
 void SqliteTableDef::makeIndex(const PendingIndex& index) {
     const std::string what = "Index <" + index.name + "> der Tabelle <" + table_ + "> (" +
-                             joined(index.columns) + ") erstellen";
+                             joinedNames(index.columns) + ") erstellen";
     if (index.columns.empty()) connection_->raise(kGeneral, what + ": keine Spalte angegeben");
     const std::vector<ColumnInfo> known = tableColumns(*connection_, table_);
     for (const std::string& column : index.columns) {
@@ -82,9 +73,7 @@ void SqliteTableDef::makeIndex(const PendingIndex& index) {
         connection_->runSchemaChange(sql, what);
     } catch (const EngineError& error) {
         if (error.number() != kDuplicateKey) throw;
-        throw EngineError(kDuplicateKey, "Index <" + index.name +
-                                             "> nicht erstellt: die Spalten (" +
-                                             joined(index.columns) + ") haben doppelte Werte");
+        throw EngineError(kDuplicateKey, duplicateKeyDescription(index.name, index.columns));
     }
 }
 
