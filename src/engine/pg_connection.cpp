@@ -3,7 +3,6 @@
 #include <poll.h>
 
 #include <cerrno>
-
 #include <cstring>
 
 #include "basics/textconv.h"
@@ -19,7 +18,7 @@ constexpr std::uint32_t kGroupRows = 500000;
 constexpr std::uint32_t kAgeCheckRows = 64;
 constexpr auto kGroupAge = std::chrono::milliseconds(1000);
 // How often, in rows, rows still queued for the server are handed to the socket.
-constexpr std::uint32_t kPumpRows = 128;
+constexpr std::uint32_t kPumpRows = 2048;
 
 // The head of binary COPY data: signature, flags, length of the header extension.
 const char kCopyHeader[19] = {'P', 'G', 'C', 'O', 'P', 'Y', '\n', '\xFF', '\r', '\n', '\0',
@@ -84,7 +83,7 @@ const char* declaredTypeName(ColumnType type) {
 }
 
 Connection::Connection(const std::string& uri, const std::string& schema)
-    : shownName_(withoutPassword(uri)), schema_(schema) {
+    : uri_(uri), shownName_(withoutPassword(uri)), schema_(schema) {
     const std::string target = cp1252ToUtf8(uri);
     // The URI is expanded by libpq itself; the settings after it override what it says, so
     // that texts always travel as UTF-8. An application name in the environment (PGAPPNAME)
@@ -129,7 +128,7 @@ void Connection::dropHandle() noexcept {
     if (conn_) PQfinish(conn_);
     conn_ = nullptr;
     inGroup_ = false;
-    copyPending_ = false;
+    copyStatement_.clear();
 }
 
 void Connection::close() {
@@ -210,13 +209,17 @@ bool Connection::sendAll() {
 }
 
 void Connection::pump() {
-    if (copyPending_ && conn_) PQflush(conn_);
+    if (!copyStatement_.empty() && conn_) PQflush(conn_);
 }
 
 void Connection::settle() {
-    if (!copyPending_ || !conn_) return;
-    copyPending_ = false;
-    const bool sent = sendAll();
+    if (copyStatement_.empty() || !conn_) return;
+    copyStatement_.clear();
+    bool sent = !copyBroken_ && PQputCopyData(conn_, kCopyTrailer, sizeof kCopyTrailer) == 1;
+    int end;
+    while ((end = PQputCopyEnd(conn_, sent ? nullptr : "Senden abgebrochen")) == 0 && sendAll()) {
+    }
+    sent = sent && end == 1 && sendAll();
     Result finished(PQgetResult(conn_));
     while (Result more{PQgetResult(conn_)}) {
     }
@@ -251,25 +254,29 @@ void Connection::runSchemaChange(const std::string& sql, const std::string& what
     run(sql, {}, what);
 }
 
-void Connection::copyRows(const std::string& copyStatement, const std::string& rows,
+void Connection::copyRows(const std::string& copyStatement, std::string_view rows,
                           const std::string& what) {
     requireOpen();
-    settle();
-    Result started(PQexec(conn_, copyStatement.c_str()));
-    if (!started || PQresultStatus(started.get()) != PGRES_COPY_IN)
-        raiseServer(started.get(), what);
-    started.reset();
-    // Without waiting, libpq queues what the socket does not take at once; it is handed over
-    // as rows are made (pump) and at the latest before the connection is used again (settle).
-    bool queued = PQputCopyData(conn_, kCopyHeader, sizeof kCopyHeader) == 1 &&
-                  PQputCopyData(conn_, rows.data(), static_cast<int>(rows.size())) == 1 &&
-                  PQputCopyData(conn_, kCopyTrailer, sizeof kCopyTrailer) == 1;
-    int end;
-    while ((end = PQputCopyEnd(conn_, queued ? nullptr : "Senden abgebrochen")) == 0 && sendAll()) {
+    if (copyStatement != copyStatement_) {
+        // Another table's rows: its COPY ends first (a connection runs one at a time).
+        settle();
+        Result started(PQexec(conn_, copyStatement.c_str()));
+        if (!started || PQresultStatus(started.get()) != PGRES_COPY_IN)
+            raiseServer(started.get(), what);
+        started.reset();
+        copyStatement_ = copyStatement;
+        copyWhat_ = what;
+        copyBroken_ = PQputCopyData(conn_, kCopyHeader, sizeof kCopyHeader) != 1;
+    } else if (!sendAll()) {
+        // What is left of the last piece is handed over first, so that libpq never holds more
+        // than about one piece: where the server is slower, the rows wait here.
+        copyBroken_ = true;
     }
-    copyPending_ = true;
-    copyWhat_ = what;
-    if (end != 1 || !queued) settle();
+    // Without waiting, libpq queues what the socket does not take at once; it is handed over
+    // as rows are made (pump), before the next piece, and when the COPY ends (settle).
+    if (!copyBroken_)
+        copyBroken_ = PQputCopyData(conn_, rows.data(), static_cast<int>(rows.size())) != 1;
+    if (copyBroken_) settle();
     pump();
 }
 
@@ -307,6 +314,36 @@ void Connection::commit() {
     inGroup_ = false;  // committed, or rolled back by the server
     if (!result || PQresultStatus(result.get()) != PGRES_COMMAND_OK)
         raiseServer(result.get(), "Datenbank <" + shownName_ + ">: Zeilen festschreiben");
+}
+
+std::unique_ptr<Connection> Connection::another() const {
+    return std::make_unique<Connection>(uri_, schema_);
+}
+
+void Connection::startStatement(const std::string& sql) {
+    requireOpen();
+    settle();
+    // A failure to send shows in the answer, which then comes at once.
+    if (PQsendQuery(conn_, sql.c_str()) == 1) sendAll();
+}
+
+int Connection::socket() const { return conn_ ? PQsocket(conn_) : -1; }
+
+bool Connection::answered() {
+    if (!conn_) return true;
+    if (PQconsumeInput(conn_) == 0) return true;  // lost: finishStatement tells
+    if (PQflush(conn_) > 0) return false;
+    return PQisBusy(conn_) == 0;
+}
+
+void Connection::finishStatement(const std::string& what) {
+    requireOpen();
+    Result result(PQgetResult(conn_));
+    while (Result more{PQgetResult(conn_)}) {
+        if (result && PQresultStatus(result.get()) == PGRES_COMMAND_OK) result = std::move(more);
+    }
+    if (!result || PQresultStatus(result.get()) != PGRES_COMMAND_OK)
+        raiseServer(result.get(), what);
 }
 
 void Connection::addSink(RowSink* sink) { sinks_.push_back(sink); }

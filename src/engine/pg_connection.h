@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/engine.h"
@@ -68,11 +69,12 @@ public:
     // Commits the open group first, then runs the statement in a transaction of its own.
     void runSchemaChange(const std::string& sql, const std::string& what);
 
-    // One COPY of gathered rows in binary form (without the format's header and trailer,
-    // which are added here), inside the current group. The rows are sent while the caller
-    // goes on: the server takes them in while the next ones are made, and its answer is read
-    // before the connection is used for anything else.
-    void copyRows(const std::string& copyStatement, const std::string& rows,
+    // Gathered rows in binary form (without the format's header and trailer, which are added
+    // here), sent by COPY inside the current group. Pieces of one table go into one COPY that
+    // stays open while they come: the server takes them in while the next ones are made. The
+    // COPY ends, and the server's answer is read, before the connection is used for anything
+    // else (another table's rows, a commit, a statement).
+    void copyRows(const std::string& copyStatement, std::string_view rows,
                   const std::string& what);
 
     // Row writing: a row is stored inside the current group; the group is committed when it is
@@ -84,11 +86,21 @@ public:
     void addSink(RowSink* sink);
     void removeSink(RowSink* sink);
 
+    // Another connection to the same target and schema, for work done at the same time.
+    std::unique_ptr<Connection> another() const;
+    // A statement sent without waiting for its answer, so that several connections can work
+    // at once: the answer is in once answered() says so (wait for the socket to be readable
+    // in between); finishStatement reads it and raises its failure.
+    void startStatement(const std::string& sql);
+    int socket() const;
+    bool answered();
+    void finishStatement(const std::string& what);
+
 private:
     void execute(const char* sql, const std::string& what);
     // Sends what libpq still holds of a COPY, waiting where the server is slower.
     bool sendAll();
-    // Reads the answer to the COPY sent last, if any; its failure is raised here.
+    // Ends the open COPY, if any, and reads the server's answer; its failure is raised here.
     void settle();
     // Hands the socket what it takes now, without waiting.
     void pump();
@@ -97,12 +109,14 @@ private:
     void flushSinks();
     [[noreturn]] void fail(int number, std::string description);
 
+    std::string uri_;  // code page 1252, for further connections of the same target
     std::string shownName_;
     std::string schema_;
     PGconn* conn_ = nullptr;
     bool lost_ = false;
-    bool copyPending_ = false;
+    std::string copyStatement_;  // of the COPY that is open, if any
     std::string copyWhat_;
+    bool copyBroken_ = false;   // some of its rows could not be queued
     bool inGroup_ = false;
     std::uint32_t groupRows_ = 0;
     std::chrono::steady_clock::time_point groupStart_;

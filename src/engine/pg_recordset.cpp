@@ -13,17 +13,21 @@ constexpr size_t kPieceBytes = 512u << 10;
 
 constexpr Oid kInt2 = 21, kInt8 = 20, kFloat4 = 700, kDate = 1082;
 
-void putBigEndian(std::string& out, std::uint64_t value, int bytes) {
-    char buffer[8];
-    for (int i = bytes - 1; i >= 0; --i) {
-        buffer[i] = static_cast<char>(value & 0xFF);
-        value >>= 8;
-    }
-    out.append(buffer, static_cast<size_t>(bytes));
+// Big-endian numbers, written into room the caller has made.
+char* put16(char* out, std::uint16_t value) {
+    value = __builtin_bswap16(value);
+    std::memcpy(out, &value, 2);
+    return out + 2;
 }
-
-void putLength(std::string& out, std::int32_t length) {
-    putBigEndian(out, static_cast<std::uint32_t>(length), 4);
+char* put32(char* out, std::uint32_t value) {
+    value = __builtin_bswap32(value);
+    std::memcpy(out, &value, 4);
+    return out + 4;
+}
+char* put64(char* out, std::uint64_t value) {
+    value = __builtin_bswap64(value);
+    std::memcpy(out, &value, 8);
+    return out + 8;
 }
 
 // Days since 2000-01-01, PostgreSQL's day zero, of a "YYYY-MM-DD" the value checks passed.
@@ -71,42 +75,35 @@ const char* PgRecordset::declaredType(const ColumnInfo& column) const {
     return sqlTypeName(column.type);
 }
 
-void PgRecordset::appendCell(const ColumnInfo& info, const Cell& cell) {
+char* PgRecordset::appendCell(char* out, const ColumnInfo& info, const Cell& cell) {
     switch (cell.kind) {
         case Cell::Kind::Null:
-            putLength(rows_, -1);
-            return;
+            return put32(out, 0xFFFFFFFFu);  // a length of -1
         case Cell::Kind::Whole: {
-            const int bytes = info.typeOid == kInt2 ? 2 : info.typeOid == kInt8 ? 8 : 4;
-            putLength(rows_, bytes);
-            putBigEndian(rows_, static_cast<std::uint64_t>(cell.whole), bytes);
-            return;
+            const auto value = static_cast<std::uint64_t>(cell.whole);
+            if (info.typeOid == kInt2) return put16(put32(out, 2), static_cast<std::uint16_t>(value));
+            if (info.typeOid == kInt8) return put64(put32(out, 8), value);
+            return put32(put32(out, 4), static_cast<std::uint32_t>(value));
         }
         case Cell::Kind::Real: {
             if (info.typeOid == kFloat4) {
                 const float value = static_cast<float>(cell.real);
                 std::uint32_t bits;
                 std::memcpy(&bits, &value, sizeof bits);
-                putLength(rows_, 4);
-                putBigEndian(rows_, bits, 4);
-            } else {
-                std::uint64_t bits;
-                std::memcpy(&bits, &cell.real, sizeof bits);
-                putLength(rows_, 8);
-                putBigEndian(rows_, bits, 8);
+                return put32(put32(out, 4), bits);
             }
-            return;
+            std::uint64_t bits;
+            std::memcpy(&bits, &cell.real, sizeof bits);
+            return put64(put32(out, 8), bits);
         }
         case Cell::Kind::Text:
-            if (info.typeOid == kDate) {
-                putLength(rows_, 4);
-                putBigEndian(rows_, static_cast<std::uint32_t>(pgDay(cell.text)), 4);
-            } else {
-                putLength(rows_, static_cast<std::int32_t>(cell.text.size()));
-                rows_.append(cell.text);
-            }
-            return;
+            if (info.typeOid == kDate)
+                return put32(put32(out, 4), static_cast<std::uint32_t>(pgDay(cell.text)));
+            out = put32(out, static_cast<std::uint32_t>(cell.text.size()));
+            std::memcpy(out, cell.text.data(), cell.text.size());
+            return out + cell.text.size();
     }
+    return out;
 }
 
 void PgRecordset::update() {
@@ -115,8 +112,15 @@ void PgRecordset::update() {
         connection_->raise(kGeneral, "Zeile speichern ohne neue Zeile (Tabelle <" + table_ + ">)");
     connection_->requireOpen();
     connection_->beforeRow();
-    putBigEndian(rows_, columns_.size(), 2);
-    for (size_t i = 0; i < cells_.size(); ++i) appendCell(columns_[i], cells_[i]);
+    // Room for the row at its longest: the field count, then per cell a length and at most
+    // eight bytes of a number or the text.
+    size_t longest = 2;
+    for (const Cell& cell : cells_) longest += 4 + (cell.kind == Cell::Kind::Text ? cell.text.size() : 8);
+    const size_t start = rows_.size();
+    rows_.resize(start + longest);
+    char* out = put16(rows_.data() + start, static_cast<std::uint16_t>(columns_.size()));
+    for (size_t i = 0; i < cells_.size(); ++i) out = appendCell(out, columns_[i], cells_[i]);
+    rows_.resize(static_cast<size_t>(out - rows_.data()));
     pending_ = false;
     if (rows_.size() >= kPieceBytes) flushRows();
     connection_->afterRow();

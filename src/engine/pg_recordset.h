@@ -28,7 +28,8 @@ public:
 private:
     void flushRows() override;
     const char* declaredType(const ColumnInfo& column) const override;
-    void appendCell(const ColumnInfo& info, const Cell& cell);
+    // Writes the cell in COPY's binary form at out; returns the end of what it wrote.
+    static char* appendCell(char* out, const ColumnInfo& info, const Cell& cell);
 
     std::string copyStatement_;
     std::string rows_;  // gathered rows in COPY's binary form, not yet sent
