@@ -2,35 +2,53 @@
 # The floor a conversion into PostgreSQL is measured against: psql's \copy of the very rows
 # kolvari wrote, into tables of the same layout, in one session.
 #
-#   bench/pg/floor.sh URI SOURCE_SCHEMA
+#   bench/pg/floor.sh prepare URI SOURCE_SCHEMA DIR   writes the rows of every table of
+#                                                     SOURCE_SCHEMA to text files in DIR
+#   bench/pg/floor.sh run URI DIR                     prints the seconds one \copy of all
+#                                                     files into fresh tables takes
 #
-# The rows of every table of SOURCE_SCHEMA are first written to text files (not timed); then a
-# fresh schema "<SOURCE_SCHEMA>_floor" gets the same tables, empty and without keys, and the
-# time of \copy-ing all files into them is printed in seconds. The password comes from
+# "run" makes a fresh schema "<SOURCE_SCHEMA>_floor" with the same tables, empty and without
+# keys (not timed), then times \copy-ing all files into them. The password comes from
 # PGPASSWORD or ~/.pgpass, as for kolvari.
 set -euo pipefail
-uri=${1:?usage: floor.sh URI SOURCE_SCHEMA}
-source=${2:?usage: floor.sh URI SOURCE_SCHEMA}
-floor="${source}_floor"
-work=$(mktemp -d "${TMPDIR:-/tmp}/kolvari-floor-XXXXXX")
-trap 'rm -rf "$work"' EXIT
 
 psql() { PGOPTIONS="-c client_min_messages=warning" command psql -X -q -v ON_ERROR_STOP=1 "$uri" "$@"; }
 
-mapfile -t tables < <(psql -At -c "SELECT tablename FROM pg_tables WHERE schemaname = '$source' ORDER BY 1")
-psql -c "DROP SCHEMA IF EXISTS \"$floor\" CASCADE" -c "CREATE SCHEMA \"$floor\""
-script="$work/copy.sql"
-: >"$script"
-i=0
-for t in "${tables[@]}"; do
-  i=$((i + 1))
-  psql -c "\\copy \"$source\".\"$t\" TO '$work/$i.txt'"
-  psql -c "CREATE TABLE \"$floor\".\"$t\" (LIKE \"$source\".\"$t\")"
-  echo "\\copy \"$floor\".\"$t\" FROM '$work/$i.txt'" >>"$script"
-done
-start=$(date +%s.%N)
-psql -f "$script"
-end=$(date +%s.%N)
-rows=$(psql -At -c "SELECT sum(n_live_tup) FROM pg_stat_user_tables WHERE schemaname = '$floor'")
-echo "floor: ${#tables[@]} tables, about $rows rows, \\copy $(echo "$end - $start" | bc) s"
-psql -c "DROP SCHEMA \"$floor\" CASCADE"
+usage() {
+  echo "usage: $0 prepare URI SOURCE_SCHEMA DIR | run URI DIR" >&2
+  exit 64
+}
+
+case "${1:-}" in
+  prepare)
+    [ $# -eq 4 ] || usage
+    uri=$2 source=$3 dir=$4
+    floor="${source}_floor"
+    mkdir -p "$dir"
+    mapfile -t tables < <(psql -At -c "SELECT tablename FROM pg_tables WHERE schemaname = '$source' ORDER BY 1")
+    {
+      echo "DROP SCHEMA IF EXISTS \"$floor\" CASCADE;"
+      echo "CREATE SCHEMA \"$floor\";"
+    } >"$dir/tables.sql"
+    : >"$dir/copy.sql"
+    i=0
+    for t in "${tables[@]}"; do
+      i=$((i + 1))
+      psql -c "\\copy \"$source\".\"$t\" TO '$dir/$i.txt'"
+      echo "CREATE TABLE \"$floor\".\"$t\" (LIKE \"$source\".\"$t\");" >>"$dir/tables.sql"
+      echo "\\copy \"$floor\".\"$t\" FROM '$dir/$i.txt'" >>"$dir/copy.sql"
+    done
+    echo "DROP SCHEMA \"$floor\" CASCADE;" >"$dir/drop.sql"
+    ;;
+  run)
+    [ $# -eq 3 ] || usage
+    uri=$2 dir=$3
+    psql -f "$dir/tables.sql"
+    start=$(date +%s.%N)
+    psql -f "$dir/copy.sql"
+    end=$(date +%s.%N)
+    psql -f "$dir/drop.sql"
+    echo "$end - $start" | bc
+    ;;
+  *) usage ;;
+esac

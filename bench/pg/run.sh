@@ -1,16 +1,24 @@
 #!/bin/bash
-# Converts a large generated transfer file into PostgreSQL and into SQLite, and compares the
-# time with the floor of bench/pg/floor.sh (psql's \copy of the same rows into the same tables).
+# Converts the generated Bench transfer file (bench/perf's generator) into PostgreSQL and
+# compares the time with the floor of bench/pg/floor.sh: psql's \copy of the same rows into the
+# same tables.
 #
-#   bench/pg/run.sh [BUILD_DIR [MEGABYTES]]      (defaults: build, 160)
+#   bench/pg/run.sh [BUILD_DIR [MEGABYTES [RUNS]]]      (defaults: build, 160, 5)
 #
-# Uses the server in KOLVARI_BENCH_PG_URI, or else starts a throwaway one of its own
-# (scripts/pg-test-server.sh) and stops it at the end. Prints wall times and kolvari's peak
-# memory (maximum resident set size).
+# After one conversion (also the warm-up, and the source of the floor's rows) the conversion and
+# the floor run in turn RUNS times; printed are every pair, the medians, their ratio, and
+# kolvari's peak resident memory against the budget of bench/perf (64 MiB + 48 bytes per object).
+#
+# Settings (environment):
+#   KOLVARI_BENCH_PG_URI  a server to use; without it a throwaway one is started
+#                         (scripts/pg-test-server.sh) and stopped at the end
+#   GENERATOR=itf         the transfer file of bench/itf's generator instead: fewer tables, each
+#                         in 68 blocks (every block closes its record sets, which commits)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build}
 megabytes=${2:-160}
+runs=${3:-5}
 work=$(mktemp -d "${TMPDIR:-/tmp}/kolvari-bench-XXXXXX")
 own_server=
 cleanup() {
@@ -19,6 +27,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
+if [ ! -x /usr/bin/time ]; then
+  echo "$0: /usr/bin/time is missing: install the package time (apt-get install time)" >&2
+  exit 1
+fi
 if [ -n "${KOLVARI_BENCH_PG_URI:-}" ]; then
   uri=$KOLVARI_BENCH_PG_URI
 else
@@ -27,24 +39,51 @@ else
   uri=$KOLVARI_TEST_PG_URI
 fi
 
-"$build/bench/itf/kv_itf_generate" "$work/bench.itf" "$megabytes" "$work/bench.ili" >/dev/null
-echo "transfer file: $(du -m "$work/bench.itf" | cut -f1) MB"
+if [ "${GENERATOR:-perf}" = itf ]; then
+  "$build/bench/itf/kv_itf_generate" "$work/bench.itf" "$megabytes" "$work/Bench.ili" >/dev/null
+  objects=
+else
+  "$build/bench/perf/kv_perf_generate" "$work" "$megabytes" >/dev/null
+  objects=$(sed -n 's/^objects=//p' "$work/bench.params")
+fi
+echo "transfer file: $(du -m "$work/bench.itf" | cut -f1) MB${objects:+, $objects objects}"
 
-measure() {  # label, then the command
-  local label=$1
-  shift
-  /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>"$work/err" || {
+convert() {  # prints wall seconds and peak KiB
+  local start end
+  start=$(date +%s.%N)
+  /usr/bin/time -f "%M" -o "$work/rss" "$build/src/app/kolvari" --yes --model "$work/Bench.ili" \
+    --schema bench_kv "$work/bench.itf" "$uri" >/dev/null 2>"$work/err" || {
     local status=$?
     [ "$status" -le 1 ] || { cat "$work/err" >&2; exit 1; }
   }
-  read -r seconds kilobytes <"$work/time"
-  echo "$label: $seconds s, peak memory $((kilobytes / 1024)) MB"
+  end=$(date +%s.%N)
+  echo "$(echo "$end - $start" | bc) $(tail -1 "$work/rss")"
 }
 
+median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+
 psql -X -q "$uri" -c "SET client_min_messages = warning" -c "DROP SCHEMA IF EXISTS bench_kv CASCADE"
-measure "kolvari into PostgreSQL" \
-  "$build/src/app/kolvari" --yes --model "$work/bench.ili" --schema bench_kv "$work/bench.itf" "$uri"
-measure "kolvari into SQLite    " \
-  "$build/src/app/kolvari" --yes --model "$work/bench.ili" "$work/bench.itf" "$work/bench.sqlite"
-bench/pg/floor.sh "$uri" bench_kv
+convert >/dev/null
+tables=$(psql -X -At "$uri" -c "SELECT count(*) FROM pg_tables WHERE schemaname = 'bench_kv'")
+bench/pg/floor.sh prepare "$uri" bench_kv "$work/floor"
+echo "tables: $tables; rows: $(cat "$work"/floor/*.txt | wc -l)"
+
+: >"$work/pairs"
+for i in $(seq "$runs"); do
+  read -r seconds kib < <(convert)
+  floor=$(bench/pg/floor.sh run "$uri" "$work/floor")
+  ratio=$(echo "scale=3; $seconds / $floor" | bc)
+  echo "run $i: kolvari $seconds s, floor $floor s, ratio $ratio, peak memory $((kib / 1024)) MiB"
+  echo "$seconds $floor $ratio $kib" >>"$work/pairs"
+done
+kolvari=$(cut -d' ' -f1 "$work/pairs" | median)
+floor=$(cut -d' ' -f2 "$work/pairs" | median)
+peak=$(cut -d' ' -f4 "$work/pairs" | sort -n | tail -1)
+echo "median: kolvari $kolvari s, floor $floor s, ratio $(echo "scale=3; $kolvari / $floor" | bc)" \
+  "(pairs $(cut -d' ' -f3 "$work/pairs" | sort -g | head -1) to $(cut -d' ' -f3 "$work/pairs" | sort -g | tail -1))"
+if [ -n "$objects" ]; then
+  echo "peak memory: $((peak / 1024)) MiB, budget $(((64 * 1048576 + 48 * objects) / 1048576)) MiB"
+else
+  echo "peak memory: $((peak / 1024)) MiB"
+fi
 psql -X -q "$uri" -c "SET client_min_messages = warning" -c "DROP SCHEMA bench_kv CASCADE"

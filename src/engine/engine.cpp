@@ -47,6 +47,31 @@ const char* columnTypeName(ColumnType type) {
     return "?";
 }
 
+IndexOutcomes Database::createIndexes(const std::vector<IndexRequest>& requests) {
+    IndexOutcomes outcomes(requests.size());
+    std::unique_ptr<TableDef> definition;
+    const std::string* definitionOf = nullptr;
+    for (size_t i = 0; i < requests.size(); ++i) {
+        const IndexRequest& request = requests[i];
+        try {
+            if (!definitionOf || *definitionOf != request.table) {
+                if (definition) definition->close();
+                definition.reset();
+                definitionOf = nullptr;
+                definition = openTableDef(request.table);
+                definitionOf = &request.table;
+            }
+            definition->createIndex(request.name, request.columns, request.primary,
+                                    request.unique);
+        } catch (const EngineError& error) {
+            outcomes[i] = error;
+            if (error.number() != kDuplicateKey) break;
+        }
+    }
+    if (definition) definition->close();
+    return outcomes;
+}
+
 EngineSession::EngineSession() {
     std::lock_guard<std::mutex> lock(sessionMutex);
     if (sessionCount == 0) {

@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,6 +109,19 @@ public:
     virtual void close() = 0;
 };
 
+// One index of createIndexes: what TableDef::createIndex takes, and the table it is on.
+struct IndexRequest {
+    std::string table;
+    std::string name;
+    std::vector<std::string> columns;
+    bool primary = false;
+    bool unique = false;
+};
+
+// Per request of createIndexes, in their order: empty when the index was made, otherwise why
+// it was not.
+using IndexOutcomes = std::vector<std::optional<EngineError>>;
+
 class Database {
 public:
     virtual ~Database() = default;  // closes the database if it is open
@@ -135,6 +149,11 @@ public:
     // change is committed on its own.
     virtual void beginSchema() {}
     virtual void endSchema() {}
+    // Creates the indexes, each as openTableDef(table)->createIndex(...) would, with the same
+    // failures. A failure other than kDuplicateKey (the rows break the index) stops the work:
+    // no index after it in the list is made, and its outcome and the outcomes before it are
+    // complete. A backend may build the indexes of different tables at the same time.
+    virtual IndexOutcomes createIndexes(const std::vector<IndexRequest>& requests);
 };
 
 // Engine start and end, once per run around all other use.

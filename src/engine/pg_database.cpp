@@ -1,6 +1,7 @@
 #include "engine/pg_database.h"
 
 #include "engine/pg_connection.h"
+#include "engine/pg_indexes.h"
 #include "engine/pg_recordset.h"
 #include "engine/pg_schema.h"
 #include "engine/pg_tabledef.h"
@@ -92,6 +93,10 @@ public:
     }
 
     int maxNameBytes() const override { return kMaxNameBytes; }
+
+    IndexOutcomes createIndexes(const std::vector<IndexRequest>& requests) override {
+        return buildIndexes(open_(), requests);
+    }
 
 private:
     Connection& probe() const {

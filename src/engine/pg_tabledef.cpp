@@ -54,39 +54,54 @@ void PgTableDef::createIndex(const std::string& name, const std::vector<std::str
 }
 
 void PgTableDef::makeIndex(const PendingIndex& index) {
-    const std::string what = "Index <" + index.name + "> der Tabelle <" + table_ + "> (" +
-                             joinedNames(index.columns) + ") erstellen";
-    if (index.columns.empty()) connection_->raise(kGeneral, what + ": keine Spalte angegeben");
-    const std::vector<ColumnInfo> known = tableColumns(*connection_, table_);
-    for (const std::string& column : index.columns) {
-        checkName(*connection_, column, "Spalte");
+    const std::string sql = indexStatement(*connection_, table_, index.name, index.columns,
+                                           index.primary, index.unique);
+    try {
+        connection_->runSchemaChange(sql, indexWhat(table_, index.name, index.columns));
+    } catch (const EngineError& error) {
+        throw indexFailure(error, index.name, index.columns);
+    }
+}
+
+std::string indexWhat(const std::string& table, const std::string& name,
+                      const std::vector<std::string>& columns) {
+    return "Index <" + name + "> der Tabelle <" + table + "> (" + joinedNames(columns) +
+           ") erstellen";
+}
+
+std::string indexStatement(Connection& connection, const std::string& table,
+                           const std::string& name, const std::vector<std::string>& columns,
+                           bool primary, bool unique) {
+    const std::string what = indexWhat(table, name, columns);
+    if (columns.empty()) connection.raise(kGeneral, what + ": keine Spalte angegeben");
+    const std::vector<ColumnInfo> known = tableColumns(connection, table);
+    for (const std::string& column : columns) {
+        checkName(connection, column, "Spalte");
         bool found = false;
         for (const ColumnInfo& info : known) found = found || info.name == column;
         if (!found)
-            connection_->raise(kNoColumn, what + ": die Spalte <" + column + "> gibt es nicht");
+            connection.raise(kNoColumn, what + ": die Spalte <" + column + "> gibt es nicht");
     }
     // Index names are per schema in PostgreSQL but per table for our callers: the table's name
     // qualifies them, so that every table can have its own "idx0".
-    const std::string indexName = quoteIdentifier(indexNameFor(table_, index.name));
-    std::string sql;
-    if (index.primary) {
+    const std::string indexName = quoteIdentifier(indexNameFor(table, name));
+    if (primary) {
         // The key is added after the rows, as a primary key the server knows as such; its index
         // is built once over all rows.
-        sql = "ALTER TABLE " + connection_->qualified(table_) + " ADD CONSTRAINT " + indexName +
-              " PRIMARY KEY (" + columnList(index.columns) + ")";
-    } else {
-        sql = std::string("CREATE ") + (index.unique ? "UNIQUE " : "") + "INDEX " + indexName +
-              " ON " + connection_->qualified(table_) + " (";
-        for (size_t i = 0; i < index.columns.size(); ++i)
-            sql += (i ? ", " : "") + quoteIdentifier(index.columns[i]) + " ASC";
-        sql += ")";
+        return "ALTER TABLE " + connection.qualified(table) + " ADD CONSTRAINT " + indexName +
+               " PRIMARY KEY (" + columnList(columns) + ")";
     }
-    try {
-        connection_->runSchemaChange(sql, what);
-    } catch (const EngineError& error) {
-        if (error.number() != kDuplicateKey) throw;
-        throw EngineError(kDuplicateKey, duplicateKeyDescription(index.name, index.columns));
-    }
+    std::string sql = std::string("CREATE ") + (unique ? "UNIQUE " : "") + "INDEX " + indexName +
+                      " ON " + connection.qualified(table) + " (";
+    for (size_t i = 0; i < columns.size(); ++i)
+        sql += (i ? ", " : "") + quoteIdentifier(columns[i]) + " ASC";
+    return sql + ")";
+}
+
+EngineError indexFailure(const EngineError& error, const std::string& name,
+                         const std::vector<std::string>& columns) {
+    if (error.number() != kDuplicateKey) return error;
+    return EngineError(kDuplicateKey, duplicateKeyDescription(name, columns));
 }
 
 }  // namespace engine::pg

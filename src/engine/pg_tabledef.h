@@ -38,4 +38,16 @@ private:
     std::vector<PendingIndex> pendingIndexes_;
 };
 
+// The statement that makes the index `name` of the table, after the checks createIndex makes
+// (columns given, known and of fitting names); its failures are raised through the connection.
+std::string indexStatement(Connection& connection, const std::string& table,
+                           const std::string& name, const std::vector<std::string>& columns,
+                           bool primary, bool unique);
+// The action named in the failures of making that index.
+std::string indexWhat(const std::string& table, const std::string& name,
+                      const std::vector<std::string>& columns);
+// A failure of the statement as the caller reads it: refused duplicates in the layer's words.
+EngineError indexFailure(const EngineError& error, const std::string& name,
+                         const std::vector<std::string>& columns);
+
 }  // namespace engine::pg

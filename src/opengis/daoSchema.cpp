@@ -198,18 +198,11 @@ static bool isIndexRefusal(const engine::EngineError& e) {
 }
 
 void daoTransfer::createIndexes() {
-    SchemaBatch batch(database_);
+    std::vector<engine::IndexRequest> requests;
     for (auto& [topicName, topic] : model_->get_datenmodell().themen) {
         for (auto& [tableName, table] : topic->tabellen) {
             auto& daoTable = dynamic_cast<daoTabelle&>(*table);
-            auto def = database_.openTableDef(daoTable.daoName);
-            try {
-                def->createIndex("idx0", {"id"}, true, true);
-            } catch (const engine::EngineError& e) {
-                if (!isIndexRefusal(e)) throw;
-                yyerr::instance().error("Tabelle <" + daoTable.daoName +
-                                        "> Index (id): " + e.description());
-            }
+            requests.push_back({daoTable.daoName, "idx0", {"id"}, true, true});
             int k = 1;
             for (IdentDef* ident : table->get_attrdef().identdefs) {
                 std::vector<std::string> columns;
@@ -219,30 +212,27 @@ void daoTransfer::createIndexes() {
                     if (dao) dao->addIndexFields(*attribute, columns);
                 }
                 if (columns.empty()) continue;
-                std::string name = "idx" + STRcnv::toString(k);
+                requests.push_back(
+                    {daoTable.daoName, "idx" + STRcnv::toString(k), std::move(columns), false, true});
                 ++k;
-                try {
-                    def->createIndex(name, columns, false, true);
-                } catch (const engine::EngineError& e) {
-                    if (!isIndexRefusal(e)) throw;
-                    yyerr::instance().error("Tabelle <" + daoTable.daoName + "> Index (" +
-                                            joined(columns) + "): " + e.description());
-                }
             }
-            def->close();
             for (Attribut* a : table->get_attrdef().attribute) {
                 if (!hasGeometry(*a)) continue;
-                const std::string& geomName = daoAttributOf(*a)->getGeomTabname(*a);
-                auto geomDef = database_.openTableDef(geomName);
-                try {
-                    geomDef->createIndex("gid_pk", {"gid", "eseq", "seq"}, true, true);
-                } catch (const engine::EngineError& e) {
-                    if (!isIndexRefusal(e)) throw;
-                    yyerr::instance().error("Tabelle <" + geomName +
-                                            "> Index (gid, eseq, seq): " + e.description());
-                }
-                geomDef->close();
+                requests.push_back({daoAttributOf(*a)->getGeomTabname(*a), "gid_pk",
+                                    {"gid", "eseq", "seq"}, true, true});
             }
         }
+    }
+    engine::IndexOutcomes outcomes;
+    {
+        SchemaBatch batch(database_);
+        outcomes = database_.createIndexes(requests);
+    }
+    for (size_t i = 0; i < requests.size(); ++i) {
+        if (!outcomes[i]) continue;
+        const engine::EngineError& e = *outcomes[i];
+        if (!isIndexRefusal(e)) throw e;
+        yyerr::instance().error("Tabelle <" + requests[i].table + "> Index (" +
+                                joined(requests[i].columns) + "): " + e.description());
     }
 }

@@ -204,6 +204,14 @@ TEST_F(DatabaseTest, DuplicateKeysRefuseTheUniqueIndexAndTheRowsStay) {
               "P_T.idx1");
 }
 
+TEST_F(DatabaseTest, SeveralIndexesAtOnceAreMadeInOrderUpToAFailure) {
+    auto database = newFile();
+    checkIndexBatch(*database, [&](const std::string& table) {
+        return query(path(), "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = '" +
+                                 table + "' ORDER BY name");
+    });
+}
+
 // Text is code page 1252 inside the system and UTF-8 in the file: names and values alike.
 TEST_F(DatabaseTest, UmlautsAreStoredAsUtf8) {
     auto database = newFile();

@@ -89,4 +89,35 @@ void executeRaw(const std::string& path, const std::string& sql) {
     sqlite3_close(db);
 }
 
+void checkIndexBatch(engine::Database& database,
+                     const std::function<std::vector<std::string>(const std::string&)>& indexNames) {
+    const Columns columns = {{"id", engine::ColumnType::Long}, {"Name", engine::ColumnType::Text}};
+    for (const char* table : {"B_1", "B_2", "B_3", "B_4"}) addTable(database, table, columns);
+    std::vector<std::vector<const char*>> rows;
+    for (int i = 0; i < 3000; ++i) rows.push_back({nullptr, "n"});
+    std::vector<std::string> ids(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) rows[i][0] = (ids[i] = std::to_string(i)).c_str();
+    for (const char* table : {"B_1", "B_3", "B_4"}) addRows(database, table, rows);
+    addRows(database, "B_2", {{"1", "a"}, {"1", "b"}});
+    const std::vector<engine::IndexRequest> requests = {
+        {"B_1", "idx0", {"id"}, true, true},    {"B_2", "idx0", {"id"}, true, true},
+        {"B_2", "idx1", {"Name"}, false, true}, {"B_3", "idx0", {"id"}, true, true},
+        {"B_3", "idx1", {"id", "Name"}, false, false},
+        {"Nix", "idx0", {"id"}, true, true},    {"B_4", "idx0", {"id"}, true, true},
+    };
+    const engine::IndexOutcomes outcomes = database.createIndexes(requests);
+    ASSERT_EQ(outcomes.size(), requests.size());
+    for (size_t i : {0u, 2u, 3u, 4u}) EXPECT_FALSE(outcomes[i]) << i << ": " << outcomes[i]->description();
+    ASSERT_TRUE(outcomes[1]);
+    EXPECT_EQ(outcomes[1]->number(), engine::kDuplicateKey);
+    EXPECT_EQ(outcomes[1]->description(),
+              "Index <idx0> nicht erstellt: die Spalten (id) haben doppelte Werte");
+    ASSERT_TRUE(outcomes[5]);
+    EXPECT_EQ(outcomes[5]->number(), engine::kNotFound);
+    EXPECT_EQ(indexNames("B_1").size(), 1u);
+    EXPECT_EQ(indexNames("B_2").size(), 1u);  // idx1 only
+    EXPECT_EQ(indexNames("B_3").size(), 2u);
+    EXPECT_TRUE(indexNames("B_4").empty());  // after the missing table
+}
+
 }  // namespace enginetest

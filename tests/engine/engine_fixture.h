@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -40,6 +41,12 @@ std::vector<std::string> query(const std::string& path, const std::string& sql);
 std::string queryOne(const std::string& path, const std::string& sql);
 // Runs statements with plain SQLite, as another program would.
 void executeRaw(const std::string& path, const std::string& sql);
+
+// Several indexes made at once through Database::createIndexes on an open database of any
+// engine: made, refused for duplicates, and cut off by a missing table, in the order given.
+// indexNames(table) lists the engine's own names of the indexes of a table, sorted.
+void checkIndexBatch(engine::Database& database,
+                     const std::function<std::vector<std::string>(const std::string&)>& indexNames);
 
 // Runs the call and returns the engine failure it must throw.
 template <typename Call>

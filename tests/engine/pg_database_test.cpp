@@ -178,6 +178,16 @@ TEST_F(PgTest, NamesKeepTheirCaseAndQuotesAndAreNeverCut) {
               std::vector<std::string>{"3"});
 }
 
+// The indexes of different tables are built on several connections at once; the outcomes are
+// those of one after the other.
+TEST_F(PgTest, SeveralIndexesAtOnceAreMadeInOrderUpToAFailure) {
+    auto database = newServerDatabase();
+    checkIndexBatch(*database, [&](const std::string& table) {
+        return rows("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() AND "
+                    "tablename = '" + table + "' ORDER BY 1");
+    });
+}
+
 // A data table and two geometry tables filled at once, past the size at which rows are handed
 // over, and past a commit; all rows arrive, each where it belongs.
 TEST_F(PgTest, RowsOfSeveralRecordSetsAtOnceAllArrive) {
@@ -200,14 +210,24 @@ TEST_F(PgTest, RowsOfSeveralRecordSetsAtOnceAllArrive) {
         }
     }
     for (auto& s : sets) s->close();
+    // A table filled alone: its pieces go into one COPY that stays open.
+    auto alone = database->openRecordset("C");
+    for (int n = kRows + 1; n <= 2 * kRows; ++n) {
+        alone->addNew();
+        alone->setValue(0, std::to_string(n));
+        alone->setValue(2, text);
+        alone->update();
+    }
+    alone->close();
     database->close();
     const std::string full = std::to_string(kRows) + "|" +
                              std::to_string(static_cast<long long>(kRows) * (kRows + 1) / 2);
     EXPECT_EQ(rows("SELECT count(*), sum(n) FROM \"A\" WHERE x = n + 0.25 AND s = '" + text + "'"),
               std::vector<std::string>{full});
     EXPECT_EQ(rows("SELECT count(*), sum(n) FROM \"B\""), std::vector<std::string>{full});
-    EXPECT_EQ(rows("SELECT count(*), min(n) FROM \"C\""),
-              std::vector<std::string>{std::to_string(kRows / 3) + "|3"});
+    EXPECT_EQ(rows("SELECT count(*), min(n), max(n) FROM \"C\""),
+              std::vector<std::string>{std::to_string(kRows / 3 + kRows) + "|3|" +
+                                       std::to_string(2 * kRows)});
 }
 
 }  // namespace
