@@ -3,6 +3,9 @@
 // same values with the same words. A backend adds how a finished row reaches its engine.
 #pragma once
 
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,6 +48,38 @@ public:
         requireRow(column, "Datum setzen");
         Refusal refusal = convertDate(columns_[column].type, date, cells_[column]);
         if (refusal != Refusal::None) refuse(refusal, column, formatDate(date));
+    }
+
+    // Numbers the system makes itself go straight into the cell where the column takes them
+    // as they are; everything else (a number out of the column's range, into a text or date
+    // column, not finite) takes the way of its text, with the same checks and refusals.
+    void setWhole(int column, std::int64_t value) override {
+        requireRow(column, "Wert setzen");
+        Cell& cell = cells_[column];
+        switch (columns_[column].type) {
+            case ColumnType::Long:
+                if (value < INT32_MIN || value > INT32_MAX) break;
+                cell.kind = Cell::Kind::Whole;
+                cell.whole = value;
+                return;
+            case ColumnType::Double:
+                cell.kind = Cell::Kind::Real;
+                cell.real = static_cast<double>(value);
+                return;
+            default:
+                break;
+        }
+        Recordset::setWhole(column, value);
+    }
+
+    void setReal(int column, double value) override {
+        requireRow(column, "Wert setzen");
+        if (columns_[column].type == ColumnType::Double && std::isfinite(value)) {
+            cells_[column].kind = Cell::Kind::Real;
+            cells_[column].real = value;
+            return;
+        }
+        Recordset::setReal(column, value);
     }
 
     void setNull(int column) override {

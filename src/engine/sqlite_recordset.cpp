@@ -35,35 +35,6 @@ const char* SqliteRecordset::declaredType(const ColumnInfo& column) const {
 
 // The common cases go straight into the cell; every other one takes the way of the text, so
 // the checks stay those of setValue.
-void SqliteRecordset::setWhole(int column, std::int64_t value) {
-    requireRow(column, "Wert setzen");
-    Cell& cell = cells_[column];
-    switch (columns_[column].type) {
-        case ColumnType::Long:
-            if (value < INT32_MIN || value > INT32_MAX) break;
-            cell.kind = Cell::Kind::Whole;
-            cell.whole = value;
-            return;
-        case ColumnType::Double:
-            cell.kind = Cell::Kind::Real;
-            cell.real = static_cast<double>(value);
-            return;
-        default:
-            break;
-    }
-    Recordset::setWhole(column, value);
-}
-
-void SqliteRecordset::setReal(int column, double value) {
-    requireRow(column, "Wert setzen");
-    if (columns_[column].type == ColumnType::Double && std::isfinite(value)) {
-        cells_[column].kind = Cell::Kind::Real;
-        cells_[column].real = value;
-        return;
-    }
-    Recordset::setReal(column, value);
-}
-
 void SqliteRecordset::update() {
     if (!open_) throw EngineError(kGeneral, "Recordset <" + table_ + "> ist geschlossen");
     if (!pending_)

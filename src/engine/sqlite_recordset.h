@@ -21,8 +21,6 @@ public:
     SqliteRecordset(std::shared_ptr<Connection> connection, std::string table);
     ~SqliteRecordset() override;
 
-    void setWhole(int column, std::int64_t value) override;
-    void setReal(int column, double value) override;
     void update() override;
     void close() override;
 

@@ -3,7 +3,10 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <charconv>
+#include <cmath>
 #include <filesystem>
+#include <limits>
 
 namespace enginetest {
 
@@ -118,6 +121,57 @@ void checkIndexBatch(engine::Database& database,
     EXPECT_EQ(indexNames("B_2").size(), 1u);  // idx1 only
     EXPECT_EQ(indexNames("B_3").size(), 2u);
     EXPECT_TRUE(indexNames("B_4").empty());  // after the missing table
+}
+
+void checkTypedNumbers(engine::Database& database,
+                       const std::function<bool(const std::string&, int)>& same) {
+    addTable(database, "N",
+             {{"k", engine::ColumnType::Long}, {"i", engine::ColumnType::Integer},
+              {"l", engine::ColumnType::Long}, {"d", engine::ColumnType::Double},
+              {"t", engine::ColumnType::Date}, {"x", engine::ColumnType::Text}});
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* column;
+        bool whole;
+        std::int64_t w;
+        double r;
+    } cases[] = {
+        {"i", true, 7, 0},           {"i", true, 40000, 0},       {"l", true, 2147483647, 0},
+        {"l", true, 2147483648, 0},  {"l", true, -2147483649, 0}, {"d", true, 9007199254740993, 0},
+        {"d", true, -5, 0},          {"x", true, 42, 0},          {"t", true, 20000101, 0},
+        {"d", false, 0, 600000.1234567}, {"d", false, 0, 1e300},  {"d", false, 0, inf},
+        {"d", false, 0, std::nan("")},   {"l", false, 0, 1.5},    {"l", false, 0, 3.0},
+        {"x", false, 0, 0.1},        {"i", false, 0, 1e10},
+    };
+    auto records = database.openRecordset("N");
+    int k = 0;
+    std::vector<std::pair<std::string, int>> pairs;
+    for (const auto& c : cases) {
+        const int column = records->columnIndex(c.column);
+        std::string answers[2];
+        for (int way = 0; way < 2; ++way) {
+            records->addNew();
+            records->setWhole(0, ++k);
+            try {
+                if (way == 0 && c.whole) records->setWhole(column, c.w);
+                if (way == 0 && !c.whole) records->setReal(column, c.r);
+                if (way == 1) {
+                    char text[400];
+                    auto end = c.whole ? std::to_chars(text, text + sizeof text, c.w).ptr
+                                       : std::to_chars(text, text + sizeof text, c.r).ptr;
+                    records->setValue(column, std::string_view(text, static_cast<size_t>(end - text)));
+                }
+                answers[way] = "stored";
+            } catch (const engine::EngineError& e) {
+                answers[way] = std::to_string(e.number()) + " " + e.description();
+            }
+            records->update();
+        }
+        EXPECT_EQ(answers[0], answers[1]) << c.column << " " << (c.whole ? c.w : c.r);
+        pairs.emplace_back(c.column, k - 1);
+    }
+    records->close();
+    for (const auto& [column, row] : pairs) EXPECT_TRUE(same(column, row)) << column << " row " << row;
 }
 
 }  // namespace enginetest

@@ -48,6 +48,12 @@ void executeRaw(const std::string& path, const std::string& sql);
 void checkIndexBatch(engine::Database& database,
                      const std::function<std::vector<std::string>(const std::string&)>& indexNames);
 
+// Numbers handed over typed (setWhole, setReal) on an open database of any engine: each is
+// refused or stored exactly as the text of the number would be. same(column, k) tells whether
+// rows k and k + 1 of table "N" hold the same value in that column (both empty counts).
+void checkTypedNumbers(engine::Database& database,
+                       const std::function<bool(const std::string&, int)>& same);
+
 // Runs the call and returns the engine failure it must throw.
 template <typename Call>
 engine::EngineError failureOf(Call&& call) {

@@ -105,6 +105,15 @@ TEST_F(PgTest, ValuesAreCheckedAndStoredAsOnSqlite) {
     EXPECT_EQ(rows("SELECT count(*) FROM \"V\""), std::vector<std::string>{std::to_string(key)});
 }
 
+TEST_F(PgTest, TypedNumbersAreCheckedAndStoredLikeTheirText) {
+    auto database = newServerDatabase();
+    checkTypedNumbers(*database, [&](const std::string& column, int k) {
+        return rows("SELECT count(*) FROM (SELECT DISTINCT \"" + column + "\" FROM \"N\" WHERE k IN (" +
+                    std::to_string(k) + ", " + std::to_string(k + 1) + ")) d") ==
+               std::vector<std::string>{"1"};
+    });
+}
+
 TEST_F(PgTest, FailureNumbersAreTheLayers) {
     auto database = newServerDatabase();
     addTable(*database, "P_T", {{"id", ColumnType::Long}, {"Name", ColumnType::Text}});

@@ -115,6 +115,13 @@ struct RefusedCase {
 
 // A refused value fails with kValueRefused naming value, column and type; the cell keeps what
 // it held, and the record set goes on.
+TEST_F(ValueTest, TypedNumbersAreCheckedAndStoredLikeTheirText) {
+    checkTypedNumbers(*database_, [&](const std::string& column, int k) {
+        return queryOne(path(), "SELECT count(DISTINCT quote(" + column + ")) FROM N WHERE k IN (" +
+                                    std::to_string(k) + ", " + std::to_string(k + 1) + ")") == "1";
+    });
+}
+
 TEST_F(ValueTest, BadValuesAreRefusedAndTheCellKeepsItsValue) {
     const RefusedCase cases[] = {
         {"i", "32768", "SMALLINT"},
