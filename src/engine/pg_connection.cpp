@@ -103,9 +103,10 @@ Connection::Connection(const std::string& uri, const std::string& schema)
     // Server notices (an existing schema, say) are no concern of the user's.
     PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
     try {
-        // Dates travel as ISO text in messages; index builds after the rows get room to sort.
+        // Dates travel as ISO text in messages; index builds after the rows get room to sort
+        // (up to four connections build at once, so the server's sorts stay within 512 MB).
         execute("SET DateStyle = 'ISO, YMD'", "Datenbank <" + shownName_ + "> einrichten");
-        execute("SET maintenance_work_mem = '256MB'", "Datenbank <" + shownName_ + "> einrichten");
+        execute("SET maintenance_work_mem = '128MB'", "Datenbank <" + shownName_ + "> einrichten");
     } catch (...) {
         dropHandle();
         throw;
