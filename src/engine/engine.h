@@ -151,8 +151,9 @@ public:
     virtual void endSchema() {}
     // Creates the indexes, each as openTableDef(table)->createIndex(...) would, with the same
     // failures. A failure other than kDuplicateKey (the rows break the index) stops the work:
-    // no index after it in the list is made, and its outcome and the outcomes before it are
-    // complete. A backend may build the indexes of different tables at the same time.
+    // its outcome and the outcomes before it are complete, and no index after it is begun (a
+    // backend that builds the indexes of different tables at the same time may still finish
+    // ones it had begun).
     virtual IndexOutcomes createIndexes(const std::vector<IndexRequest>& requests);
 };
 
