@@ -68,8 +68,13 @@ start() {
     port=$(free_port $((port + 1)))
   done
   # The test role may create schemas in its own database; the password goes through psql's
-  # standard input as a literal, so it is in no command line.
+  # standard input as a literal, so it is in no command line. A second role with the same
+  # password may hold one connection only, as some offices' servers allow; the test role is a
+  # member of it, so that it can look at and drop what that role makes.
   printf "CREATE ROLE kolvari_test LOGIN PASSWORD '%s';\nCREATE DATABASE kolvari_test OWNER kolvari_test;\n" \
+    "$password" | as_owner "$bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$dir" -p "$port" \
+      -U kolvari_admin -d postgres >/dev/null
+  printf "CREATE ROLE kolvari_single LOGIN PASSWORD '%s' CONNECTION LIMIT 1;\nGRANT kolvari_single TO kolvari_test;\nGRANT CREATE ON DATABASE kolvari_test TO kolvari_single;\n" \
     "$password" | as_owner "$bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$dir" -p "$port" \
       -U kolvari_admin -d postgres >/dev/null
   echo "KOLVARI_PG_DIR='$dir'"

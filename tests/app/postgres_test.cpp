@@ -73,6 +73,29 @@ TEST_F(Postgres, APasswordInTheUriNeverShows) {
     }
 }
 
+// A role that may hold one connection only: the keys, built on several connections at once
+// where the server allows it, are all built on the run's own connection.
+TEST_F(Postgres, ARoleWithOneConnectionGetsEveryKey) {
+    const std::string uri = testServerUri();
+    const size_t user = uri.find("://") + 3, at = uri.find('@');
+    if (at == std::string::npos ||
+        pgQueryOne(uri, "SELECT count(*) FROM pg_roles WHERE rolname = 'kolvari_single' AND "
+                        "rolconnlimit = 1") != "1")
+        GTEST_SKIP() << "the test server has no role kolvari_single";
+    const std::string single = uri.substr(0, user) + "kolvari_single" + uri.substr(at);
+    PgTestSchema limited(uri), usual(uri);
+    for (const auto& [target, schema] : {std::pair{single, &limited}, std::pair{uri, &usual}}) {
+        RunResult r = runProgram(KOLVARI_PROGRAM, {"--yes", "--schema", schema->name(), itf, target});
+        EXPECT_EQ(r.status, 0) << target << "\n" << r.err;
+    }
+    const std::string keys =
+        "SELECT string_agg(tablename || ' ' || indexname, ', ' ORDER BY tablename, indexname) "
+        "FROM pg_indexes WHERE schemaname = $1";
+    const std::string expected = pgQueryOne(uri, keys, {usual.name()});
+    EXPECT_NE(expected.find("gid_pk"), std::string::npos) << expected;
+    EXPECT_EQ(pgQueryOne(uri, keys, {limited.name()}), expected);
+}
+
 TEST_F(Postgres, SchemaNamesAreNamesOnly) {
     const std::string name = "x\"; DROP SCHEMA public CASCADE; -- " + std::to_string(getpid());
     RunResult r = runProgram(KOLVARI_PROGRAM, {"--schema", name, itf, testServerUri()});
