@@ -214,7 +214,7 @@ void daoTransfer::doObjekt(LineTokenizer& line) {
     const std::string& tid = objectTid_;
     try {
         recordSet_->addNew();
-        recordSet_->setValue(idColumn_, STRcnv::toString(table_->getOid(tid)));
+        recordSet_->setWhole(idColumn_, table_->getOid(tid));
         int index = 2;
         for (const auto& [attribute, dao] : attributes_->entries()) {
             if (!dao) continue;

@@ -3,7 +3,6 @@
 #include <cctype>
 
 #include "basics/bxex.h"
-#include "basics/qmxstr.h"
 #include "itf/LineTokenizer.h"
 
 namespace {
@@ -175,7 +174,7 @@ void daoBezAttribut::setField(const Attribut& attribute, LineTokenizer& line, in
         return;
     }
     auto& target = dynamic_cast<daoTabelle&>(get_Definition());
-    recordSet.setValue(col, STRcnv::toString(target.getOid(line.get(at)), 10, 0));
+    recordSet.setWhole(col, target.getOid(line.get(at)));
 }
 
 // ---- lines and surfaces ----
@@ -190,7 +189,7 @@ void daoLinientyp::setField(const Attribut& attribute, LineTokenizer&, int&,
     State& s = state(attribute);
     int col = column(attribute, s, recordSet, 0);
     s.currentGid = getGeomRs(attribute).newGid();
-    recordSet.setValue(col, STRcnv::toString(s.currentGid, 10, 0));
+    recordSet.setWhole(col, s.currentGid);
 }
 
 const std::vector<daoAttribut::Column>& daoEinzelflaeche::columns() const {
@@ -205,7 +204,7 @@ void daoEinzelflaeche::setField(const Attribut& attribute, LineTokenizer&, int&,
     int gid = getGeomRs(attribute).newGid();
     if (!s.surfaceGids) s.surfaceGids = std::make_unique<Tid2Oid>();
     s.surfaceGids->add(s.tid, gid);
-    recordSet.setValue(col, STRcnv::toString(gid, 10, 0));
+    recordSet.setWhole(col, gid);
 }
 
 void daoEinzelflaeche::setLineObject(const Attribut& attribute, LineTokenizer& line) {
