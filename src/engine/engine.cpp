@@ -49,17 +49,14 @@ const char* columnTypeName(ColumnType type) {
 
 IndexOutcomes Database::createIndexes(const std::vector<IndexRequest>& requests) {
     IndexOutcomes outcomes(requests.size());
-    std::unique_ptr<TableDef> definition;
-    const std::string* definitionOf = nullptr;
+    std::unique_ptr<TableDef> definition;  // of the table of the request before
     for (size_t i = 0; i < requests.size(); ++i) {
         const IndexRequest& request = requests[i];
         try {
-            if (!definitionOf || *definitionOf != request.table) {
+            if (!definition || requests[i - 1].table != request.table) {
                 if (definition) definition->close();
                 definition.reset();
-                definitionOf = nullptr;
                 definition = openTableDef(request.table);
-                definitionOf = &request.table;
             }
             definition->createIndex(request.name, request.columns, request.primary,
                                     request.unique);

@@ -31,6 +31,35 @@ std::string joinedNames(const std::vector<std::string>& names) {
     return text;
 }
 
+std::string quotedNames(const std::vector<std::string>& names, const char* suffix) {
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i)
+        text += (i ? ", " : "") + quoteIdentifier(names[i]) + suffix;
+    return text;
+}
+
+std::string indexAction(const std::string& table, const std::string& index,
+                        const std::vector<std::string>& columns) {
+    return "Index <" + index + "> der Tabelle <" + table + "> (" + joinedNames(columns) +
+           ") erstellen";
+}
+
+EngineError indexFailure(const EngineError& error, const std::string& index,
+                         const std::vector<std::string>& columns) {
+    if (error.number() != kDuplicateKey) return error;
+    return EngineError(kDuplicateKey, duplicateKeyDescription(index, columns));
+}
+
+std::string createTableStatement(const std::string& quotedTable,
+                                 const std::vector<std::pair<std::string, ColumnType>>& columns,
+                                 const char* (*typeName)(ColumnType)) {
+    std::string sql = "CREATE TABLE " + quotedTable + " (";
+    for (size_t i = 0; i < columns.size(); ++i)
+        sql += (i ? ", " : "") + quoteIdentifier(columns[i].first) + " " +
+               typeName(columns[i].second);
+    return sql + ")";
+}
+
 std::string duplicateKeyDescription(const std::string& index,
                                     const std::vector<std::string>& columns) {
     return "Index <" + index + "> nicht erstellt: die Spalten (" + joinedNames(columns) +

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/engine.h"
@@ -23,9 +24,27 @@ std::string nameProblem(const std::string& name, const char* what);
 // The names joined by ", ", as messages list the columns of an index.
 std::string joinedNames(const std::vector<std::string>& names);
 
+// The names quoted and joined by ", ", each followed by `suffix` (" ASC", say).
+std::string quotedNames(const std::vector<std::string>& names, const char* suffix = "");
+
 // The failure description of a unique index refused because its columns hold duplicates.
 std::string duplicateKeyDescription(const std::string& index,
                                     const std::vector<std::string>& columns);
+
+// The action named in the failures of making an index of a table.
+std::string indexAction(const std::string& table, const std::string& index,
+                        const std::vector<std::string>& columns);
+
+// A failure of the statement making an index as the caller reads it: refused duplicates in
+// the layer's words, anything else as it is.
+EngineError indexFailure(const EngineError& error, const std::string& index,
+                         const std::vector<std::string>& columns);
+
+// CREATE TABLE of the (quoted, perhaps qualified) table with its columns and their types in
+// the engine's words.
+std::string createTableStatement(const std::string& quotedTable,
+                                 const std::vector<std::pair<std::string, ColumnType>>& columns,
+                                 const char* (*typeName)(ColumnType));
 
 // The SQL type a column of the type is declared with on SQLite; refusals name these words on
 // every engine, so that a protocol does not depend on where the rows went.

@@ -132,8 +132,8 @@ IndexOutcomes buildIndexes(Connection& connection, const std::vector<IndexReques
             const Job& job = b.table->jobs[b.next];
             const IndexRequest& request = requests[job.request];
             try {
-                b.connection->finishStatement(indexWhat(request.table, request.name,
-                                                        request.columns));
+                b.connection->finishStatement(indexAction(request.table, request.name,
+                                                          request.columns));
             } catch (const EngineError& error) {
                 outcomes[job.request] = indexFailure(error, request.name, request.columns);
                 if (error.number() != kDuplicateKey) stopAt = std::min(stopAt, job.request);

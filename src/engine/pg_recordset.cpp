@@ -56,6 +56,7 @@ PgRecordset::PgRecordset(std::shared_ptr<Connection> connection, std::string tab
     for (size_t i = 0; i < columns_.size(); ++i)
         copyStatement_ += (i ? ", " : "") + quoteIdentifier(columns_[i].name);
     copyStatement_ += ") FROM STDIN (FORMAT binary)";
+    copyWhat_ = "Zeilen in Tabelle <" + table_ + "> speichern";
     rows_.reserve(kPieceBytes + 4096);
     connection_->addSink(this);
     open_ = true;
@@ -132,7 +133,7 @@ void PgRecordset::flushRows() {
     // belonged to is gone anyway and must not be sent again.
     std::string piece;
     piece.swap(rows_);
-    connection_->copyRows(copyStatement_, piece, "Zeilen in Tabelle <" + table_ + "> speichern");
+    connection_->copyRows(copyStatement_, piece, copyWhat_);
     piece.clear();
     rows_.swap(piece);  // the buffer is used again
 }

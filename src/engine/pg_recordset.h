@@ -32,6 +32,7 @@ private:
     static char* appendCell(char* out, const ColumnInfo& info, const Cell& cell);
 
     std::string copyStatement_;
+    std::string copyWhat_;  // the action named in its failures
     std::string rows_;  // gathered rows in COPY's binary form, not yet sent
 };
 

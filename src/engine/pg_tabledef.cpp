@@ -3,15 +3,6 @@
 #include "engine/pg_schema.h"
 
 namespace engine::pg {
-namespace {
-
-std::string columnList(const std::vector<std::string>& names) {
-    std::string text;
-    for (size_t i = 0; i < names.size(); ++i) text += (i ? ", " : "") + quoteIdentifier(names[i]);
-    return text;
-}
-
-}  // namespace
 
 PgTableDef::PgTableDef(std::shared_ptr<Connection> connection, std::string table, bool existing)
     : connection_(std::move(connection)), table_(std::move(table)), inDatabase_(existing) {}
@@ -32,12 +23,8 @@ void PgTableDef::append() {
     const std::string what = "Tabelle <" + table_ + "> erstellen";
     if (inDatabase_) connection_->raise(kGeneral, what + ": sie ist schon in der Datenbank");
     if (columns_.empty()) connection_->raise(kGeneral, what + ": sie hat keine Spalte");
-    std::string sql = "CREATE TABLE " + connection_->qualified(table_) + " (";
-    for (size_t i = 0; i < columns_.size(); ++i)
-        sql += (i ? ", " : "") + quoteIdentifier(columns_[i].first) + " " +
-               declaredTypeName(columns_[i].second);
-    sql += ")";
-    connection_->runSchemaChange(sql, what);
+    connection_->runSchemaChange(
+        createTableStatement(connection_->qualified(table_), columns_, declaredTypeName), what);
     inDatabase_ = true;
     std::vector<PendingIndex> indexes = std::move(pendingIndexes_);
     for (const PendingIndex& index : indexes) makeIndex(index);
@@ -57,22 +44,16 @@ void PgTableDef::makeIndex(const PendingIndex& index) {
     const std::string sql = indexStatement(*connection_, table_, index.name, index.columns,
                                            index.primary, index.unique);
     try {
-        connection_->runSchemaChange(sql, indexWhat(table_, index.name, index.columns));
+        connection_->runSchemaChange(sql, indexAction(table_, index.name, index.columns));
     } catch (const EngineError& error) {
         throw indexFailure(error, index.name, index.columns);
     }
 }
 
-std::string indexWhat(const std::string& table, const std::string& name,
-                      const std::vector<std::string>& columns) {
-    return "Index <" + name + "> der Tabelle <" + table + "> (" + joinedNames(columns) +
-           ") erstellen";
-}
-
 std::string indexStatement(Connection& connection, const std::string& table,
                            const std::string& name, const std::vector<std::string>& columns,
                            bool primary, bool unique) {
-    const std::string what = indexWhat(table, name, columns);
+    const std::string what = indexAction(table, name, columns);
     if (columns.empty()) connection.raise(kGeneral, what + ": keine Spalte angegeben");
     const std::vector<ColumnInfo> known = tableColumns(connection, table);
     for (const std::string& column : columns) {
@@ -89,19 +70,10 @@ std::string indexStatement(Connection& connection, const std::string& table,
         // The key is added after the rows, as a primary key the server knows as such; its index
         // is built once over all rows.
         return "ALTER TABLE " + connection.qualified(table) + " ADD CONSTRAINT " + indexName +
-               " PRIMARY KEY (" + columnList(columns) + ")";
+               " PRIMARY KEY (" + quotedNames(columns) + ")";
     }
-    std::string sql = std::string("CREATE ") + (unique ? "UNIQUE " : "") + "INDEX " + indexName +
-                      " ON " + connection.qualified(table) + " (";
-    for (size_t i = 0; i < columns.size(); ++i)
-        sql += (i ? ", " : "") + quoteIdentifier(columns[i]) + " ASC";
-    return sql + ")";
-}
-
-EngineError indexFailure(const EngineError& error, const std::string& name,
-                         const std::vector<std::string>& columns) {
-    if (error.number() != kDuplicateKey) return error;
-    return EngineError(kDuplicateKey, duplicateKeyDescription(name, columns));
+    return std::string("CREATE ") + (unique ? "UNIQUE " : "") + "INDEX " + indexName + " ON " +
+           connection.qualified(table) + " (" + quotedNames(columns, " ASC") + ")";
 }
 
 }  // namespace engine::pg

@@ -43,11 +43,5 @@ private:
 std::string indexStatement(Connection& connection, const std::string& table,
                            const std::string& name, const std::vector<std::string>& columns,
                            bool primary, bool unique);
-// The action named in the failures of making that index.
-std::string indexWhat(const std::string& table, const std::string& name,
-                      const std::vector<std::string>& columns);
-// A failure of the statement as the caller reads it: refused duplicates in the layer's words.
-EngineError indexFailure(const EngineError& error, const std::string& name,
-                         const std::vector<std::string>& columns);
 
 }  // namespace engine::pg

@@ -26,12 +26,8 @@ void SqliteTableDef::append() {
     const std::string what = "Tabelle <" + table_ + "> erstellen";
     if (inDatabase_) connection_->raise(kGeneral, what + ": sie ist schon in der Datenbank");
     if (columns_.empty()) connection_->raise(kGeneral, what + ": sie hat keine Spalte");
-    std::string sql = "CREATE TABLE " + quoteIdentifier(table_) + " (";
-    for (size_t i = 0; i < columns_.size(); ++i)
-        sql += (i ? ", " : "") + quoteIdentifier(columns_[i].first) + " " +
-               declaredTypeName(columns_[i].second);
-    sql += ")";
-    connection_->runSchemaChange(sql, what);
+    connection_->runSchemaChange(
+        createTableStatement(quoteIdentifier(table_), columns_, declaredTypeName), what);
     inDatabase_ = true;
     std::vector<PendingIndex> indexes = std::move(pendingIndexes_);
     for (const PendingIndex& index : indexes) makeIndex(index);
@@ -49,8 +45,7 @@ void SqliteTableDef::createIndex(const std::string& name, const std::vector<std:
 }
 
 void SqliteTableDef::makeIndex(const PendingIndex& index) {
-    const std::string what = "Index <" + index.name + "> der Tabelle <" + table_ + "> (" +
-                             joinedNames(index.columns) + ") erstellen";
+    const std::string what = indexAction(table_, index.name, index.columns);
     if (index.columns.empty()) connection_->raise(kGeneral, what + ": keine Spalte angegeben");
     const std::vector<ColumnInfo> known = tableColumns(*connection_, table_);
     for (const std::string& column : index.columns) {
@@ -63,17 +58,14 @@ void SqliteTableDef::makeIndex(const PendingIndex& index) {
     }
     // Index names are per database in SQLite but per table for our callers: the table's name
     // qualifies them, so that every table can have its own "idx0".
-    std::string sql = std::string("CREATE ") + (index.unique ? "UNIQUE " : "") + "INDEX " +
-                      quoteIdentifier(table_ + "." + index.name) + " ON " +
-                      quoteIdentifier(table_) + " (";
-    for (size_t i = 0; i < index.columns.size(); ++i)
-        sql += (i ? ", " : "") + quoteIdentifier(index.columns[i]) + " ASC";
-    sql += ")";
+    const std::string sql = std::string("CREATE ") + (index.unique ? "UNIQUE " : "") +
+                            "INDEX " + quoteIdentifier(table_ + "." + index.name) + " ON " +
+                            quoteIdentifier(table_) + " (" + quotedNames(index.columns, " ASC") +
+                            ")";
     try {
         connection_->runSchemaChange(sql, what);
     } catch (const EngineError& error) {
-        if (error.number() != kDuplicateKey) throw;
-        throw EngineError(kDuplicateKey, duplicateKeyDescription(index.name, index.columns));
+        throw indexFailure(error, index.name, index.columns);
     }
 }
 
