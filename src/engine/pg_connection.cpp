@@ -67,19 +67,8 @@ void checkName(Connection& connection, const std::string& name, const char* what
 }
 
 const char* declaredTypeName(ColumnType type) {
-    switch (type) {
-        case ColumnType::Integer:
-            return "SMALLINT";
-        case ColumnType::Long:
-            return "INTEGER";
-        case ColumnType::Double:
-            return "DOUBLE PRECISION";
-        case ColumnType::Date:
-            return "DATE";
-        case ColumnType::Text:
-            return "TEXT";
-    }
-    return "TEXT";
+    // PostgreSQL has no type named DOUBLE; every other name is the common one.
+    return type == ColumnType::Double ? "DOUBLE PRECISION" : sqlTypeName(type);
 }
 
 Connection::Connection(const std::string& uri, const std::string& schema)
