@@ -31,10 +31,12 @@ char* put64(char* out, std::uint64_t value) {
 }
 
 // Days since 2000-01-01, PostgreSQL's day zero, of a "YYYY-MM-DD" the value checks passed.
-std::int32_t pgDay(const std::string& iso) {
-    const int year = std::stoi(iso.substr(0, 4));
-    const unsigned month = static_cast<unsigned>(std::stoi(iso.substr(5, 2)));
-    const unsigned day = static_cast<unsigned>(std::stoi(iso.substr(8, 2)));
+std::int32_t pgDay(std::string_view iso) {
+    DateValue date;
+    parseIsoDate(iso, date);
+    const int year = date.year;
+    const auto month = static_cast<unsigned>(date.month);
+    const auto day = static_cast<unsigned>(date.day);
     // Days from the civil calendar (H. Hinnant's algorithm), counted from 1970-01-01.
     const int y = year - (month <= 2 ? 1 : 0);
     const int era = (y >= 0 ? y : y - 399) / 400;

@@ -107,27 +107,9 @@ Refusal parseReal(std::string_view text, double& out) {
     return Refusal::None;
 }
 
-// Exactly "YYYY-MM-DD", all digits; the date itself is checked by isValidDate.
-bool parseIsoDate(std::string_view text, DateValue& out) {
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-    int fields[3] = {0, 0, 0};
-    const size_t starts[3] = {0, 5, 8};
-    const size_t lengths[3] = {4, 2, 2};
-    for (int f = 0; f < 3; ++f) {
-        for (size_t i = starts[f]; i < starts[f] + lengths[f]; ++i) {
-            if (!isDigit(text[i])) return false;
-            fields[f] = fields[f] * 10 + (text[i] - '0');
-        }
-    }
-    out = DateValue{fields[0], fields[1], fields[2]};
-    return isValidDate(out);
-}
-
 void storeDate(const DateValue& date, Cell& cell) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", date.year, date.month, date.day);
     cell.kind = Cell::Kind::Text;
-    cell.text.assign(buffer, 10);
+    cell.text.assign(formatDate(date));  // keeps the cell's buffer
 }
 
 std::string rangeText(ColumnType type) {
@@ -156,6 +138,22 @@ bool isValidDate(const DateValue& date) {
     const bool leap = (date.year % 4 == 0 && date.year % 100 != 0) || date.year % 400 == 0;
     const int days = kDays[date.month - 1] + (date.month == 2 && leap ? 1 : 0);
     return date.day >= 1 && date.day <= days;
+}
+
+// Exactly "YYYY-MM-DD", all digits; the date itself is checked by isValidDate.
+bool parseIsoDate(std::string_view text, DateValue& out) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+    int fields[3] = {0, 0, 0};
+    const size_t starts[3] = {0, 5, 8};
+    const size_t lengths[3] = {4, 2, 2};
+    for (int f = 0; f < 3; ++f) {
+        for (size_t i = starts[f]; i < starts[f] + lengths[f]; ++i) {
+            if (!isDigit(text[i])) return false;
+            fields[f] = fields[f] * 10 + (text[i] - '0');
+        }
+    }
+    out = DateValue{fields[0], fields[1], fields[2]};
+    return isValidDate(out);
 }
 
 std::string formatDate(const DateValue& date) {

@@ -35,6 +35,8 @@ Refusal convertText(ColumnType type, std::string_view text, Cell& cell);
 Refusal convertDate(ColumnType type, const DateValue& date, Cell& cell);
 
 bool isValidDate(const DateValue& date);
+// Exactly "YYYY-MM-DD" of a valid date.
+bool parseIsoDate(std::string_view text, DateValue& out);
 // "YYYY-MM-DD" of a valid date; also used to show an invalid one in a message.
 std::string formatDate(const DateValue& date);
 

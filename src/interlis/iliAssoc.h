@@ -26,4 +26,16 @@ void eraseAll(Vec& parts, T* part) {
     parts.erase(std::remove(parts.begin(), parts.end(), part), parts.end());
 }
 
+// Deletes every part an owner holds in `parts`, emptied first: each part's link back to its
+// owner is cleared before it goes, so that its destructor does not try to leave the owner.
+template <class T, class Owner>
+void deleteParts(std::vector<T*>& parts, Owner* T::*owner) {
+    std::vector<T*> gone;
+    gone.swap(parts);
+    for (T* part : gone) {
+        part->*owner = nullptr;
+        delete part;
+    }
+}
+
 }  // namespace ili_assoc

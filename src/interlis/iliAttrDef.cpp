@@ -10,18 +10,8 @@ AttrDef::AttrDef() = default;
 
 AttrDef::~AttrDef() {
     // Identifications first: they only refer to the attributes, which are still alive then.
-    std::vector<IdentDef*> idents;
-    idents.swap(identdefs);
-    for (IdentDef* ident : idents) {
-        ident->attrdef = nullptr;
-        delete ident;
-    }
-    std::vector<Attribut*> attrs;
-    attrs.swap(attribute);
-    for (Attribut* attr : attrs) {
-        attr->attrdef = nullptr;
-        delete attr;
-    }
+    deleteParts(identdefs, &IdentDef::attrdef);
+    deleteParts(attribute, &Attribut::attrdef);
 }
 
 void AttrDef::add_attribut(Attribut* attribut) {

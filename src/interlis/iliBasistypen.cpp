@@ -32,12 +32,7 @@ VertAlignment::~VertAlignment() = default;
 Aufzaehlung::Aufzaehlung() = default;
 
 Aufzaehlung::~Aufzaehlung() {
-    std::vector<Element*> elements;
-    elements.swap(elemente);
-    for (Element* e : elements) {
-        e->aufzaehlung = nullptr;
-        delete e;
-    }
+    deleteParts(elemente, &Element::aufzaehlung);
     if (element) (void)element->unterAufzaehlung.release();
 }
 

@@ -7,6 +7,16 @@
 #include "interlis/iliModel.h"
 #include "interlis/iliTypes.h"
 
+// Every class the factory creates, for code that does the same for each of them:
+// KV_MODEL_CLASSES(X) expands X(Class) once per class, in the order of the factory below.
+#define KV_MODEL_CLASSES(X)                                                                     \
+    X(DatenModell) X(WertebereichDef) X(Thema) X(Tabelle) X(TransferDef) X(IdentDef)           \
+    X(Attribut) X(Auswertung) X(Sicht) X(Format) X(Kodierung) X(BezAttribut) X(LokalAttribut)  \
+    X(AttrDef) X(WertebereichDefMap) X(TransferID) X(Koord2) X(Koord3) X(Laenge)               \
+    X(Flaechenmass) X(Winkel) X(Text) X(Bereich) X(HorizAlignment) X(VertAlignment)            \
+    X(Aufzaehlung) X(Datum) X(Element) X(Linientyp) X(FormCmt) X(SchnittDef) X(Wertebereich)   \
+    X(Stuetzpunkte) X(Form) X(Gebiet) X(Einzelflaeche)
+
 class DatenDefinitionFactory {
 public:
     DatenDefinitionFactory();

@@ -72,12 +72,7 @@ Form::Form() = default;
 Form::~Form() {
     if (linientyp) (void)linientyp->form.release();
     if (flaechentyp) (void)flaechentyp->form.release();
-    std::vector<FormCmt*> comments;
-    comments.swap(kommentare);
-    for (FormCmt* c : comments) {
-        c->form = nullptr;
-        delete c;
-    }
+    deleteParts(kommentare, &FormCmt::form);
 }
 
 void Form::add_formcmt(FormCmt* kommentar) {

@@ -62,17 +62,16 @@ void daoDatum::setField(const Attribut& attribute, LineTokenizer& line, int& ind
 
 // ---- coordinates and areas ----
 
-const std::vector<daoAttribut::Column>& daoKoord2::columns() const {
-    static const std::vector<Column> list = {{"_re", engine::ColumnType::Double},
-                                             {"_ho", engine::ColumnType::Double}};
+// East and north: a coordinate and the point of an area.
+static const std::vector<daoAttribut::Column>& eastNorthColumns() {
+    static const std::vector<daoAttribut::Column> list = {{"_re", engine::ColumnType::Double},
+                                                          {"_ho", engine::ColumnType::Double}};
     return list;
 }
 
-const std::vector<daoAttribut::Column>& daoGebiet::columns() const {
-    static const std::vector<Column> list = {{"_re", engine::ColumnType::Double},
-                                             {"_ho", engine::ColumnType::Double}};
-    return list;
-}
+const std::vector<daoAttribut::Column>& daoKoord2::columns() const { return eastNorthColumns(); }
+
+const std::vector<daoAttribut::Column>& daoGebiet::columns() const { return eastNorthColumns(); }
 
 const std::vector<daoAttribut::Column>& daoKoord3::columns() const {
     static const std::vector<Column> list = {{"_re", engine::ColumnType::Double},

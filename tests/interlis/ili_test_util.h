@@ -70,17 +70,7 @@ public:
     std::map<std::string, int> created;
 
 #define KV_COUNTING(Class) Class* create##Class() override;
-    KV_COUNTING(DatenModell) KV_COUNTING(WertebereichDef) KV_COUNTING(Thema)
-    KV_COUNTING(Tabelle) KV_COUNTING(TransferDef) KV_COUNTING(IdentDef) KV_COUNTING(Attribut)
-    KV_COUNTING(Auswertung) KV_COUNTING(Sicht) KV_COUNTING(Format) KV_COUNTING(Kodierung)
-    KV_COUNTING(BezAttribut) KV_COUNTING(LokalAttribut) KV_COUNTING(AttrDef)
-    KV_COUNTING(WertebereichDefMap) KV_COUNTING(TransferID) KV_COUNTING(Koord2)
-    KV_COUNTING(Koord3) KV_COUNTING(Laenge) KV_COUNTING(Flaechenmass) KV_COUNTING(Winkel)
-    KV_COUNTING(Text) KV_COUNTING(Bereich) KV_COUNTING(HorizAlignment)
-    KV_COUNTING(VertAlignment) KV_COUNTING(Aufzaehlung) KV_COUNTING(Datum)
-    KV_COUNTING(Element) KV_COUNTING(Linientyp) KV_COUNTING(FormCmt) KV_COUNTING(SchnittDef)
-    KV_COUNTING(Wertebereich) KV_COUNTING(Stuetzpunkte) KV_COUNTING(Form) KV_COUNTING(Gebiet)
-    KV_COUNTING(Einzelflaeche)
+    KV_MODEL_CLASSES(KV_COUNTING)
 #undef KV_COUNTING
 };
 
