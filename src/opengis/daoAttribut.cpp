@@ -68,7 +68,10 @@ void daoAttribut::setLineObject(const Attribut&, LineTokenizer&) {}
 int daoAttribut::getGeomId(const Attribut& attribute) { return state(attribute).currentGid; }
 
 void daoAttribut::setGeomRs(const Attribut& attribute, const daoGeomTabOpts& options) {
+    // A table whose block comes again keeps its writer: its ids and the element numbers of
+    // geometries that are already stored go on where they stopped.
     State& s = state(attribute);
+    if (s.geomRs && s.geomRs->database() == options.database) return;
     auto writer = std::make_unique<daoGeomTab>(options);
     if (s.geomRs) writer->continueNumbering(s.geomRs->nextGid());
     s.geomRs = std::move(writer);

@@ -43,8 +43,9 @@ public:
     virtual void setLineObject(const Attribut& attribute, LineTokenizer& line);
     virtual int getGeomId(const Attribut& attribute);
     virtual bool hasGeom() const { return false; }
-    // A new writer for the attribute's geometry table; its numbering continues the previous
-    // writer's, so geometry ids stay unique when a table's block comes a second time.
+    // The writer of the attribute's geometry table. When a table's block comes a second time
+    // the writer stays, so geometry ids and element numbers stay unique; a writer into another
+    // database continues the previous writer's ids.
     virtual void setGeomRs(const Attribut& attribute, const daoGeomTabOpts& options);
     daoGeomTab& getGeomRs(const Attribut& attribute);
     void setGeomTabname(const Attribut& attribute, const std::string& name);

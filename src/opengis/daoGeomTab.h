@@ -50,6 +50,7 @@ public:
     // numbering, so geometry ids stay unique within the table.
     int nextGid() const { return nextGid_; }
     void continueNumbering(int nextGid) { nextGid_ = nextGid; }
+    engine::Database* database() const { return database_; }
 
     // A coordinate as stored: rounded to six decimals, the very double that printing it in
     // fixed notation with six decimals and reading that back gives.

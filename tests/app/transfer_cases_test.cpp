@@ -108,6 +108,22 @@ TEST(Geometry, IdsStayUniqueWhenATableBlockComesAgain) {
     EXPECT_EQ(o.run.status, 0) << o.run.err;
     EXPECT_EQ(queryOne(o.db, "SELECT group_concat(Achse) FROM T_Strasse"), "1,2");
     EXPECT_EQ(queryOne(o.db, "SELECT group_concat(gid) FROM T_Strasse_Achse"), "1,2");
+
+    // Boundaries of one surface in two blocks of its line table: the second block's lines are
+    // further elements of the same geometry, and the geometry key is made.
+    TempDir again;
+    o = convert(again,
+                "TABL Parzelle\nOBJE 200 a 1 @ 1 1 1 1 1 1 1 0\nETAB\nTABL Parzelle_Form\nOBJE "
+                "300 200\nSTPT 0 0\nLIPT 1 1\nELIN\nETAB\nTABL Strasse\nOBJE 100 Eins 1\nSTPT 1 "
+                "1\nLIPT 2 2\nELIN\nETAB\nTABL Parzelle_Form\nOBJE 301 200\nSTPT 5 5\nLIPT 6 "
+                "6\nELIN\nETAB\n");
+    EXPECT_EQ(o.run.status, 0) << o.run.err;
+    EXPECT_EQ(queryOne(o.db, "SELECT group_concat(gid || ':' || eseq || ':' || x0) FROM "
+                             "(SELECT * FROM T_Parzelle_Form ORDER BY gid, eseq)"),
+              "1:1:0.0,1:2:5.0");
+    EXPECT_EQ(queryOne(o.db, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
+                             "tbl_name = 'T_Parzelle_Form'"),
+              "1");
 }
 
 TEST(ModelFinding, TheEmbeddedModelIsReadFromAPrivateTemporaryFile) {
