@@ -176,10 +176,16 @@ void Connection::raiseServer(const PGresult* result, const std::string& what) {
                            "Datenbank, die der letzten nicht.");
     }
     if (inGroup_ && PQtransactionStatus(conn_) == PQTRANS_INERROR) {
-        // A failed statement has spoilt the open group; the server keeps none of its rows.
-        execute("ROLLBACK", "Datenbank <" + shownName_ + ">: Transaktion abbrechen");
+        // A failed statement has spoilt the open group; the server keeps none of its rows, and
+        // the rows of it that record sets still hold must not come later in another group.
+        // The group is over before the ROLLBACK, so that a failing ROLLBACK ends here too.
         inGroup_ = false;
-        fail(numberOf(sqlState(result)),
+        for (RowSink* sink : sinks_) sink->dropRows();
+        execute("ROLLBACK", "Datenbank <" + shownName_ + ">: Transaktion abbrechen");
+        // Lost rows are never one value's refusal that the caller may pass over.
+        int number = numberOf(sqlState(result));
+        if (number == kValueRefused || number == kNoColumn) number = kGeneral;
+        fail(number,
              what + ": " + reason + "; die Zeilen seit dem letzten Festschreiben sind verloren");
     }
     raise(numberOf(sqlState(result)), what + ": " + reason);

@@ -32,6 +32,8 @@ class RowSink {
 public:
     virtual ~RowSink() = default;
     virtual void flushRows() = 0;
+    // The open group is rolled back: the rows gathered for it are gone.
+    virtual void dropRows() = 0;
 };
 
 class Connection {

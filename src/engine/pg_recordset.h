@@ -27,6 +27,7 @@ public:
 
 private:
     void flushRows() override;
+    void dropRows() override { rows_.clear(); }
     const char* declaredType(const ColumnInfo& column) const override;
     // Writes the cell in COPY's binary form at out; returns the end of what it wrote.
     static char* appendCell(char* out, const ColumnInfo& info, const Cell& cell);

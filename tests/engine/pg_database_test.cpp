@@ -239,5 +239,34 @@ TEST_F(PgTest, RowsOfSeveralRecordSetsAtOnceAllArrive) {
                                        std::to_string(2 * kRows)});
 }
 
+// A group the server refuses (here a check another program put on a table) is lost whole: the
+// rows of it that other record sets still gathered do not come later with the next group.
+TEST_F(PgTest, ARefusedGroupLeavesNoRowsOfItBehind) {
+    auto database = newServerDatabase();
+    const Columns columns = {{"s", ColumnType::Text}};
+    for (const char* t : {"A", "B", "C"}) addTable(*database, t, columns);
+    rows("ALTER TABLE \"A\" ADD CHECK (s <> 'bad')");
+    auto a = database->openRecordset("A");
+    auto b = database->openRecordset("B");
+    auto c = database->openRecordset("C");
+    auto put = [](engine::Recordset& set, const char* value) {
+        set.addNew();
+        set.setValue(0, value);
+        set.update();
+    };
+    put(*c, "early");
+    put(*b, "b");
+    put(*a, "bad");
+    engine::EngineError error = failureOf([&] { addTable(*database, "D", columns); });
+    EXPECT_EQ(error.number(), engine::kGeneral);
+    EXPECT_NE(error.description().find("verloren"), std::string::npos) << error.description();
+    put(*c, "after");
+    c->close();
+    database->close();
+    EXPECT_EQ(rows("SELECT s FROM \"C\""), std::vector<std::string>{"after"});
+    EXPECT_EQ(rows("SELECT (SELECT count(*) FROM \"A\") + (SELECT count(*) FROM \"B\")"),
+              std::vector<std::string>{"0"});
+}
+
 }  // namespace
 }  // namespace enginetest
