@@ -124,10 +124,18 @@ std::string rangeText(ColumnType type) {
 }
 
 // Long values are cut in messages, which callers show with at most 510 characters.
+// A NUL is shown as "\0", so that the message stays one whole text.
 std::string shownValue(std::string_view value) {
     constexpr size_t kMaxShown = 80;
-    if (value.size() <= kMaxShown) return std::string(value);
-    return std::string(value.substr(0, kMaxShown)) + "...";
+    std::string shown;
+    for (char c : value.substr(0, kMaxShown)) {
+        if (c == '\0')
+            shown += "\\0";
+        else
+            shown += c;
+    }
+    if (value.size() > kMaxShown) shown += "...";
+    return shown;
 }
 
 }  // namespace
@@ -190,6 +198,9 @@ Refusal convertText(ColumnType type, std::string_view text, Cell& cell) {
             return Refusal::None;
         }
         case ColumnType::Text:
+            // PostgreSQL keeps no NUL in a text and SQLite's text functions end there: the
+            // value would be lost or cut, so both engines refuse it alike.
+            if (text.find('\0') != std::string_view::npos) return Refusal::NulInText;
             break;
     }
     cell.kind = Cell::Kind::Text;
@@ -228,6 +239,8 @@ std::string refusalDescription(Refusal refusal, ColumnType type, std::string_vie
                    where;
         case Refusal::DateIntoNumber:
             return "Datum " + shown + " passt nicht in eine Zahlenspalte" + where;
+        case Refusal::NulInText:
+            return "Wert " + shown + " enth\xE4lt ein Nullzeichen" + where;
     }
     return "Wert " + shown + where;
 }

@@ -27,7 +27,8 @@ enum class Refusal : std::uint8_t {
     NotWhole,
     OutOfRange,
     NotADate,
-    DateIntoNumber
+    DateIntoNumber,
+    NulInText
 };
 
 // Both leave the cell untouched unless they answer Refusal::None.

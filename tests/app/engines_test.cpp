@@ -101,7 +101,7 @@ const char* const kFooter = "ETOP\nEMOD\nENDE\n";
 
 struct TransferCase {
     const char* name;
-    const char* body;     // between the header and the footer
+    std::string_view body;  // between the header and the footer
     int status;
     const char* message;  // a line of the protocol, or empty
     const char* check;    // a query and its rows, joined by ";"
@@ -132,6 +132,9 @@ const TransferCase kTransferCases[] = {
      "Tabelle <T_Strasse> Index (Name): Index <idx1> nicht erstellt: die Spalten (Name) haben "
      "doppelte Werte",
      "SELECT \"id\" FROM \"T_Strasse\" ORDER BY \"id\"", "0;1"},
+    {"a NUL character in a text leaves its cell empty",
+     std::string_view("TABL Strasse\nOBJE 100 Ei\0ns 1\nELIN\nETAB\n", 40), 1, "",
+     "SELECT count(*), count(\"Name\") FROM \"T_Strasse\"", "1|0"},
     {"a wrong line ends the run; rows written before it stay",
      "TABL Strasse\nOBJE 100 Eins 1\nELIN\nOBJX 1 2\nETAB\n", 2,
      "Zeile 10: Kennung OBJE, PERI oder ETAB erwartet.", "SELECT count(*) FROM \"T_Strasse\"",

@@ -50,7 +50,7 @@ TEST_F(PgTest, ColumnsAreDeclaredWithTheServersTypes) {
 TEST_F(PgTest, ValuesAreCheckedAndStoredAsOnSqlite) {
     const struct {
         int column;
-        const char* text;
+        std::string text;
         const char* stored;  // as the server shows it; nullptr: refused
     } cases[] = {
         {0, "32767", "32767"},        {0, "32768", nullptr},     {0, "-32768", "-32768"},
@@ -61,6 +61,7 @@ TEST_F(PgTest, ValuesAreCheckedAndStoredAsOnSqlite) {
         {3, "2000-02-29", "2000-02-29"}, {3, "2001-02-29", nullptr}, {3, "0001-01-01", "0001-01-01"},
         {3, "9999-12-31", "9999-12-31"}, {3, "20000101", nullptr},
         {4, "Gr\xFCn 'quoted' \"x\"\t\\", "Gr\xC3\xBCn 'quoted' \"x\"\t\\"},
+        {4, std::string("Art\0" "6", 5), nullptr},
     };
     Columns columns = kAllTypes;
     columns.emplace_back("k", ColumnType::Long);

@@ -191,6 +191,21 @@ TEST_F(ValueTest, BadValuesAreRefusedAndTheCellKeepsItsValue) {
     }
 }
 
+// A NUL would be cut or lost by the engines: refused in a text, shown as "\0" in the message.
+TEST_F(ValueTest, ANulCharacterIsRefusedAndShownReadably) {
+    const std::string value("Art\0" "6", 5);
+    for (const char* column : {"x", "d"}) {
+        SCOPED_TRACE(column);
+        records_->addNew();
+        engine::EngineError error = failureOf([&] { records_->setValue(column, value); });
+        EXPECT_EQ(error.number(), engine::kValueRefused);
+        EXPECT_NE(error.description().find("<Art\\06>"), std::string::npos) << error.description();
+        EXPECT_EQ(error.description().find('\0'), std::string::npos);
+        records_->update();
+        EXPECT_EQ(lastStored(column), "null|NULL");
+    }
+}
+
 TEST_F(ValueTest, ImpossibleDatesAndDatesInNumberColumnsAreRefused) {
     const struct {
         const char* column;
