@@ -50,6 +50,20 @@ TEST_F(DatabaseTest, NewDatabaseIsAFileAtTheTargetNamedInMessages) {
     database->create();
     EXPECT_TRUE(std::ifstream(path()).good());
     EXPECT_EQ(engine::proposedTarget("/data/av/Gemeinde.itf"), "/data/av/Gemeinde.sqlite");
+
+    // Names SQLite reads in its own way are plain files in the current folder as well.
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder_);
+    for (const char* name : {":memory:", "file:x.sqlite"}) {
+        SCOPED_TRACE(name);
+        auto special = engine::newDatabase(name);
+        special->create();
+        addTable(*special, "P_T", kData);
+        addRows(*special, "P_T", {{"1", "a"}});
+        special->close();
+        EXPECT_EQ(query(file(name), "SELECT * FROM P_T"), std::vector<std::string>{"1|a"});
+    }
+    std::filesystem::current_path(before);
 }
 
 TEST_F(DatabaseTest, FilesThatAreNoDatabaseAreRefusedAtOpenAndStayAsTheyWere) {
@@ -78,6 +92,9 @@ TEST_F(DatabaseTest, UnusableTargetsFailWithThePathAndTheReason) {
         {file("no/such/folder/x.sqlite"), true, "Ordner"},
         {file("full.sqlite"), true, "gibt es schon"},
         {file("missing.sqlite"), false, ""},
+        // SQLite would take these for a temporary database, lost at its close.
+        {"", true, "kein Dateiname"},
+        {"", false, "kein Dateiname"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
