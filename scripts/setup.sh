@@ -4,7 +4,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-packages="build-essential cmake pkg-config git libgtest-dev libgmock-dev libsqlite3-dev sqlite3 qt6-base-dev qt6-translations-l10n postgresql libpq-dev clang libclang-rt-14-dev"
+packages="build-essential cmake pkg-config git libgtest-dev libgmock-dev libsqlite3-dev sqlite3 qt6-base-dev qt6-translations-l10n postgresql libpq-dev clang libclang-rt-14-dev locales"
 
 missing=""
 for p in $packages; do

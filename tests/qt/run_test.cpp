@@ -1,6 +1,13 @@
 // Conversion runs started from the main window, with every question answered in its window.
+#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+
+#include "ui/qt/QtUi.h"
 
 #include "QtTestSupport.h"
 #include "SqliteQuery.h"
@@ -203,4 +210,25 @@ TEST_F(MainWindowTest, TheProtocolViewerShowsTheProtocolAndResizesItsText) {
     });
     click(&window, 1);
     EXPECT_TRUE(script.done());
+}
+
+// The desktop program under a language that writes numbers with a comma: the numbers of the
+// conversion keep their decimal point. The language is made for the test in its own folder.
+TEST(DesktopLanguage, NumbersKeepTheirDecimalPoint) {
+    TempDir dir;
+    const std::string make = "localedef -i de_DE -f UTF-8 " + dir.file("de_DE.UTF-8") +
+                             " >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) GTEST_SKIP() << "localedef cannot make de_DE.UTF-8";
+    setenv("LOCPATH", dir.path().c_str(), 1);
+    const bool comma = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr &&
+                       *std::localeconv()->decimal_point == ',';
+    if (comma) kvqt::setUpApplication(*qApp);
+    const double read = std::strtod("600000.25", nullptr);
+    char written[32];
+    std::snprintf(written, sizeof written, "%.2f", 0.5);
+    std::setlocale(LC_ALL, "C");
+    unsetenv("LOCPATH");
+    if (!comma) GTEST_SKIP() << "de_DE.UTF-8 has no decimal comma here";
+    EXPECT_EQ(read, 600000.25);
+    EXPECT_STREQ(written, "0.50");
 }
