@@ -67,6 +67,8 @@ start() {
     fi
     port=$(free_port $((port + 1)))
   done
+  # From here a failure stops the server just started: nobody would know its folder.
+  trap 'stop "$dir"' EXIT
   # The test role may create schemas in its own database; the password goes through psql's
   # standard input as a literal, so it is in no command line. A second role with the same
   # password may hold one connection only, as some offices' servers allow; the test role is a
@@ -77,6 +79,7 @@ start() {
   printf "CREATE ROLE kolvari_single LOGIN PASSWORD '%s' CONNECTION LIMIT 1;\nGRANT kolvari_single TO kolvari_test;\nGRANT CREATE ON DATABASE kolvari_test TO kolvari_single;\n" \
     "$password" | as_owner "$bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$dir" -p "$port" \
       -U kolvari_admin -d postgres >/dev/null
+  trap - EXIT
   echo "KOLVARI_PG_DIR='$dir'"
   echo "KOLVARI_TEST_PG_URI='postgresql://kolvari_test@127.0.0.1:$port/kolvari_test'"
   echo "PGPASSWORD='$password'"

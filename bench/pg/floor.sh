@@ -48,7 +48,7 @@ case "${1:-}" in
     psql -f "$dir/copy.sql"
     end=$(date +%s.%N)
     psql -f "$dir/drop.sql"
-    echo "$end - $start" | bc
+    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f\n", b - a }'
     ;;
   *) usage ;;
 esac

@@ -57,8 +57,10 @@ convert() {  # prints wall seconds and peak KiB
     [ "$status" -le 1 ] || { cat "$work/err" >&2; exit 1; }
   }
   end=$(date +%s.%N)
-  echo "$(echo "$end - $start" | bc) $(tail -1 "$work/rss")"
+  echo "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }') $(tail -1 "$work/rss")"
 }
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
@@ -70,16 +72,18 @@ echo "tables: $tables; rows: $(cat "$work"/floor/*.txt | wc -l)"
 
 : >"$work/pairs"
 for i in $(seq "$runs"); do
-  read -r seconds kib < <(convert)
+  # Not in a process substitution: a failed conversion must end the benchmark.
+  convert >"$work/run"
+  read -r seconds kib <"$work/run"
   floor=$(bench/pg/floor.sh run "$uri" "$work/floor")
-  ratio=$(echo "scale=3; $seconds / $floor" | bc)
-  echo "run $i: kolvari $seconds s, floor $floor s, ratio $ratio, peak memory $((kib / 1024)) MiB"
-  echo "$seconds $floor $ratio $kib" >>"$work/pairs"
+  pair=$(ratio "$seconds" "$floor")
+  echo "run $i: kolvari $seconds s, floor $floor s, ratio $pair, peak memory $((kib / 1024)) MiB"
+  echo "$seconds $floor $pair $kib" >>"$work/pairs"
 done
 kolvari=$(cut -d' ' -f1 "$work/pairs" | median)
 floor=$(cut -d' ' -f2 "$work/pairs" | median)
 peak=$(cut -d' ' -f4 "$work/pairs" | sort -n | tail -1)
-echo "median: kolvari $kolvari s, floor $floor s, ratio $(echo "scale=3; $kolvari / $floor" | bc)" \
+echo "median: kolvari $kolvari s, floor $floor s, ratio $(ratio "$kolvari" "$floor")" \
   "(pairs $(cut -d' ' -f3 "$work/pairs" | sort -g | head -1) to $(cut -d' ' -f3 "$work/pairs" | sort -g | tail -1))"
 if [ -n "$objects" ]; then
   echo "peak memory: $((peak / 1024)) MiB, budget $(((64 * 1048576 + 48 * objects) / 1048576)) MiB"
