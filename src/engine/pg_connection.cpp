@@ -11,12 +11,6 @@
 namespace engine::pg {
 namespace {
 
-// A group is committed after this many rows or once it is this old, whichever comes first; the
-// age is looked at every kAgeCheckRows rows, which keeps the clock out of the row loop. A
-// second of rows is what a killed process may lose; a commit a second costs next to nothing.
-constexpr std::uint32_t kGroupRows = 500000;
-constexpr std::uint32_t kAgeCheckRows = 64;
-constexpr auto kGroupAge = std::chrono::milliseconds(1000);
 // How often, in rows, rows still queued for the server are handed to the socket.
 constexpr std::uint32_t kPumpRows = 2048;
 
@@ -281,19 +275,13 @@ void Connection::beforeRow() {
     requireOpen();
     execute("BEGIN", "Datenbank <" + shownName_ + ">: Transaktion beginnen");
     inGroup_ = true;
-    groupRows_ = 0;
-    groupStart_ = std::chrono::steady_clock::now();
+    group_.begin();
 }
 
 void Connection::afterRow() {
-    ++groupRows_;
-    if (groupRows_ % kPumpRows == 0) pump();
-    if (groupRows_ >= kGroupRows) {
-        commit();
-    } else if (groupRows_ % kAgeCheckRows == 0 &&
-               std::chrono::steady_clock::now() - groupStart_ >= kGroupAge) {
-        commit();
-    }
+    const bool due = group_.counted();
+    if (group_.rows() % kPumpRows == 0) pump();
+    if (due) commit();
 }
 
 void Connection::flushSinks() {

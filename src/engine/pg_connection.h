@@ -10,7 +10,6 @@
 
 #include <libpq-fe.h>
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +18,7 @@
 
 #include "engine/engine.h"
 #include "engine/identifiers.h"
+#include "engine/row_group.h"
 
 namespace engine::pg {
 
@@ -120,8 +120,7 @@ private:
     std::string copyWhat_;
     bool copyBroken_ = false;   // some of its rows could not be queued
     bool inGroup_ = false;
-    std::uint32_t groupRows_ = 0;
-    std::chrono::steady_clock::time_point groupStart_;
+    RowGroup group_;
     std::vector<RowSink*> sinks_;
 };
 

@@ -5,49 +5,13 @@
 namespace engine::pg {
 
 PgTableDef::PgTableDef(std::shared_ptr<Connection> connection, std::string table, bool existing)
-    : connection_(std::move(connection)), table_(std::move(table)), inDatabase_(existing) {}
+    : GatheredTableDef(std::move(connection), std::move(table), existing, declaredTypeName) {}
 
-void PgTableDef::addColumn(const std::string& name, ColumnType type) {
-    checkName(*connection_, name, "Spalte");
-    const std::string column = quoteIdentifier(name) + " " + declaredTypeName(type);
-    if (inDatabase_) {
-        connection_->runSchemaChange(
-            "ALTER TABLE " + connection_->qualified(table_) + " ADD COLUMN " + column,
-            "Spalte <" + name + "> an Tabelle <" + table_ + "> anf\xFCgen");
-        return;
-    }
-    columns_.emplace_back(name, type);
-}
+std::string PgTableDef::sqlTable() const { return connection_->qualified(table_); }
 
-void PgTableDef::append() {
-    const std::string what = "Tabelle <" + table_ + "> erstellen";
-    if (inDatabase_) connection_->raise(kGeneral, what + ": sie ist schon in der Datenbank");
-    if (columns_.empty()) connection_->raise(kGeneral, what + ": sie hat keine Spalte");
-    connection_->runSchemaChange(
-        createTableStatement(connection_->qualified(table_), columns_, declaredTypeName), what);
-    inDatabase_ = true;
-    std::vector<PendingIndex> indexes = std::move(pendingIndexes_);
-    for (const PendingIndex& index : indexes) makeIndex(index);
-}
-
-void PgTableDef::createIndex(const std::string& name, const std::vector<std::string>& columns,
-                             bool primary, bool unique) {
-    checkName(*connection_, name, "Index");
-    PendingIndex index{name, columns, primary, primary || unique};
-    if (inDatabase_)
-        makeIndex(index);
-    else
-        pendingIndexes_.push_back(std::move(index));
-}
-
-void PgTableDef::makeIndex(const PendingIndex& index) {
-    const std::string sql = indexStatement(*connection_, table_, index.name, index.columns,
-                                           index.primary, index.unique);
-    try {
-        connection_->runSchemaChange(sql, indexAction(table_, index.name, index.columns));
-    } catch (const EngineError& error) {
-        throw indexFailure(error, index.name, index.columns);
-    }
+std::string PgTableDef::indexStatement(const PendingIndex& index) {
+    return pg::indexStatement(*connection_, table_, index.name, index.columns, index.primary,
+                              index.unique);
 }
 
 std::string indexStatement(Connection& connection, const std::string& table,

@@ -11,13 +11,6 @@
 namespace engine::sqlite {
 namespace {
 
-// A group is committed after this many rows or once it is this old, whichever comes first; the
-// age is looked at every kAgeCheckRows rows, which keeps the clock out of the row loop. A
-// second of rows is what a killed process may lose; a commit a second costs next to nothing.
-constexpr std::uint32_t kGroupRows = 500000;
-constexpr std::uint32_t kAgeCheckRows = 64;
-constexpr auto kGroupAge = std::chrono::milliseconds(1000);
-
 // How long a statement waits when another program holds a lock on the file.
 constexpr int kBusyTimeoutMs = 10000;
 
@@ -314,18 +307,11 @@ void Connection::beforeRow() {
     if (inGroup_) return;
     execute("BEGIN", "Datenbank <" + path_ + ">: Transaktion beginnen");
     inGroup_ = true;
-    groupRows_ = 0;
-    groupStart_ = std::chrono::steady_clock::now();
+    group_.begin();
 }
 
 void Connection::afterRow() {
-    ++groupRows_;
-    if (groupRows_ >= kGroupRows) {
-        commit();
-    } else if (groupRows_ % kAgeCheckRows == 0 &&
-               std::chrono::steady_clock::now() - groupStart_ >= kGroupAge) {
-        commit();
-    }
+    if (group_.counted()) commit();
 }
 
 void Connection::commit() {

@@ -6,13 +6,13 @@
 
 #include <sqlite3.h>
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "engine/engine.h"
 #include "engine/identifiers.h"
+#include "engine/row_group.h"
 
 namespace engine::sqlite {
 
@@ -67,8 +67,7 @@ private:
     sqlite3* db_ = nullptr;
     bool inGroup_ = false;
     bool inSchema_ = false;
-    std::uint32_t groupRows_ = 0;
-    std::chrono::steady_clock::time_point groupStart_;
+    RowGroup group_;
 };
 
 // Empty names and names with a NUL character would not survive as SQL text; what names the
