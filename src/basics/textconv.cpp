@@ -46,6 +46,13 @@ bool isAscii(std::string_view text) {
     return true;
 }
 
+std::string asciiLower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
 void appendCp1252AsUtf8(std::string& out, std::string_view text) {
     for (unsigned char c : text) {
         if (c < 0x80)

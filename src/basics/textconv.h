@@ -12,6 +12,8 @@ void appendCp1252AsUtf8(std::string& out, std::string_view text);
 std::string utf8ToCp1252(std::string_view text);
 // True when every byte is below 0x80, so both encodings agree.
 bool isAscii(std::string_view text);
+// The text with the ASCII letters A to Z in lower case; every other byte stays.
+std::string asciiLower(std::string_view text);
 
 // Paths are code page 1252 inside the system like every text; the file system takes UTF-8.
 std::string osPath(std::string_view cp1252Path);

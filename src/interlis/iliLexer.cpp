@@ -1,6 +1,7 @@
 #include "interlis/iliLexer.h"
 
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <unordered_map>
@@ -160,12 +161,19 @@ IliToken IliLexer::next() {
 
 IliToken IliLexer::scanWord() {
     const std::size_t start = pos_;
+    // Keywords are written in capitals and digits only: other words need no lookup.
+    bool mayBeKeyword = true;
     while (pos_ < input_.size() &&
-           (isLetter(input_[pos_]) || isDigit(input_[pos_]) || input_[pos_] == '_'))
+           (isLetter(input_[pos_]) || isDigit(input_[pos_]) || input_[pos_] == '_')) {
+        if ((input_[pos_] >= 'a' && input_[pos_] <= 'z') || input_[pos_] == '_')
+            mayBeKeyword = false;
         ++pos_;
+    }
     const std::string_view word(input_.data() + start, pos_ - start);
-    const auto& keywords = keywordTable();
-    if (auto it = keywords.find(word); it != keywords.end()) return it->second;
+    if (mayBeKeyword) {
+        const auto& keywords = keywordTable();
+        if (auto it = keywords.find(word); it != keywords.end()) return it->second;
+    }
     text_.assign(word);
     return IliToken::Name;
 }
@@ -191,8 +199,15 @@ IliToken IliLexer::scanNumber() {
         ++pos_;
         while (pos_ < size && isDigit(input_[pos_])) ++pos_;
     }
-    const std::string digits(input_, start, pos_ - start);
-    number_ = std::strtod(digits.c_str(), nullptr);
+    // A decimal point whatever the locale; from_chars takes no "+".
+    const char* from = input_.data() + start + (first == '+' ? 1 : 0);
+    const auto [end, error] = std::from_chars(from, input_.data() + pos_, number_);
+    (void)end;
+    if (error == std::errc::result_out_of_range) {
+        // Hundreds of digits: infinity or zero, as strtod gives them.
+        const std::string digits(input_, start, pos_ - start);
+        number_ = std::strtod(digits.c_str(), nullptr);
+    }
     return sign || fraction ? IliToken::Number : IliToken::PosNumber;
 }
 

@@ -11,25 +11,21 @@ bool isPolyline(const Attribut* attr) {
 
 }  // namespace
 
-LinAttrIt::LinAttrIt(const AttrDef& attrdef)
-    : attribute_(attrdef.attribute), position_(attrdef.attribute.size()) {}
+// The polylines are picked once: the walk runs for every object of a table.
+LinAttrIt::LinAttrIt(const AttrDef& attrdef) {
+    for (Attribut* attr : attrdef.attribute)
+        if (isPolyline(attr)) attribute_.push_back(attr);
+    position_ = attribute_.size();
+}
 
 LinAttrIt::~LinAttrIt() = default;
 
-void LinAttrIt::first() {
-    position_ = 0;
-    skipToPolyline();
-}
+void LinAttrIt::first() { position_ = 0; }
 
 void LinAttrIt::next() {
     if (position_ < attribute_.size()) ++position_;
-    skipToPolyline();
 }
 
 Attribut* LinAttrIt::current() const {
     return position_ < attribute_.size() ? attribute_[position_] : nullptr;
-}
-
-void LinAttrIt::skipToPolyline() {
-    while (position_ < attribute_.size() && !isPolyline(attribute_[position_])) ++position_;
 }

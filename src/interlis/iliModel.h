@@ -303,8 +303,8 @@ public:
     TransferDef* transferdef = nullptr;
 };
 
-// Walks the polyline attributes of one attribute definition, in declaration order. It works on
-// a copy of the attribute list taken at construction.
+// Walks the polyline attributes of one attribute definition, in declaration order. It keeps
+// the polylines of the attribute list as it is at construction.
 class LinAttrIt {
 public:
     explicit LinAttrIt(const AttrDef& attrdef);
@@ -315,8 +315,6 @@ public:
     Attribut* current() const;
 
 private:
-    void skipToPolyline();
-
-    std::vector<Attribut*> attribute_;
+    std::vector<Attribut*> attribute_;  // the polylines, in their order
     std::size_t position_;
 };

@@ -46,15 +46,16 @@ std::string readModelText(const std::string& fileName) {
         failRead(4, "Kann INTERLIS-Datenmodell Datei <" + fileName + "> nicht lesen (" +
                         FTerror::reasonFor(fileName, errno) + ")");
 
-    std::string text;
-    text.reserve(raw.size());
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        const char c = raw[i];
-        if (c == '\x1A') break;
-        if (c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
-        text.push_back(c);
+    // In place: the text ends at a Ctrl-Z, and each CR LF becomes LF.
+    if (const std::size_t z = raw.find('\x1A'); z != std::string::npos) raw.resize(z);
+    std::size_t out = raw.find("\r\n");
+    if (out == std::string::npos) return raw;
+    for (std::size_t i = out; i < raw.size(); ++i) {
+        if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+        raw[out++] = raw[i];
     }
-    return text;
+    raw.resize(out);
+    return raw;
 }
 
 }  // namespace

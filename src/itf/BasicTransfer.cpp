@@ -40,9 +40,6 @@ bool isCountedState(int state) { return state == 1 || state == 3 || state == 5; 
 // Inside a topic the message names the topic and table, so that the user can find the place.
 bool offersContext(int state) { return state >= 7 && state <= 11; }
 
-// The MTID line without its keyword and the blank after it.
-std::string afterKeyword(const std::string& line) { return line.size() > 5 ? line.substr(5) : std::string(); }
-
 }  // namespace
 
 // The working data of one start call; everything here is discarded when the read ends.
@@ -121,7 +118,7 @@ private:
         case 3:
             if (code == Scanner::MTID) {
                 state_ = 5;
-                target_.doModellName(afterKeyword(line_));
+                target_.doModellName(std::string(Scanner::afterKeyword(line_)));
                 return Then::next;
             }
             if (code == Scanner::MOTR) {

@@ -31,8 +31,7 @@ void ITFfile::readHeader(const std::string& fileName, ItfHeader& header)
 
     scanner.next();
     if (scanner.code() == Scanner::MTID) {
-        const std::string_view line = scanner.line();
-        header.modelName.assign(line.size() > 5 ? line.substr(5) : std::string_view());
+        header.modelName.assign(Scanner::afterKeyword(scanner.line()));
         header.modelSource = 1;
     } else if (scanner.code() == Scanner::MOTR) {
         scanner.readText(Scanner::TextJoin::lineFeed);

@@ -16,13 +16,14 @@ struct Keyword {
     int code;
 };
 
+// The codes of the geometry and object lines first: they are nearly every line of a file.
 constexpr std::array<Keyword, 24> keywords{{
-    {"SCNT", Scanner::SCNT}, {"MOTR", Scanner::MOTR}, {"MTID", Scanner::MTID},
-    {"ENDE", Scanner::ENDE}, {"////", Scanner::BLOCK_END}, {"MODL", Scanner::MODL},
-    {"EMOD", Scanner::EMOD}, {"TOPI", Scanner::TOPI}, {"ETOP", Scanner::ETOP},
-    {"TABL", Scanner::TABL}, {"ETAB", Scanner::ETAB}, {"OBJE", Scanner::OBJE},
-    {"PERI", Scanner::PERI}, {"STPT", Scanner::STPT}, {"ELIN", Scanner::ELIN},
-    {"LIPT", Scanner::LIPT}, {"ARCP", Scanner::ARCP}, {"EFLA", Scanner::EFLA},
+    {"LIPT", Scanner::LIPT}, {"STPT", Scanner::STPT}, {"ELIN", Scanner::ELIN},
+    {"OBJE", Scanner::OBJE}, {"ARCP", Scanner::ARCP}, {"SCNT", Scanner::SCNT},
+    {"MOTR", Scanner::MOTR}, {"MTID", Scanner::MTID}, {"ENDE", Scanner::ENDE},
+    {"////", Scanner::BLOCK_END}, {"MODL", Scanner::MODL}, {"EMOD", Scanner::EMOD},
+    {"TOPI", Scanner::TOPI}, {"ETOP", Scanner::ETOP}, {"TABL", Scanner::TABL},
+    {"ETAB", Scanner::ETAB}, {"PERI", Scanner::PERI}, {"EFLA", Scanner::EFLA},
     {"EDGE", Scanner::EDGE}, {"EEDG", Scanner::EEDG}, {"LATT", Scanner::LATT},
     {"TABA", Scanner::TABA}, {"SOBJ", Scanner::SOBJ}, {"ETBA", Scanner::ETBA},
 }};
@@ -30,15 +31,13 @@ constexpr std::array<Keyword, 24> keywords{{
 // Removes the continuation mark and the blanks after it; false when the line is not continued.
 bool stripContinuation(std::string_view& line)
 {
-    const std::size_t mark = line.rfind(continuationMark);
-    if (mark == std::string_view::npos)
+    // Looked for from the end: a line without the mark costs its trailing blanks only.
+    std::size_t end = line.size();
+    while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\r' || line[end - 1] == '\n'))
+        --end;
+    if (end == 0 || line[end - 1] != continuationMark)
         return false;
-    for (std::size_t i = mark + 1; i < line.size(); ++i) {
-        const char c = line[i];
-        if (c != ' ' && c != '\r' && c != '\n')
-            return false;
-    }
-    line = line.substr(0, mark);
+    line = line.substr(0, end - 1);
     return true;
 }
 

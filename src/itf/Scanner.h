@@ -54,6 +54,11 @@ public:
     static int lookup(std::string_view text);
     // The code of a line, taken from its first four characters.
     static int lookupLine(std::string_view line) { return lookup(line.substr(0, 4)); }
+    // What follows a line's code and the blank after it (the name of an MTID line).
+    static std::string_view afterKeyword(std::string_view line)
+    {
+        return line.size() > 5 ? line.substr(5) : std::string_view();
+    }
 
     int lineNumber() const { return lineCount_; }
     // Offset in bytes, from the start of the file, of the next character the scanner has not

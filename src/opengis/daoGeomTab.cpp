@@ -93,17 +93,17 @@ void daoGeomTab::writeRow(int gid, int eseq, int seq, std::pair<double, double> 
         throw EXkolvari("EXkolvari", 2, "kein Recordset fuer Geometrie definiert", "daoGeomTab",
                         "writeLine", __LINE__, "kolvari/daoattrs");
     }
-    // Ids and counters are whole numbers of the system's own, and coordinates are rounded on
-    // the number itself: a conversion writes millions of them.
+    // Ids and counters are whole numbers of the system's own, and the points come rounded:
+    // a conversion writes millions of them.
     recordSet_->addNew();
     recordSet_->setWhole(colGid_, gid);
     recordSet_->setWhole(colEseq_, eseq);
     recordSet_->setWhole(colEtype_, kLineString);
     recordSet_->setWhole(colSeq_, seq);
-    recordSet_->setReal(colX_[0], roundCoordinate(p0.first));
-    recordSet_->setReal(colY_[0], roundCoordinate(p0.second));
-    recordSet_->setReal(colX_[1], secondPoint ? roundCoordinate(p1.first) : 0.0);
-    recordSet_->setReal(colY_[1], secondPoint ? roundCoordinate(p1.second) : 0.0);
+    recordSet_->setReal(colX_[0], p0.first);
+    recordSet_->setReal(colY_[0], p0.second);
+    recordSet_->setReal(colX_[1], secondPoint ? p1.first : 0.0);
+    recordSet_->setReal(colY_[1], secondPoint ? p1.second : 0.0);
     recordSet_->update();
 }
 
@@ -111,11 +111,20 @@ void daoGeomTab::writeLine(int gid, const daoGeomRec& points) {
     const int eseq = nextElement(gid);
     const int count = points.size();
     if (count == 0) return;
+    // Each point is rounded once, on the number itself; a row shares its end with the next.
+    auto rounded = [&points](int k) {
+        const std::pair<double, double> p = points.getPoint(k);
+        return std::pair<double, double>(roundCoordinate(p.first), roundCoordinate(p.second));
+    };
+    std::pair<double, double> from = rounded(0);
     if (count == 1) {
         // A line of a single point still leaves a row, with a zero end point.
-        writeRow(gid, eseq, 0, points.getPoint(0), {0, 0}, false);
+        writeRow(gid, eseq, 0, from, {0, 0}, false);
         return;
     }
-    for (int k = 0; k + 1 < count; ++k)
-        writeRow(gid, eseq, k, points.getPoint(k), points.getPoint(k + 1), true);
+    for (int k = 0; k + 1 < count; ++k) {
+        const std::pair<double, double> to = rounded(k + 1);
+        writeRow(gid, eseq, k, from, to, true);
+        from = to;
+    }
 }

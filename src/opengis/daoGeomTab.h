@@ -61,6 +61,7 @@ public:
 
 private:
     int nextElement(int gid);
+    // One segment from p0 to p1, both rounded already.
     void writeRow(int gid, int eseq, int seq, std::pair<double, double> p0,
                   std::pair<double, double> p1, bool secondPoint);
 

@@ -3,11 +3,11 @@
 // and the keys created after all rows.
 #include <algorithm>
 #include <exception>
-#include <cctype>
 #include <set>
 
 #include "basics/qmxstr.h"
 #include "basics/textconv.h"
+#include "engine/identifiers.h"
 #include "interlis/iliDatDef.h"
 #include "interlis/yyerr.h"
 #include "opengis/daoAttrIter.h"
@@ -20,12 +20,6 @@ constexpr int kMaxName = 63;
 constexpr int kMaxTopic = 18;
 constexpr int kMaxTable = 23;
 constexpr int kMaxAttribute = 20;
-
-std::string folded(const std::string& name) {
-    std::string f = name;
-    for (char& c : f) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return f;
-}
 
 // Table names are compared without regard to ASCII case, as the engines do. An engine that
 // counts its limit in bytes of UTF-8 (PostgreSQL: 63) would cut a name with umlauts that fits
@@ -42,12 +36,12 @@ public:
             yyerr::instance().error("Tabelle <" + name + ">: Name gek\xFCrzt zu <" + fitting +
                                     "> (h\xF6" "chstens " + std::to_string(maxBytes_) +
                                     " Bytes)");
-        if (used_.insert(folded(fitting)).second) return fitting;
+        if (used_.insert(asciiLower(fitting)).second) return fitting;
         for (int k = 2;; ++k) {
             std::string suffix = "_" + std::to_string(k);
             std::string candidate =
                 fit(name, kMaxName - static_cast<int>(suffix.size()), suffix.size()) + suffix;
-            if (used_.insert(folded(candidate)).second) {
+            if (used_.insert(asciiLower(candidate)).second) {
                 yyerr::instance().error("Tabelle <" + name +
                                         ">: Name bereits vergeben, umbenannt zu <" + candidate +
                                         ">");
@@ -91,11 +85,6 @@ void dropIfPresent(engine::Database& database, const std::string& name) {
     database.deleteTable(name);
 }
 
-std::string joined(const std::vector<std::string>& columns) {
-    std::string text;
-    for (size_t i = 0; i < columns.size(); ++i) text += (i ? ", " : "") + columns[i];
-    return text;
-}
 // One schema transaction of the engine for the lifetime of the object. A failure leaves the
 // engine with what it committed before throwing; the batch only ends.
 class SchemaBatch {
@@ -233,6 +222,6 @@ void daoTransfer::createIndexes() {
         const engine::EngineError& e = *outcomes[i];
         if (!isIndexRefusal(e)) throw e;
         yyerr::instance().error("Tabelle <" + requests[i].table + "> Index (" +
-                                joined(requests[i].columns) + "): " + e.description());
+                                engine::joinedNames(requests[i].columns) + "): " + e.description());
     }
 }

@@ -4,7 +4,6 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <cctype>
 #include <fstream>
 #include <vector>
 
@@ -30,12 +29,6 @@ std::string trimmed(const std::string& text) {
     while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
     while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
     return text.substr(begin, end - begin);
-}
-
-std::string lower(const std::string& text) {
-    std::string l = text;
-    for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return l;
 }
 
 // The name on the transfer file's first "MODL" line, reading no further than the header.
@@ -64,10 +57,10 @@ std::string firstModelName(const std::string& transferFile) {
 std::string findIgnoringCase(const std::string& folder, const std::string& name) {
     DIR* dir = ::opendir(osPath(folder.empty() ? "." : folder).c_str());
     if (!dir) return {};
-    std::string wanted = lower(name), found;
+    std::string wanted = asciiLower(name), found;
     while (dirent* entry = ::readdir(dir)) {
         std::string entryName = utf8ToCp1252(entry->d_name);
-        if (lower(entryName) == wanted && isFile(FTfname::join(folder, entryName))) {
+        if (asciiLower(entryName) == wanted && isFile(FTfname::join(folder, entryName))) {
             found = FTfname::join(folder, entryName);
             break;
         }

@@ -35,7 +35,10 @@ public:
     ~TerminalProgress() override {
         if (visible_ && drawn_) std::fputs("\r\x1b[K", out_);
     }
-    void setCaption(const std::string& caption) override { caption_ = forTerminal(caption); }
+    void setCaption(const std::string& caption) override {
+        caption_ = forTerminal(caption);
+        textChanged_ = true;
+    }
     void setRange(int lower, int upper) override {
         lower_ = lower;
         upper_ = upper;
@@ -46,6 +49,7 @@ public:
     }
     void setStatusText(const std::string& text) override {
         status_ = forTerminal(text);
+        textChanged_ = true;
         draw();
     }
     void pumpMessages() override {
@@ -61,15 +65,21 @@ private:
         int span = upper_ - lower_;
         int shown = position_ < lower_ ? lower_ : position_ > upper_ ? upper_ : position_;
         int percent = span > 0 ? (shown - lower_) * 100 / span : 0;
+        // Positions come every few objects; the line is written again only when it changes.
+        if (drawn_ && !textChanged_ && percent == drawnPercent_) return;
         std::fprintf(out_, "\r\x1b[K%s: %3d%%  %s", caption_.c_str(), percent, status_.c_str());
         std::fflush(out_);
         drawn_ = true;
+        textChanged_ = false;
+        drawnPercent_ = percent;
     }
 
     CProgressDlg& dialog_;
     std::FILE* out_;
     bool visible_;
     bool drawn_ = false;
+    bool textChanged_ = false;
+    int drawnPercent_ = 0;
     std::string caption_, status_;
     int lower_ = 0, upper_ = 100, position_ = 0;
 };
