@@ -99,7 +99,7 @@ void convert(const std::uint8_t* data, std::size_t size) {
     yyerr::instance().clear();
     try {
         engine::EngineSession session;
-        std::unique_ptr<engine::Database> database = engine::newDatabase(":memory:");
+        std::unique_ptr<engine::Database> database = engine::newMemoryDatabase();
         database->create();
         {
             daoTransferOpt options;

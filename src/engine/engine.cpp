@@ -104,6 +104,8 @@ std::unique_ptr<Database> newDatabase(const std::string& target, const TargetOpt
     return sqlite::newSqliteDatabase(target);
 }
 
+std::unique_ptr<Database> newMemoryDatabase() { return sqlite::newSqliteMemoryDatabase(); }
+
 std::string proposedTarget(const std::string& transferFile) {
     return FTfname::base(transferFile) + kFileExtension;
 }

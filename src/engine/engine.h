@@ -176,6 +176,9 @@ struct TargetOptions {
 // a libpq connection URI (postgresql://... or postgres://...) names a PostgreSQL database,
 // anything else an SQLite file.
 std::unique_ptr<Database> newDatabase(const std::string& target, const TargetOptions& options = {});
+// An SQLite database that lives in memory only and is gone when it closes, for checks that
+// need no file (the fuzzers). No target name leads here.
+std::unique_ptr<Database> newMemoryDatabase();
 // Whether the target names a database server rather than a file.
 bool isServerTarget(const std::string& target);
 

@@ -133,18 +133,21 @@ Connection::Connection(const std::string& path, Mode mode) : path_(path) {
     std::string file = osPath(path);
     // One connection is used by one thread at a time, so SQLite's own mutexes are not needed.
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
-    if (mode == Mode::Create) flags |= SQLITE_OPEN_CREATE;
-    const std::string action = mode == Mode::Create ? "erstellt"
-                                                    : "ge\xF6"
-                                                      "ffnet";
+    if (mode != Mode::Open) flags |= SQLITE_OPEN_CREATE;
+    const std::string action = mode != Mode::Open ? "erstellt"
+                                                  : "ge\xF6"
+                                                    "ffnet";
     // SQLite takes an empty name for a temporary database that is gone when it closes: the
     // rows would be lost while the run reports success.
     if (file.empty())
         throw EngineError(kCannotOpen, "Datenbank <> kann nicht " + action +
                                            " werden: kein Dateiname angegeben");
     // Names of the form "file:..." and ":memory:" must stay file names: SQLite would read the
-    // one as a URI and keep the other in memory only.
-    if (file.rfind("file:", 0) == 0 || file == ":memory:") file = "./" + file;
+    // one as a URI and keep the other in memory only. Only the memory mode asks for that.
+    if (mode == Mode::Memory)
+        file = ":memory:";
+    else if (file.rfind("file:", 0) == 0 || file == ":memory:")
+        file = "./" + file;
 
     int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {

@@ -23,7 +23,7 @@ using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
 class Connection {
 public:
-    enum class Mode { Create, Open };
+    enum class Mode { Create, Open, Memory };
     // path is code page 1252, as it is shown in messages.
     Connection(const std::string& path, Mode mode);
     ~Connection();

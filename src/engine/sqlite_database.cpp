@@ -14,7 +14,8 @@ namespace {
 
 class SqliteDatabase : public Database {
 public:
-    explicit SqliteDatabase(std::string path) : path_(std::move(path)) {}
+    SqliteDatabase(std::string path, bool inMemory)
+        : path_(std::move(path)), inMemory_(inMemory) {}
     ~SqliteDatabase() override {
         try {
             close();
@@ -23,10 +24,14 @@ public:
         }
     }
 
-    bool exists() const override { return FTfstatus::exists(path_); }
+    bool exists() const override { return !inMemory_ && FTfstatus::exists(path_); }
 
     void create() override {
         requireClosed();
+        if (inMemory_) {
+            connection_ = std::make_shared<Connection>(path_, Connection::Mode::Memory);
+            return;
+        }
         struct stat st;
         if (::stat(osPath(path_).c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && st.st_size > 0)
             throw EngineError(kCannotOpen, "Datenbank <" + path_ +
@@ -37,6 +42,10 @@ public:
 
     void open() override {
         requireClosed();
+        if (inMemory_)
+            throw EngineError(kCannotOpen, "Datenbank <" + path_ +
+                                               "> kann nicht ge\xF6"
+                                               "ffnet werden: sie ist nur im Speicher");
         connection_ = std::make_shared<Connection>(path_, Connection::Mode::Open);
     }
 
@@ -97,13 +106,18 @@ private:
     }
 
     std::string path_;
+    bool inMemory_;
     std::shared_ptr<Connection> connection_;
 };
 
 }  // namespace
 
 std::unique_ptr<Database> newSqliteDatabase(const std::string& path) {
-    return std::make_unique<SqliteDatabase>(path);
+    return std::make_unique<SqliteDatabase>(path, false);
+}
+
+std::unique_ptr<Database> newSqliteMemoryDatabase() {
+    return std::make_unique<SqliteDatabase>(":memory:", true);
 }
 
 }  // namespace engine::sqlite

@@ -9,5 +9,7 @@
 namespace engine::sqlite {
 
 std::unique_ptr<Database> newSqliteDatabase(const std::string& path);
+// A database in memory only; its name in messages is ":memory:".
+std::unique_ptr<Database> newSqliteMemoryDatabase();
 
 }  // namespace engine::sqlite

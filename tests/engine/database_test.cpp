@@ -54,6 +54,13 @@ TEST_F(DatabaseTest, NewDatabaseIsAFileAtTheTargetNamedInMessages) {
     // Names SQLite reads in its own way are plain files in the current folder as well.
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(folder_);
+    auto memory = engine::newMemoryDatabase();
+    EXPECT_FALSE(memory->exists());
+    memory->create();
+    addTable(*memory, "P_T", kData);
+    addRows(*memory, "P_T", {{"1", "a"}});
+    memory->close();
+    EXPECT_FALSE(std::filesystem::exists(file(":memory:")));
     for (const char* name : {":memory:", "file:x.sqlite"}) {
         SCOPED_TRACE(name);
         auto special = engine::newDatabase(name);
