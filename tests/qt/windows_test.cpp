@@ -412,3 +412,15 @@ TEST(EditLineWindow, EachButtonGivesItsEndCodeAndOnlyOkTakesTheEdit) {
         EXPECT_TRUE(script.done()) << c.name;
     }
 }
+
+// A line holding a NUL comes back whole when it is taken unchanged.
+TEST(EditLineWindow, ALineWithANulComesBackWhole) {
+    kvqt::QtUi ui;
+    DlgEditLine dialog;
+    const std::string line("OBJE 1 a\0b \xE4", 12);
+    dialog.m_line = line;
+    ModalScript script({[&](QWidget* w) { click(w, 1); }});
+    EXPECT_EQ(dialog.DoModal(ui), DlgEditLine::kOk);
+    EXPECT_EQ(dialog.m_line, line);
+    EXPECT_TRUE(script.done());
+}

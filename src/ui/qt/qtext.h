@@ -11,7 +11,9 @@
 namespace kvqt {
 
 inline QString toQ(const std::string& cp1252) {
-    return QString::fromUtf8(cp1252ToUtf8(cp1252).c_str());
+    const std::string utf8 = cp1252ToUtf8(cp1252);
+    // By its length: a NUL in a transfer line must not cut the line short.
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
 inline std::string fromQ(const QString& text) { return utf8ToCp1252(text.toUtf8().toStdString()); }
