@@ -7,17 +7,7 @@ cd "$(dirname "$0")/.."
 build=${KOLVARI_BUILD:-build-gui}
 out=${1:-$build/screenshots}
 
-missing=""
-for p in xvfb xauth fonts-dejavu-core; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
-  if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update
-  # shellcheck disable=SC2086
-  $SUDO apt-get install -y --no-install-recommends $missing
-fi
+scripts/need-packages.sh xvfb xauth fonts-dejavu-core
 
 # Only the one program, so that unfinished work elsewhere in the tree does not stop it.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOLVARI_GUI=ON >/dev/null

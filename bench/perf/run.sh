@@ -41,16 +41,7 @@ for f in "$kolvari" "$bin/kv_perf_generate" "$bin/kv_perf_floor" "$bin/kv_perf_c
 done
 
 # GNU time gives the peak resident memory of each run.
-if [ ! -x /usr/bin/time ]; then
-    if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
-        echo "installing GNU time (Debian package time) ..." >&2
-        apt-get install -y time >/dev/null || { apt-get update >/dev/null && apt-get install -y time >/dev/null; }
-    fi
-    if [ ! -x /usr/bin/time ]; then
-        echo "$0: /usr/bin/time is missing: install the package time (apt-get install time)" >&2
-        exit 1
-    fi
-fi
+"$root/scripts/need-packages.sh" time >&2
 
 if [ -n "${WORK_DIR:-}" ]; then
     work=$WORK_DIR

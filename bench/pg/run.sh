@@ -27,10 +27,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-if [ ! -x /usr/bin/time ]; then
-  echo "$0: /usr/bin/time is missing: install the package time (apt-get install time)" >&2
-  exit 1
-fi
+# GNU time gives the peak resident memory of each run.
+scripts/need-packages.sh time >&2
 if [ -n "${KOLVARI_BENCH_PG_URI:-}" ]; then
   uri=$KOLVARI_BENCH_PG_URI
 else
