@@ -88,21 +88,29 @@ void Tid2Oid::reserve(std::size_t count) {
     while (slots_.size() * 3 / 4 < count) grow();
 }
 
-void Tid2Oid::add(std::string_view tid, int oid) {
+Tid2Oid::Slot& Tid2Oid::slotFor(std::string_view tid, const char* method) {
     if (tid.size() >= kMaxLength) {
         throw EXili("EXili", 1,
                     "TID von " + std::to_string(tid.size()) + " Zeichen ist zu lang",
-                    "Tid2Oid", "add", __LINE__, "interlis/itfParser");
+                    "Tid2Oid", method, __LINE__, "interlis/itfParser");
     }
     if ((count_ + 1) * 4 > slots_.size() * 3) grow();
-    std::uint64_t hash = hashOf(tid);
+    const std::uint64_t hash = hashOf(tid);
     Slot& slot = const_cast<Slot&>(*lookup(tid, hash));
-    if (slot.meta != 0) {
-        slot.oid = oid;
-        return;
+    if (slot.meta == 0) {
+        store(slot, tid, metaOf(tid, hash), 0);
+        ++count_;
     }
-    store(slot, tid, metaOf(tid, hash), oid);
-    ++count_;
+    return slot;
+}
+
+void Tid2Oid::add(std::string_view tid, int oid) { slotFor(tid, "add").oid = oid; }
+
+int Tid2Oid::findOrAdd(std::string_view tid, int oid) {
+    const std::size_t before = count_;
+    Slot& slot = slotFor(tid, "findOrAdd");
+    if (count_ != before) slot.oid = oid;
+    return slot.oid;
 }
 
 bool Tid2Oid::has(std::string_view tid) const {

@@ -26,6 +26,8 @@ public:
     int get(std::string_view tid) const;
     // The number of `tid`, or `fallback` when it is not entered; one lookup.
     int find(std::string_view tid, int fallback) const;
+    // The number of `tid`; one not entered yet is entered with `oid` first. One lookup.
+    int findOrAdd(std::string_view tid, int oid);
 
     std::size_t size() const { return count_; }
     void reserve(std::size_t count);
@@ -44,6 +46,8 @@ private:
     bool matches(const Slot& slot, std::string_view tid, std::uint32_t meta) const;
     std::string_view keyOf(const Slot& slot) const;
     void store(Slot& slot, std::string_view tid, std::uint32_t meta, int oid);
+    // The slot of `tid`, entered (with number 0) when it was not; refuses a TID too long.
+    Slot& slotFor(std::string_view tid, const char* method);
     void grow();
 
     std::vector<Slot> slots_;

@@ -36,10 +36,8 @@ daoTabelle::daoTabelle() = default;
 daoTabelle::~daoTabelle() = default;
 
 int daoTabelle::getOid(std::string_view tid) {
-    int known = oids.find(tid, -1);
-    if (known >= 0) return known;
-    int oid = nextOid++;
-    oids.add(tid, oid);
+    const int oid = oids.findOrAdd(tid, nextOid);
+    if (oid == nextOid) ++nextOid;
     return oid;
 }
 

@@ -28,6 +28,18 @@ TEST(Tid2Oid, AddingATidAgainKeepsTheSecondNumber)
     EXPECT_EQ(map.size(), 1u);
 }
 
+TEST(Tid2Oid, FindOrAddEntersOnlyANewTid)
+{
+    Tid2Oid map;
+    const std::string longTid(40, 'x');
+    EXPECT_EQ(map.findOrAdd("406", 3), 3);
+    EXPECT_EQ(map.findOrAdd("406", 8), 3);
+    EXPECT_EQ(map.findOrAdd(longTid, 4), 4);
+    EXPECT_EQ(map.findOrAdd(longTid, 9), 4);
+    EXPECT_EQ(map.get(longTid), 4);
+    EXPECT_EQ(map.size(), 2u);
+}
+
 TEST(Tid2Oid, KeysAreCaseSensitiveAndExact)
 {
     Tid2Oid map;
