@@ -16,22 +16,19 @@
 #include <string>
 
 #include "basics/bxex.h"
+#include "interlis/iliDatDef.h"
+#include "interlis/parse.h"
 #include "interlis/yyerr.h"
 #include "itf/BasicTransfer.h"
 #include "itf/Scanner.h"
 #include "itf/TransferInterface.h"
 
-#include "interlis/iliDatDef.h"
-#include "interlis/parse.h"
-
 // Every allocation of the process is counted, so that a read that allocates per line shows.
 static unsigned long long allocations = 0;
 
-void* operator new(std::size_t size)
-{
+void* operator new(std::size_t size) {
     ++allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
 void operator delete(void* p) noexcept { std::free(p); }
@@ -39,40 +36,39 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-long peakKiB()
-{
+long peakKiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
 
-double fileMegabytes(const std::string& name)
-{
+double fileMegabytes(const std::string& name) {
     std::ifstream in(name, std::ios::binary | std::ios::ate);
     return static_cast<double>(in.tellg()) / 1e6;
 }
 
-void measure(const char* what, const std::string& file, const std::function<void(std::istream&)>& read)
-{
+void measure(const char* what, const std::string& file,
+             const std::function<void(std::istream&)>& read) {
     std::ifstream in(file, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot open " + file);
+    if (!in) throw std::runtime_error("cannot open " + file);
     const int errorsBefore = yyerr::instance().count();
     const unsigned long long allocationsBefore = allocations;
     const auto start = std::chrono::steady_clock::now();
     read(in);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double mb = fileMegabytes(file);
-    std::printf("%-34s %8.1f MB in %6.2f s = %7.1f MB/s   peak RSS %6ld KiB   %llu allocations   %d errors\n",
-                what, mb, seconds, mb / seconds, peakKiB(), allocations - allocationsBefore,
-                yyerr::instance().count() - errorsBefore);
+    std::printf(
+        "%-34s %8.1f MB in %6.2f s = %7.1f MB/s   peak RSS %6ld KiB   %llu allocations   %d "
+        "errors\n",
+        what, mb, seconds, mb / seconds, peakKiB(), allocations - allocationsBefore,
+        yyerr::instance().count() - errorsBefore);
 }
 
 // Supplies the model and nothing else, so the figure is the mapping's own cost.
 class ModelOnly : public TransferInterface {
 public:
-    explicit ModelOnly(const std::string& iliFile)
-    {
+    explicit ModelOnly(const std::string& iliFile) {
         DatenDefinitionFactory factory;
         model_ = readili(iliFile, &factory);
     }
@@ -84,8 +80,7 @@ private:
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 2) {
         std::cerr << "usage: kv_itf_bench FILE.itf [MODEL.ili]\n";
         return 2;
@@ -97,8 +92,7 @@ int main(int argc, char** argv)
         long lines = 0;
         measure("scanner alone", file, [&](std::istream& in) {
             Scanner scanner;
-            for (scanner.open(in); scanner.hasLine(); scanner.next())
-                ++lines;
+            for (scanner.open(in); scanner.hasLine(); scanner.next()) ++lines;
         });
         std::printf("%-34s %ld logical lines\n", "", lines);
 

@@ -57,8 +57,7 @@ END.
 class Writer {
 public:
     Writer(std::ostream& out, bool crlf) : out_(out), eol_(crlf ? "\r\n" : "\n") {}
-    void line(const std::string& s)
-    {
+    void line(const std::string& s) {
         out_ << s << eol_;
         written_ += s.size() + std::strlen(eol_);
     }
@@ -70,30 +69,25 @@ private:
     unsigned long long written_ = 0;
 };
 
-std::string coord(unsigned long long seed, double base)
-{
+std::string coord(unsigned long long seed, double base) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.3f", base + static_cast<double>(seed % 100000) / 7.0);
     return buf;
 }
 
-std::string point(const char* code, unsigned long long seed)
-{
+std::string point(const char* code, unsigned long long seed) {
     return std::string(code) + " " + coord(seed, 600000.0) + " " + coord(seed * 7 + 3, 200000.0);
 }
 
-void polyline(Writer& w, unsigned long long& seed, int points)
-{
+void polyline(Writer& w, unsigned long long& seed, int points) {
     w.line(point("STPT", seed++));
-    for (int i = 0; i < points; ++i)
-        w.line(point(i % 5 == 4 ? "ARCP" : "LIPT", seed++));
+    for (int i = 0; i < points; ++i) w.line(point(i % 5 == 4 ? "ARCP" : "LIPT", seed++));
     w.line("ELIN");
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 3) {
         std::cerr << "usage: kv_itf_generate OUT.itf MEGABYTES [OUT.ili] [--crlf]\n";
         return 2;
@@ -149,7 +143,8 @@ int main(int argc, char** argv)
             const bool undefinedName = i % 13 == 0;
             if (i % 97 == 0) {
                 // A long object line split by continuation lines, as some exporters write them.
-                w.line("OBJE " + std::to_string(tid++) + " Sehr_lange_Strassenbezeichnung_" + std::to_string(i) + " \\");
+                w.line("OBJE " + std::to_string(tid++) + " Sehr_lange_Strassenbezeichnung_" +
+                       std::to_string(i) + " \\");
                 w.line("CONT " + coord(seed, 600000.0) + " \\");
                 w.line("CONT " + coord(seed + 1, 200000.0));
             } else {

@@ -37,10 +37,11 @@ void appendTopic(std::string& out, int topic, int tables) {
         out += "      Bereich: [-99 .. 99];\n";
         if (i > 0) out += "      Vorgaenger: OPTIONAL -> Tabelle" + std::to_string(i - 1) + ";\n";
         if (i % 3 == 0)
-            out += "      Geometrie: AREA WITH (STRAIGHTS, ARCS) VERTEX LKoord BASE\n"
-                   "        // nur Grenzpunkte //\n        WITHOUT OVERLAPS > 0.050\n"
-                   "        LINEATTR =\n          Linienart: OPTIONAL (streitig, unvollstaendig);\n"
-                   "        END;\n";
+            out +=
+                "      Geometrie: AREA WITH (STRAIGHTS, ARCS) VERTEX LKoord BASE\n"
+                "        // nur Grenzpunkte //\n        WITHOUT OVERLAPS > 0.050\n"
+                "        LINEATTR =\n          Linienart: OPTIONAL (streitig, unvollstaendig);\n"
+                "        END;\n";
         else if (i % 3 == 1)
             out += "      Geometrie: SURFACE WITH (STRAIGHTS) VERTEX LKoord;\n";
         else
@@ -53,10 +54,14 @@ void appendTopic(std::string& out, int topic, int tables) {
 std::string generate(int topics, int tablesPerTopic) {
     std::string out = "TRANSFER INTERLIS1;\r\n\r\nMODEL Gross\n\n  DOMAIN\n";
     out += "    LKoord = COORD2 2480000.000 1070000.000 2850000.000 1310000.000;\n";
-    out += "    HKoord = COORD3 2480000.000 1070000.000 -200.000 2850000.000 1310000.000 5000.000;\n\n";
+    out +=
+        "    HKoord = COORD3 2480000.000 1070000.000 -200.000 2850000.000 1310000.000 "
+        "5000.000;\n\n";
     for (int i = 0; i < topics; ++i) appendTopic(out, i, tablesPerTopic);
-    out += "END Gross.\n\nFORMAT FREE;\n\nCODE\n  BLANK = DEFAULT, UNDEFINED = DEFAULT, CONTINUE = 0x5C;\n"
-           "  TID = ANY;\nEND.";
+    out +=
+        "END Gross.\n\nFORMAT FREE;\n\nCODE\n  BLANK = DEFAULT, UNDEFINED = DEFAULT, CONTINUE = "
+        "0x5C;\n"
+        "  TID = ANY;\nEND.";
     return out;
 }
 
@@ -81,7 +86,8 @@ int main(int argc, char** argv) {
             auto td = readili(path, nullptr);
             const auto read = std::chrono::steady_clock::now();
             tables = 0;
-            for (auto& [name, topic] : td->get_datenmodell().themen) tables += topic->tabellen.size();
+            for (auto& [name, topic] : td->get_datenmodell().themen)
+                tables += topic->tabellen.size();
             td.reset();
             const auto freed = std::chrono::steady_clock::now();
             ms.push_back(std::chrono::duration<double, std::milli>(read - start).count());

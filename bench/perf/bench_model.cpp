@@ -111,8 +111,17 @@ const char* const kModel =
     "TID = ANY;\r\n"
     "END.\r\n";
 
-enum TableId { LFP, LFPPos, BoFlaeche, Einzelobjekt, Linienelement, Strasse, Eingang, Leitung,
-               Schacht };
+enum TableId {
+    LFP,
+    LFPPos,
+    BoFlaeche,
+    Einzelobjekt,
+    Linienelement,
+    Strasse,
+    Eingang,
+    Leitung,
+    Schacht
+};
 
 // Objects per unit of size; a unit is what one megabyte of file holds on average.
 constexpr double kUnitsPerMb = 6060.0;
@@ -223,14 +232,36 @@ void date(Random& r, Value& v, int fromYear) {
 
 // Street names with ISO-8859-1 umlauts and "_" for blanks, as the file's coding writes them.
 const char* const kStreetWords[] = {
-    "Bahnhofstra\xDF" "e", "Z\xFCrcherstrasse", "M\xFChleweg", "Sch\xF6nb\xFChlstrasse",
-    "Kirchgasse", "Am_B\xE4" "chli", "Rue_du_Lac", "Route_de_Gen\xE8ve", "Chemin_des_\xC9" "coles",
-    "Via_San_Gottardo", "H\xF6heweg", "Obere_G\xE4sse", "Seestrasse", "L\xE4nggasse",
-    "Gr\xFCnaustrasse", "Place_de_l'\xC9glise"};
-const char* const kObjectWords[] = {"Mauer_Nord", "Brunnen_beim_Schulhaus", "Treppe",
-                                    ("Br\xFC" "cke_\xFC" "ber_den_Bach"), "Mast_47", "Unterstand"};
-const char* const kLineWords[] = {"Hauptleitung", "Zuleitung_Ost", "Sammelkanal",
-                                  "Entw\xE4sserung", ("Schmutzwasser_S\xFC" "d")};
+    "Bahnhofstra\xDF"
+    "e",
+    "Z\xFCrcherstrasse",
+    "M\xFChleweg",
+    "Sch\xF6nb\xFChlstrasse",
+    "Kirchgasse",
+    "Am_B\xE4"
+    "chli",
+    "Rue_du_Lac",
+    "Route_de_Gen\xE8ve",
+    "Chemin_des_\xC9"
+    "coles",
+    "Via_San_Gottardo",
+    "H\xF6heweg",
+    "Obere_G\xE4sse",
+    "Seestrasse",
+    "L\xE4nggasse",
+    "Gr\xFCnaustrasse",
+    "Place_de_l'\xC9glise"};
+const char* const kObjectWords[] = {"Mauer_Nord",
+                                    "Brunnen_beim_Schulhaus",
+                                    "Treppe",
+                                    ("Br\xFC"
+                                     "cke_\xFC"
+                                     "ber_den_Bach"),
+                                    "Mast_47",
+                                    "Unterstand"};
+const char* const kLineWords[] = {"Hauptleitung", "Zuleitung_Ost", "Sammelkanal", "Entw\xE4sserung",
+                                  ("Schmutzwasser_S\xFC"
+                                   "d")};
 
 template <size_t N>
 const char* pick(Random& r, const char* const (&words)[N]) {
@@ -243,7 +274,8 @@ const char* modelText() { return kModel; }
 
 const std::vector<Table>& tables() {
     static const std::vector<Table> list = {
-        {"Fixpunkte", "LFP",
+        {"Fixpunkte",
+         "LFP",
          {{"Nummer", Type::Text},
           {"Geometrie", Type::Coord3},
           {"LageGen", Type::Real, 1},
@@ -251,43 +283,51 @@ const std::vector<Table>& tables() {
           {"Punktzeichen", Type::Enum},
           {"Datum", Type::Date}},
          {"Nummer"}},
-        {"Fixpunkte", "LFPPos",
+        {"Fixpunkte",
+         "LFPPos",
          {{"Objekt", Type::Ref, 0, LFP},
           {"Pos", Type::Coord2},
           {"Ori", Type::Real, 1},
           {"HAli", Type::Small},
           {"VAli", Type::Small}},
          {}},
-        {"Bodenbedeckung", "BoFlaeche",
+        {"Bodenbedeckung",
+         "BoFlaeche",
          {{"Art", Type::Enum},
           {"Geometrie", Type::Area},
           {"Qualitaet", Type::Enum},
           {"Datum", Type::Date}},
          {}},
-        {"Bodenbedeckung", "Einzelobjekt",
+        {"Bodenbedeckung",
+         "Einzelobjekt",
          {{"Art", Type::Enum}, {"Form", Type::Surface}, {"Bezeichnung", Type::Text}},
          {}},
-        {"Bodenbedeckung", "Linienelement",
+        {"Bodenbedeckung",
+         "Linienelement",
          {{"Objekt", Type::Ref, 0, Einzelobjekt}, {"Geometrie", Type::Polyline}},
          {}},
-        {"Gebaeudeadressen", "Strasse",
+        {"Gebaeudeadressen",
+         "Strasse",
          {{"Name", Type::Text}, {"Status", Type::Enum}, {"Achse", Type::Polyline}},
          {"Name"}},
-        {"Gebaeudeadressen", "Eingang",
+        {"Gebaeudeadressen",
+         "Eingang",
          {{"Strasse", Type::Ref, 0, Strasse},
           {"Hausnummer", Type::Text},
           {"Lage", Type::Coord2},
           {"Status", Type::Enum},
           {"Datum", Type::Date}},
          {}},
-        {"Leitungen", "Leitung",
+        {"Leitungen",
+         "Leitung",
          {{"Bezeichnung", Type::Text},
           {"Material", Type::Enum},
           {"Baujahr", Type::Real, 0},
           {"Nennweite", Type::Real, 0},
           {"Verlauf", Type::Polyline}},
          {}},
-        {"Leitungen", "Schacht",
+        {"Leitungen",
+         "Schacht",
          {{"Leitung", Type::Ref, 0, Leitung}, {"Lage", Type::Coord3}, {"Deckel", Type::Date}},
          {}},
     };
@@ -315,8 +355,8 @@ Plan::Plan(double sizeMb) : sizeMb_(sizeMb), mainBlockOf_(tables().size(), -1) {
             b.count = std::max<std::int64_t>(1, std::llround(units * s.share));
         }
         if (s.table == Einzelobjekt && s.kind == BlockKind::Main) einzelobjekte = b.count;
-        if (s.kind == BlockKind::Main) mainBlockOf_[static_cast<size_t>(s.table)] =
-            static_cast<int>(blocks_.size());
+        if (s.kind == BlockKind::Main)
+            mainBlockOf_[static_cast<size_t>(s.table)] = static_cast<int>(blocks_.size());
         tid += b.count;
         blocks_.push_back(b);
     }
@@ -386,7 +426,10 @@ void produce(const Plan& plan, Sink& sink) {
                     setWhole(v[2], r.range(5, 250));
                     setWhole(v[3], r.range(0, 2));
                     setWhole(v[4], r.range(0, 6));
-                    if (r.chance(15)) setNull(v[5]); else date(r, v[5], 1950);
+                    if (r.chance(15))
+                        setNull(v[5]);
+                    else
+                        date(r, v[5], 1950);
                     sink.object(k, v);
                     break;
                 }
@@ -395,7 +438,10 @@ void produce(const Plan& plan, Sink& sink) {
                     std::int64_t x, y;
                     randomPoint(r, x, y);
                     setWhole(v[1], x, y);
-                    if (r.chance(30)) setNull(v[2]); else setWhole(v[2], r.range(0, 3999));
+                    if (r.chance(30))
+                        setNull(v[2]);
+                    else
+                        setWhole(v[2], r.range(0, 3999));
                     setWhole(v[3], r.range(0, 2));
                     setWhole(v[4], r.range(0, 4));
                     sink.object(k, v);
@@ -407,13 +453,19 @@ void produce(const Plan& plan, Sink& sink) {
                     randomPoint(r, x, y);
                     setWhole(v[1], x, y);
                     setWhole(v[2], r.range(0, 2));
-                    if (r.chance(20)) setNull(v[3]); else date(r, v[3], 1980);
+                    if (r.chance(20))
+                        setNull(v[3]);
+                    else
+                        date(r, v[3], 1980);
                     sink.object(k, v);
                     break;
                 }
                 case Einzelobjekt:
                     setWhole(v[0], r.range(0, 5));
-                    if (r.chance(40)) setNull(v[2]); else setText(v[2], pick(r, kObjectWords));
+                    if (r.chance(40))
+                        setNull(v[2]);
+                    else
+                        setText(v[2], pick(r, kObjectWords));
                     sink.object(k, v);
                     break;
                 case Linienelement:
@@ -424,7 +476,8 @@ void produce(const Plan& plan, Sink& sink) {
                     break;
                 case Strasse:
                     // Unique names: the IDENT on Name gets a unique index.
-                    formatText(v[0], "%s_%lld", pick(r, kStreetWords), static_cast<long long>(k + 1));
+                    formatText(v[0], "%s_%lld", pick(r, kStreetWords),
+                               static_cast<long long>(k + 1));
                     setWhole(v[1], r.range(0, 2));
                     sink.object(k, v);
                     walk(r, points, static_cast<int>(r.range(10, 50)), 20000, true);
@@ -436,7 +489,10 @@ void produce(const Plan& plan, Sink& sink) {
                     std::int64_t streets = countOf(Strasse);
                     std::int64_t s = k * streets / block.count + r.range(-2, 2);
                     s = std::clamp<std::int64_t>(s, 0, streets - 1);
-                    if (r.chance(3)) setNull(v[0]); else setWhole(v[0], s);
+                    if (r.chance(3))
+                        setNull(v[0]);
+                    else
+                        setWhole(v[0], s);
                     if (r.chance(20))
                         formatText(v[1], "%lld%c", static_cast<long long>(r.range(1, 250)),
                                    static_cast<char>('a' + r.range(0, 3)));
@@ -465,12 +521,15 @@ void produce(const Plan& plan, Sink& sink) {
                     }
                     break;
                 case Schacht: {
-                    setWhole(v[0], std::min(k * countOf(Leitung) / block.count,
-                                            countOf(Leitung) - 1));
+                    setWhole(v[0],
+                             std::min(k * countOf(Leitung) / block.count, countOf(Leitung) - 1));
                     std::int64_t x, y;
                     randomPoint(r, x, y);
                     setWhole(v[1], x, y, r.range(250000, 3500000));
-                    if (r.chance(50)) setNull(v[2]); else date(r, v[2], 1960);
+                    if (r.chance(50))
+                        setNull(v[2]);
+                    else
+                        date(r, v[2], 1960);
                     sink.object(k, v);
                     break;
                 }

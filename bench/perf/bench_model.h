@@ -67,7 +67,9 @@ struct Value {
     char text[64] = {};
     int length = 0;
 
-    std::string_view textView() const { return std::string_view(text, static_cast<size_t>(length)); }
+    std::string_view textView() const {
+        return std::string_view(text, static_cast<size_t>(length));
+    }
 };
 
 struct Point {

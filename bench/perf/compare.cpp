@@ -62,9 +62,9 @@ std::string literal(const std::string& text) {
 
 std::map<std::string, std::string> objects(const char* schema, const char* type) {
     std::map<std::string, std::string> found;
-    for (auto& row : query(std::string("SELECT name, coalesce(sql, '') FROM ") + schema +
-                           ".sqlite_master WHERE type = '" + type +
-                           "' AND name NOT LIKE 'sqlite_%'"))
+    for (auto& row :
+         query(std::string("SELECT name, coalesce(sql, '') FROM ") + schema +
+               ".sqlite_master WHERE type = '" + type + "' AND name NOT LIKE 'sqlite_%'"))
         found[row[0]] = row[1];
     return found;
 }
@@ -114,14 +114,15 @@ int main(int argc, char** argv) {
         total += countA;
         std::string verdict = "same";
         if (columnsOf("main", name) != columnsOf("other", name)) {
-            verdict = "COLUMNS DIFFER: " + columnsOf("main", name) + "| " + columnsOf("other", name);
+            verdict =
+                "COLUMNS DIFFER: " + columnsOf("main", name) + "| " + columnsOf("other", name);
         } else if (countA != countB) {
             verdict = "COUNTS DIFFER";
         } else if (!countsOnly) {
-            const long long onlyA =
-                single("SELECT count(*) FROM (SELECT * FROM " + a + " EXCEPT SELECT * FROM " + b + ")");
-            const long long onlyB =
-                single("SELECT count(*) FROM (SELECT * FROM " + b + " EXCEPT SELECT * FROM " + a + ")");
+            const long long onlyA = single("SELECT count(*) FROM (SELECT * FROM " + a +
+                                           " EXCEPT SELECT * FROM " + b + ")");
+            const long long onlyB = single("SELECT count(*) FROM (SELECT * FROM " + b +
+                                           " EXCEPT SELECT * FROM " + a + ")");
             if (onlyA || onlyB)
                 verdict = "ROWS DIFFER: " + std::to_string(onlyA) + " only in A, " +
                           std::to_string(onlyB) + " only in B";
@@ -133,7 +134,8 @@ int main(int argc, char** argv) {
     if (indexesA != indexesB) {
         same = false;
         for (auto& [n, s] : indexesA)
-            if (!indexesB.count(n) || indexesB[n] != s) std::printf("index %s differs\n", n.c_str());
+            if (!indexesB.count(n) || indexesB[n] != s)
+                std::printf("index %s differs\n", n.c_str());
         for (auto& [n, s] : indexesB)
             if (!indexesA.count(n)) std::printf("index %s only in B\n", n.c_str());
     }

@@ -64,14 +64,24 @@ std::vector<Column> dataColumns(const perf::Table& t) {
     for (const perf::Attr& a : t.attrs) {
         const std::string n = a.name;
         switch (a.type) {
-            case Type::Text: c.push_back({n, "TEXT"}); break;
+            case Type::Text:
+                c.push_back({n, "TEXT"});
+                break;
             case Type::Enum:
             case Type::Ref:
             case Type::Polyline:
-            case Type::Surface: c.push_back({n, "INTEGER"}); break;
-            case Type::Real: c.push_back({n, "DOUBLE"}); break;
-            case Type::Small: c.push_back({n, "SMALLINT"}); break;
-            case Type::Date: c.push_back({n, "DATE"}); break;
+            case Type::Surface:
+                c.push_back({n, "INTEGER"});
+                break;
+            case Type::Real:
+                c.push_back({n, "DOUBLE"});
+                break;
+            case Type::Small:
+                c.push_back({n, "SMALLINT"});
+                break;
+            case Type::Date:
+                c.push_back({n, "DATE"});
+                break;
             case Type::Coord2:
             case Type::Area:
                 c.push_back({n + "_re", "DOUBLE"});
@@ -88,10 +98,9 @@ std::vector<Column> dataColumns(const perf::Table& t) {
 }
 
 const std::vector<Column>& geometryColumns() {
-    static const std::vector<Column> c = {{"gid", "INTEGER"}, {"eseq", "INTEGER"},
-                                          {"etype", "INTEGER"}, {"seq", "INTEGER"},
-                                          {"x0", "DOUBLE"},     {"y0", "DOUBLE"},
-                                          {"x1", "DOUBLE"},     {"y1", "DOUBLE"}};
+    static const std::vector<Column> c = {
+        {"gid", "INTEGER"}, {"eseq", "INTEGER"}, {"etype", "INTEGER"}, {"seq", "INTEGER"},
+        {"x0", "DOUBLE"},   {"y0", "DOUBLE"},    {"x1", "DOUBLE"},     {"y1", "DOUBLE"}};
     return c;
 }
 
@@ -119,9 +128,10 @@ sqlite3_stmt* prepareInsert(sqlite3* db, const std::string& name, size_t columns
 
 void createIndex(sqlite3* db, const std::string& table, const std::string& name,
                  const std::vector<std::string>& columns) {
-    std::string sql = "CREATE UNIQUE INDEX " + quoted(table + "." + name) + " ON " +
-                      quoted(table) + " (";
-    for (size_t i = 0; i < columns.size(); ++i) sql += (i ? ", " : "") + quoted(columns[i]) + " ASC";
+    std::string sql =
+        "CREATE UNIQUE INDEX " + quoted(table + "." + name) + " ON " + quoted(table) + " (";
+    for (size_t i = 0; i < columns.size(); ++i)
+        sql += (i ? ", " : "") + quoted(columns[i]) + " ASC";
     exec(db, sql + ")");
 }
 
@@ -182,8 +192,7 @@ public:
             createTable(db_, perf::dataTableName(table), s.columns);
             for (size_t a = 0; a < table.attrs.size(); ++a) {
                 if (!hasGeometry(table.attrs[a].type)) continue;
-                createTable(db_, perf::geometryTableName(table, table.attrs[a]),
-                            geometryColumns());
+                createTable(db_, perf::geometryTableName(table, table.attrs[a]), geometryColumns());
                 s.geometry[a];
             }
         }
@@ -261,7 +270,7 @@ public:
                 default:
                     break;
             }
-            const int width = attr.type == Type::Coord3 ? 3
+            const int width = attr.type == Type::Coord3                              ? 3
                               : attr.type == Type::Coord2 || attr.type == Type::Area ? 2
                                                                                      : 1;
             if (v.null) {
@@ -276,8 +285,12 @@ public:
                     ++slot;
                     break;
                 case Type::Enum:
-                case Type::Small: bind(st, slot++, v.v[0]); break;
-                case Type::Real: sqlite3_bind_double(st, slot++, scaled(v.v[0], attr.decimals)); break;
+                case Type::Small:
+                    bind(st, slot++, v.v[0]);
+                    break;
+                case Type::Real:
+                    sqlite3_bind_double(st, slot++, scaled(v.v[0], attr.decimals));
+                    break;
                 case Type::Date: {
                     std::snprintf(date_[slot], sizeof date_[slot], "%04d-%02d-%02d",
                                   static_cast<int>(v.v[0] / 10000),
@@ -295,10 +308,12 @@ public:
                 case Type::Coord2:
                 case Type::Area:
                 case Type::Coord3:
-                    for (int i = 0; i < width; ++i) sqlite3_bind_double(st, slot++, scaled(v.v[i], 3));
+                    for (int i = 0; i < width; ++i)
+                        sqlite3_bind_double(st, slot++, scaled(v.v[i], 3));
                     break;
                 case Type::Polyline:
-                case Type::Surface: break;
+                case Type::Surface:
+                    break;
             }
         }
         step(st);
@@ -400,7 +415,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: kv_perf_floor BENCH_DIR/bench.itf OUT.sqlite\n");
         return 2;
     }
-    const std::filesystem::path params = std::filesystem::path(argv[1]).parent_path() / "bench.params";
+    const std::filesystem::path params =
+        std::filesystem::path(argv[1]).parent_path() / "bench.params";
     const std::string size = sizeFromParams(params);
     if (size.empty()) {
         std::fprintf(stderr, "kv_perf_floor: no size_mb in %s (made by kv_perf_generate)\n",

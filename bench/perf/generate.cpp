@@ -37,8 +37,8 @@ public:
         char digits[24];
         int n = 0;
         bool negative = value < 0;
-        std::uint64_t u = negative ? 0 - static_cast<std::uint64_t>(value)
-                                   : static_cast<std::uint64_t>(value);
+        std::uint64_t u =
+            negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
         do {
             digits[n++] = static_cast<char>('0' + u % 10);
             u /= 10;
@@ -64,7 +64,8 @@ public:
         for (std::int64_t d = unit / 10; d > 0; d /= 10) ch(static_cast<char>('0' + frac / d % 10));
     }
     void date(std::int64_t yyyymmdd) {
-        for (std::int64_t d = 10000000; d > 0; d /= 10) ch(static_cast<char>('0' + yyyymmdd / d % 10));
+        for (std::int64_t d = 10000000; d > 0; d /= 10)
+            ch(static_cast<char>('0' + yyyymmdd / d % 10));
     }
     void eol() { text("\r\n"); }
 
@@ -184,7 +185,7 @@ private:
     }
     void token(const perf::Attr& attr, const perf::Value& v) {
         using perf::Type;
-        const int tokens = attr.type == Type::Coord3 ? 3
+        const int tokens = attr.type == Type::Coord3                              ? 3
                            : attr.type == Type::Coord2 || attr.type == Type::Area ? 2
                                                                                   : 1;
         if (v.null) {
@@ -193,12 +194,22 @@ private:
         }
         out_.ch(' ');
         switch (attr.type) {
-            case Type::Text: out_.text(v.textView()); break;
+            case Type::Text:
+                out_.text(v.textView());
+                break;
             case Type::Enum:
-            case Type::Small: out_.whole(v.v[0]); break;
-            case Type::Real: out_.fixed(v.v[0], attr.decimals); break;
-            case Type::Date: out_.date(v.v[0]); break;
-            case Type::Ref: out_.whole(plan_.tidOf(attr.refTable, v.v[0])); break;
+            case Type::Small:
+                out_.whole(v.v[0]);
+                break;
+            case Type::Real:
+                out_.fixed(v.v[0], attr.decimals);
+                break;
+            case Type::Date:
+                out_.date(v.v[0]);
+                break;
+            case Type::Ref:
+                out_.whole(plan_.tidOf(attr.refTable, v.v[0]));
+                break;
             case Type::Coord2:
             case Type::Area:
             case Type::Coord3:
@@ -208,7 +219,8 @@ private:
                 }
                 break;
             case Type::Polyline:
-            case Type::Surface: break;
+            case Type::Surface:
+                break;
         }
     }
 

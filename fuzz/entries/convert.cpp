@@ -68,9 +68,7 @@ public:
     bool ask(const std::string&) override { return false; }
     void error(const std::string&) override {}
     void showProtocol(const std::string&, const std::string&) override {}
-    std::unique_ptr<ui::ProgressView> createProgressView(CProgressDlg&) override {
-        return nullptr;
-    }
+    std::unique_ptr<ui::ProgressView> createProgressView(CProgressDlg&) override { return nullptr; }
     int showEditLine(DlgEditLine&) override {
         return ++wrongLines_ > 3 ? DlgEditLine::kSkipAlways : DlgEditLine::kSkip;
     }

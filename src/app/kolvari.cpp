@@ -34,11 +34,14 @@ const char* const kHelp =
     "PostgreSQL-Datenbank; das Passwort kommt aus PGPASSWORD, ~/.pgpass oder einer Dienstdatei.\n"
     "\n"
     "  -m, --model DATEI        INTERLIS-Datenmodell (.ili) statt automatischer Suche\n"
-    "      --modeldir ORDNER    weiterer Ordner f\xC3\xBCr die Modellsuche (mehrfach m\xC3\xB6glich)\n"
-    "  -y, --yes                Daten in einer bestehenden Zieldatei ohne R\xC3\xBC" "ckfrage ersetzen\n"
+    "      --modeldir ORDNER    weiterer Ordner f\xC3\xBCr die Modellsuche (mehrfach "
+    "m\xC3\xB6glich)\n"
+    "  -y, --yes                Daten in einer bestehenden Zieldatei ohne R\xC3\xBC"
+    "ckfrage ersetzen\n"
     "      --schema NAME        Schema im PostgreSQL-Ziel (Vorgabe: public; wird angelegt)\n"
     "      --on-wrong-line=ask|skip|abort\n"
-    "                           falsche Zeilen nachfragen, \xC3\xBC" "berspringen oder abbrechen\n"
+    "                           falsche Zeilen nachfragen, \xC3\xBC"
+    "berspringen oder abbrechen\n"
     "                           (Vorgabe: ask am Terminal, sonst abort)\n"
     "      --info               nur den Kopf der Transferdatei anzeigen\n"
     "      --trace[=DATEI]      Ablaufprotokoll auf die Standardfehlerausgabe oder in DATEI\n"
@@ -49,8 +52,9 @@ const char* const kHelp =
     "3 abgelehnt oder keine Transferdatei, 64 falscher Aufruf.\n";
 
 int usage(const std::string& problem) {
-    std::fprintf(stderr, "kolvari: %s\nAufruf: kolvari [Optionen] TRANSFERDATEI [ZIEL] "
-                         "(mehr mit --help)\n",
+    std::fprintf(stderr,
+                 "kolvari: %s\nAufruf: kolvari [Optionen] TRANSFERDATEI [ZIEL] "
+                 "(mehr mit --help)\n",
                  problem.c_str());
     return kExitUsage;
 }
@@ -68,11 +72,15 @@ int showInfo(const std::string& transferFile) {
     }
     std::printf("Beschreibung: %s\n", cp1252ToUtf8(header.description).c_str());
     switch (header.modelSource) {
-        case 1: std::printf("Modell: %s\n", cp1252ToUtf8(header.modelName).c_str()); break;
+        case 1:
+            std::printf("Modell: %s\n", cp1252ToUtf8(header.modelName).c_str());
+            break;
         case 2:
             std::printf("Modell in der Datei:\n%s\n", cp1252ToUtf8(header.modelText).c_str());
             break;
-        default: std::printf("Modell: (nicht angegeben)\n"); break;
+        default:
+            std::printf("Modell: (nicht angegeben)\n");
+            break;
     }
     return kExitClean;
 }
@@ -132,15 +140,20 @@ int main(int argc, char** argv) {
         } else if (a.rfind("--on-wrong-line=", 0) == 0) {
             std::string v = a.substr(16);
             wrongLineGiven = true;
-            if (v == "ask") wrongLines = ui::WrongLinePolicy::Ask;
-            else if (v == "skip") wrongLines = ui::WrongLinePolicy::Skip;
-            else if (v == "abort") wrongLines = ui::WrongLinePolicy::Abort;
-            else return usage("--on-wrong-line erwartet ask, skip oder abort");
+            if (v == "ask")
+                wrongLines = ui::WrongLinePolicy::Ask;
+            else if (v == "skip")
+                wrongLines = ui::WrongLinePolicy::Skip;
+            else if (v == "abort")
+                wrongLines = ui::WrongLinePolicy::Abort;
+            else
+                return usage("--on-wrong-line erwartet ask, skip oder abort");
         } else if (a == "--trace") {
             traceFile = stderr;
         } else if (a.rfind("--trace=", 0) == 0) {
             traceFile = std::fopen(a.c_str() + 8, "w");
-            if (!traceFile) return usage("kann Ablaufprotokoll <" + a.substr(8) + "> nicht anlegen");
+            if (!traceFile)
+                return usage("kann Ablaufprotokoll <" + a.substr(8) + "> nicht anlegen");
         } else if (a == "--") {
             for (++i; i < argc; ++i) positional.push_back(arg(argv[i]));
         } else if (a.size() > 1 && a[0] == '-') {
@@ -183,9 +196,13 @@ int main(int argc, char** argv) {
     bxtraceSetSink(nullptr);
     if (traceFile && traceFile != stderr) std::fclose(traceFile);
     switch (run.outcome()) {
-        case Argumente::Outcome::Clean: return kExitClean;
-        case Argumente::Outcome::CountedErrors: return kExitCountedErrors;
-        case Argumente::Outcome::Declined: return kExitDeclined;
-        default: return kExitFailed;
+        case Argumente::Outcome::Clean:
+            return kExitClean;
+        case Argumente::Outcome::CountedErrors:
+            return kExitCountedErrors;
+        case Argumente::Outcome::Declined:
+            return kExitDeclined;
+        default:
+            return kExitFailed;
     }
 }

@@ -9,7 +9,8 @@ class EXroot {
 public:
     EXroot(const char* exName, int number, const std::string& message, const char* className,
            const char* methodName, int line, const char* file, const char* optText1 = nullptr,
-           std::int32_t optValue = 0, const char* optText2 = nullptr, const char* optText3 = nullptr);
+           std::int32_t optValue = 0, const char* optText2 = nullptr,
+           const char* optText3 = nullptr);
     virtual ~EXroot();
     EXroot(const EXroot&) = default;
     EXroot& operator=(const EXroot&) = default;
@@ -29,11 +30,11 @@ public:
     std::string optText3;
 };
 
-#define KOLVARI_EXCEPTION_CLASS(Name, Base)                                                    \
-    class Name : public Base {                                                                  \
-    public:                                                                                     \
-        using Base::Base;                                                                       \
-        ~Name() override;                                                                       \
+#define KOLVARI_EXCEPTION_CLASS(Name, Base) \
+    class Name : public Base {              \
+    public:                                 \
+        using Base::Base;                   \
+        ~Name() override;                   \
     };
 
 KOLVARI_EXCEPTION_CLASS(EXkolvari, EXroot)

@@ -3,10 +3,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <limits>
 
 #include "basics/textconv.h"
-
-#include <limits>
 
 namespace {
 std::string::size_type separatorPosition(const std::string& path) {
@@ -54,25 +53,42 @@ std::int32_t FTfstatus::size(const std::string& path) {
 
 std::string FTerror::reason(int error) {
     switch (error) {
-        case ENOENT: return "die Datei oder ein Ordner des Pfads existiert nicht";
+        case ENOENT:
+            return "die Datei oder ein Ordner des Pfads existiert nicht";
         case EACCES:
-        case EPERM: return "keine Berechtigung";
-        case EISDIR: return "das ist ein Ordner";
-        case ENOTDIR: return "ein Teil des Pfads ist kein Ordner";
-        case EROFS: return "das Dateisystem ist schreibgesch\xFCtzt";
-        case ENOSPC: return "kein Platz mehr auf dem Datentr\xE4ger";
-        case EFBIG: return "die Datei hat die gr\xF6\xDFte erlaubte Gr\xF6\xDF" "e erreicht";
-        case EDQUOT: return "das Speicherkontingent auf dem Datentr\xE4ger ist ersch\xF6pft";
-        case EIO: return "Ein-/Ausgabefehler";
-        case ENAMETOOLONG: return "der Name ist zu lang";
-        case ELOOP: return "zu viele symbolische Verweise im Pfad";
+        case EPERM:
+            return "keine Berechtigung";
+        case EISDIR:
+            return "das ist ein Ordner";
+        case ENOTDIR:
+            return "ein Teil des Pfads ist kein Ordner";
+        case EROFS:
+            return "das Dateisystem ist schreibgesch\xFCtzt";
+        case ENOSPC:
+            return "kein Platz mehr auf dem Datentr\xE4ger";
+        case EFBIG:
+            return "die Datei hat die gr\xF6\xDFte erlaubte Gr\xF6\xDF"
+                   "e erreicht";
+        case EDQUOT:
+            return "das Speicherkontingent auf dem Datentr\xE4ger ist ersch\xF6pft";
+        case EIO:
+            return "Ein-/Ausgabefehler";
+        case ENAMETOOLONG:
+            return "der Name ist zu lang";
+        case ELOOP:
+            return "zu viele symbolische Verweise im Pfad";
         case EMFILE:
-        case ENFILE: return "zu viele offene Dateien";
-        case ENOMEM: return "zu wenig Arbeitsspeicher";
+        case ENFILE:
+            return "zu viele offene Dateien";
+        case ENOMEM:
+            return "zu wenig Arbeitsspeicher";
         case ETXTBSY:
-        case EBUSY: return "die Datei ist in Gebrauch";
-        case 0: return "unbekannter Grund";
-        default: return "Systemfehler " + std::to_string(error);
+        case EBUSY:
+            return "die Datei ist in Gebrauch";
+        case 0:
+            return "unbekannter Grund";
+        default:
+            return "Systemfehler " + std::to_string(error);
     }
 }
 

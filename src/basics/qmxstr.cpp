@@ -12,8 +12,8 @@ std::string STRcnv::toString(std::int32_t value, int radix, int width) {
     if (radix < 2 || radix > 36) radix = 10;
     // Like ltoa: a sign only in radix 10, otherwise the two's-complement bit pattern.
     bool negative = value < 0 && radix == 10;
-    std::uint32_t magnitude = negative ? 0u - static_cast<std::uint32_t>(value)
-                                       : static_cast<std::uint32_t>(value);
+    std::uint32_t magnitude =
+        negative ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
     char digits[40];
     int n = 0;
     do {

@@ -84,9 +84,15 @@ std::string utf8ToCp1252(std::string_view text) {
         std::uint32_t cp = extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
         bool ok = extra > 0;
         for (int k = 1; ok && k <= extra; ++k) {
-            if (i + static_cast<size_t>(k) >= text.size()) { ok = false; break; }
+            if (i + static_cast<size_t>(k) >= text.size()) {
+                ok = false;
+                break;
+            }
             unsigned char cc = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
-            if ((cc & 0xC0) != 0x80) { ok = false; break; }
+            if ((cc & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
             cp = (cp << 6) | (cc & 0x3F);
         }
         if (!ok) {

@@ -33,8 +33,8 @@ public:
     int columnIndex(const std::string& column) const override {
         int index = findColumn(columns_, byName_, column);
         if (index < 0)
-            connection_->raise(kNoColumn, "Spalte <" + column + "> gibt es nicht in der Tabelle <" +
-                                              table_ + ">");
+            connection_->raise(
+                kNoColumn, "Spalte <" + column + "> gibt es nicht in der Tabelle <" + table_ + ">");
         return index;
     }
 
@@ -111,8 +111,7 @@ protected:
                                               " gibt es nicht in der Tabelle <" + table_ + ">");
         if (!pending_)
             connection_->raise(kGeneral, std::string(operation) + " ohne neue Zeile (Tabelle <" +
-                                             table_ + ">, Spalte <" + columns_[column].name +
-                                             ">)");
+                                             table_ + ">, Spalte <" + columns_[column].name + ">)");
     }
 
     [[noreturn]] void refuse(Refusal refusal, int column, std::string_view value) {

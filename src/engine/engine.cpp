@@ -58,8 +58,7 @@ IndexOutcomes Database::createIndexes(const std::vector<IndexRequest>& requests)
                 definition.reset();
                 definition = openTableDef(request.table);
             }
-            definition->createIndex(request.name, request.columns, request.primary,
-                                    request.unique);
+            definition->createIndex(request.name, request.columns, request.primary, request.unique);
         } catch (const EngineError& error) {
             outcomes[i] = error;
             if (error.number() != kDuplicateKey) break;

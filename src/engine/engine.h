@@ -24,13 +24,13 @@ enum class ColumnType : int { Integer = 2, Long = 4, Double = 7, Date = 8, Text 
 const char* columnTypeName(ColumnType type);
 
 // Failure numbers callers tell apart.
-constexpr int kNotFound = 3265;          // no table (definition) of that name
-constexpr int kCannotOpen = 3024;        // the database file cannot be opened or created
-constexpr int kNotADatabase = 3343;      // the file is no database of this engine
-constexpr int kValueRefused = 3421;      // a value does not convert to its column's type
-constexpr int kDuplicateKey = 3022;      // a unique index is refused because of duplicates
-constexpr int kNoColumn = 3266;          // a column name the table does not have
-constexpr int kGeneral = 3000;           // any other failure of the engine
+constexpr int kNotFound = 3265;      // no table (definition) of that name
+constexpr int kCannotOpen = 3024;    // the database file cannot be opened or created
+constexpr int kNotADatabase = 3343;  // the file is no database of this engine
+constexpr int kValueRefused = 3421;  // a value does not convert to its column's type
+constexpr int kDuplicateKey = 3022;  // a unique index is refused because of duplicates
+constexpr int kNoColumn = 3266;      // a column name the table does not have
+constexpr int kGeneral = 3000;       // any other failure of the engine
 
 // The engine's failure object. It is no EXroot and no standard exception: the run catches it as
 // a kind of its own and shows its description.

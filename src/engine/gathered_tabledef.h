@@ -21,10 +21,10 @@ public:
     void addColumn(const std::string& name, ColumnType type) override {
         checkName(*connection_, name, "Spalte");
         if (inDatabase_) {
-            connection_->runSchemaChange("ALTER TABLE " + sqlTable() + " ADD COLUMN " +
-                                             quoteIdentifier(name) + " " + typeName_(type),
-                                         "Spalte <" + name + "> an Tabelle <" + table_ +
-                                             "> anf\xFCgen");
+            connection_->runSchemaChange(
+                "ALTER TABLE " + sqlTable() + " ADD COLUMN " + quoteIdentifier(name) + " " +
+                    typeName_(type),
+                "Spalte <" + name + "> an Tabelle <" + table_ + "> anf\xFCgen");
             return;
         }
         columns_.emplace_back(name, type);
@@ -41,8 +41,8 @@ public:
         for (const PendingIndex& index : indexes) makeIndex(index);
     }
 
-    void createIndex(const std::string& name, const std::vector<std::string>& columns,
-                     bool primary, bool unique) override {
+    void createIndex(const std::string& name, const std::vector<std::string>& columns, bool primary,
+                     bool unique) override {
         checkName(*connection_, name, "Index");
         PendingIndex index{name, columns, primary, primary || unique};
         if (inDatabase_)

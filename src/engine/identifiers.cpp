@@ -55,8 +55,8 @@ std::string createTableStatement(const std::string& quotedTable,
                                  const char* (*typeName)(ColumnType)) {
     std::string sql = "CREATE TABLE " + quotedTable + " (";
     for (size_t i = 0; i < columns.size(); ++i)
-        sql += (i ? ", " : "") + quoteIdentifier(columns[i].first) + " " +
-               typeName(columns[i].second);
+        sql +=
+            (i ? ", " : "") + quoteIdentifier(columns[i].first) + " " + typeName(columns[i].second);
     return sql + ")";
 }
 

@@ -15,8 +15,8 @@ namespace {
 constexpr std::uint32_t kPumpRows = 2048;
 
 // The head of binary COPY data: signature, flags, length of the header extension.
-const char kCopyHeader[19] = {'P', 'G', 'C', 'O', 'P', 'Y', '\n', '\xFF', '\r', '\n', '\0',
-                              0,   0,   0,   0,   0,   0,   0,    0};
+const char kCopyHeader[19] = {'P',  'G', 'C', 'O', 'P', 'Y', '\n', '\xFF', '\r', '\n',
+                              '\0', 0,   0,   0,   0,   0,   0,    0,      0};
 // Its end: a field count of -1.
 const char kCopyTrailer[2] = {'\xFF', '\xFF'};
 
@@ -54,10 +54,9 @@ void checkName(Connection& connection, const std::string& name, const char* what
     if (!problem.empty()) connection.raise(kGeneral, problem);
     const size_t bytes = cp1252ToUtf8(name).size();
     if (bytes > static_cast<size_t>(kMaxNameBytes))
-        connection.raise(kGeneral, std::string(what) + " <" + name + ">: der Name ist " +
-                                       std::to_string(bytes) +
-                                       " Bytes lang, PostgreSQL beh\xE4lt nur " +
-                                       std::to_string(kMaxNameBytes));
+        connection.raise(
+            kGeneral, std::string(what) + " <" + name + ">: der Name ist " + std::to_string(bytes) +
+                          " Bytes lang, PostgreSQL beh\xE4lt nur " + std::to_string(kMaxNameBytes));
 }
 
 const char* declaredTypeName(ColumnType type) {
@@ -84,7 +83,8 @@ Connection::Connection(const std::string& uri, const std::string& schema)
     // Rows are sent without waiting for the server (PQexec still waits for its answer).
     PQsetnonblocking(conn_, 1);
     // Server notices (an existing schema, say) are no concern of the user's.
-    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn_, [](void*, const char*) {}, nullptr);
     try {
         // Dates travel as ISO text in messages; index builds after the rows get room to sort
         // (up to four connections build at once, so the server's sorts stay within 512 MB).
@@ -142,9 +142,10 @@ void Connection::raise(int number, std::string description) {
         try {
             commit();
         } catch (const EngineError& error) {
-            description += "; zudem konnten die zuletzt gespeicherten Zeilen nicht "
-                           "festgeschrieben werden: " +
-                           error.description();
+            description +=
+                "; zudem konnten die zuletzt gespeicherten Zeilen nicht "
+                "festgeschrieben werden: " +
+                error.description();
         }
     }
     fail(number, std::move(description));
@@ -154,8 +155,7 @@ bool Connection::isConnectionLost(const PGresult* result) const {
     if (!conn_ || PQstatus(conn_) == CONNECTION_BAD) return true;
     const std::string state = sqlState(result);
     // Connection failures, and the server ending this session (shut down, terminated).
-    return state.rfind("08", 0) == 0 || state == "57P01" || state == "57P02" ||
-           state == "57P03";
+    return state.rfind("08", 0) == 0 || state == "57P01" || state == "57P02" || state == "57P03";
 }
 
 void Connection::raiseServer(const PGresult* result, const std::string& what) {

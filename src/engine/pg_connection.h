@@ -76,8 +76,7 @@ public:
     // stays open while they come: the server takes them in while the next ones are made. The
     // COPY ends, and the server's answer is read, before the connection is used for anything
     // else (another table's rows, a commit, a statement).
-    void copyRows(const std::string& copyStatement, std::string_view rows,
-                  const std::string& what);
+    void copyRows(const std::string& copyStatement, std::string_view rows, const std::string& what);
 
     // Row writing: a row is stored inside the current group; the group is committed when it is
     // big or old enough.
@@ -118,7 +117,7 @@ private:
     bool lost_ = false;
     std::string copyStatement_;  // of the COPY that is open, if any
     std::string copyWhat_;
-    bool copyBroken_ = false;   // some of its rows could not be queued
+    bool copyBroken_ = false;  // some of its rows could not be queued
     bool inGroup_ = false;
     RowGroup group_;
     std::vector<RowSink*> sinks_;

@@ -15,7 +15,8 @@ constexpr const char* kDefaultSchema = "public";
 class PgDatabase : public Database {
 public:
     PgDatabase(std::string uri, std::string schema)
-        : uri_(std::move(uri)), schema_(schema.empty() ? kDefaultSchema : std::move(schema)),
+        : uri_(std::move(uri)),
+          schema_(schema.empty() ? kDefaultSchema : std::move(schema)),
           shown_(withoutPassword(uri_)) {}
     ~PgDatabase() override {
         try {
@@ -49,7 +50,8 @@ public:
         std::shared_ptr<Connection> connection = take();
         if (!hasSchema(*connection))
             connection->raise(kCannotOpen, "Datenbank <" + displayName() +
-                                               "> kann nicht ge\xF6" "ffnet werden: das Schema <" +
+                                               "> kann nicht ge\xF6"
+                                               "ffnet werden: das Schema <" +
                                                schema_ + "> gibt es nicht");
         connection_ = std::move(connection);
     }

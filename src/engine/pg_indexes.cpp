@@ -51,9 +51,9 @@ IndexOutcomes buildIndexes(Connection& connection, const std::vector<IndexReques
         try {
             if (!hasTable(connection, request.table)) raiseNoTable(connection, request.table);
             checkName(connection, request.name, "Index");
-            std::string sql = indexStatement(connection, request.table, request.name,
-                                             request.columns, request.primary,
-                                             request.primary || request.unique);
+            std::string sql =
+                indexStatement(connection, request.table, request.name, request.columns,
+                               request.primary, request.primary || request.unique);
             if (tables.empty() || tables.back().table != request.table)
                 tables.push_back({request.table, {}});
             tables.back().jobs.push_back({i, std::move(sql)});
@@ -132,8 +132,8 @@ IndexOutcomes buildIndexes(Connection& connection, const std::vector<IndexReques
             const Job& job = b.table->jobs[b.next];
             const IndexRequest& request = requests[job.request];
             try {
-                b.connection->finishStatement(indexAction(request.table, request.name,
-                                                          request.columns));
+                b.connection->finishStatement(
+                    indexAction(request.table, request.name, request.columns));
             } catch (const EngineError& error) {
                 outcomes[job.request] = indexFailure(error, request.name, request.columns);
                 if (error.number() != kDuplicateKey) stopAt = std::min(stopAt, job.request);

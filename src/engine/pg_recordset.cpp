@@ -52,8 +52,7 @@ std::int32_t pgDay(std::string_view iso) {
 PgRecordset::PgRecordset(std::shared_ptr<Connection> connection, std::string table)
     : CellRecordset(std::move(connection), std::move(table)) {
     setColumns(tableColumns(*connection_, table_));
-    if (columns_.empty())
-        connection_->raise(kGeneral, "Tabelle <" + table_ + "> hat keine Spalte");
+    if (columns_.empty()) connection_->raise(kGeneral, "Tabelle <" + table_ + "> hat keine Spalte");
     copyStatement_ = "COPY " + connection_->qualified(table_) + " (";
     for (size_t i = 0; i < columns_.size(); ++i)
         copyStatement_ += (i ? ", " : "") + quoteIdentifier(columns_[i].name);
@@ -84,7 +83,8 @@ char* PgRecordset::appendCell(char* out, const ColumnInfo& info, const Cell& cel
             return put32(out, 0xFFFFFFFFu);  // a length of -1
         case Cell::Kind::Whole: {
             const auto value = static_cast<std::uint64_t>(cell.whole);
-            if (info.typeOid == kInt2) return put16(put32(out, 2), static_cast<std::uint16_t>(value));
+            if (info.typeOid == kInt2)
+                return put16(put32(out, 2), static_cast<std::uint16_t>(value));
             if (info.typeOid == kInt8) return put64(put32(out, 8), value);
             return put32(put32(out, 4), static_cast<std::uint32_t>(value));
         }
@@ -118,7 +118,8 @@ void PgRecordset::update() {
     // Room for the row at its longest: the field count, then per cell a length and at most
     // eight bytes of a number or the text.
     size_t longest = 2;
-    for (const Cell& cell : cells_) longest += 4 + (cell.kind == Cell::Kind::Text ? cell.text.size() : 8);
+    for (const Cell& cell : cells_)
+        longest += 4 + (cell.kind == Cell::Kind::Text ? cell.text.size() : 8);
     const size_t start = rows_.size();
     rows_.resize(start + longest);
     char* out = put16(rows_.data() + start, static_cast<std::uint16_t>(columns_.size()));

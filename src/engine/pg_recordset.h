@@ -34,7 +34,7 @@ private:
 
     std::string copyStatement_;
     std::string copyWhat_;  // the action named in its failures
-    std::string rows_;  // gathered rows in COPY's binary form, not yet sent
+    std::string rows_;      // gathered rows in COPY's binary form, not yet sent
 };
 
 }  // namespace engine::pg

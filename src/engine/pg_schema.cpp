@@ -63,10 +63,9 @@ bool hasTable(Connection& connection, const std::string& name) {
 }
 
 bool hasSchema(Connection& connection) {
-    Result result =
-        connection.run("SELECT 1 FROM pg_catalog.pg_namespace WHERE nspname = $1",
-                       {cp1252ToUtf8(connection.schema())},
-                       "Schema <" + connection.schema() + "> suchen");
+    Result result = connection.run("SELECT 1 FROM pg_catalog.pg_namespace WHERE nspname = $1",
+                                   {cp1252ToUtf8(connection.schema())},
+                                   "Schema <" + connection.schema() + "> suchen");
     return PQntuples(result.get()) > 0;
 }
 
@@ -74,8 +73,8 @@ bool schemaHoldsTables(Connection& connection) {
     Result result = connection.run(
         "SELECT 1 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = "
         "c.relnamespace WHERE n.nspname = $1 AND c.relkind IN ('r', 'p', 'v', 'm', 'f') LIMIT 1",
-        {cp1252ToUtf8(connection.schema())}, "Tabellen im Schema <" + connection.schema() +
-                                                 "> suchen");
+        {cp1252ToUtf8(connection.schema())},
+        "Tabellen im Schema <" + connection.schema() + "> suchen");
     return PQntuples(result.get()) > 0;
 }
 
@@ -111,15 +110,16 @@ std::string indexNameFor(const std::string& table, const std::string& index) {
     const std::string whole = table + "." + index;
     if (cp1252ToUtf8(whole).size() <= static_cast<size_t>(kMaxNameBytes)) return whole;
     char check[24];
-    std::snprintf(check, sizeof check, "~%010llx.",
-                  static_cast<unsigned long long>(checkNumber(cp1252ToUtf8(whole)) &
-                                                  0xFFFFFFFFFFull));
+    std::snprintf(
+        check, sizeof check, "~%010llx.",
+        static_cast<unsigned long long>(checkNumber(cp1252ToUtf8(whole)) & 0xFFFFFFFFFFull));
     const std::string tail = check + index;
     // Characters of the table name as long as the whole stays within the limit.
     std::string head;
     size_t bytes = cp1252ToUtf8(tail).size();
     for (char c : table) {
-        const size_t size = static_cast<unsigned char>(c) < 0x80 ? 1 : cp1252ToUtf8(std::string(1, c)).size();
+        const size_t size =
+            static_cast<unsigned char>(c) < 0x80 ? 1 : cp1252ToUtf8(std::string(1, c)).size();
         if (bytes + size > static_cast<size_t>(kMaxNameBytes)) break;
         head.push_back(c);
         bytes += size;

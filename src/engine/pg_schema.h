@@ -12,8 +12,8 @@
 namespace engine::pg {
 
 struct ColumnInfo {
-    std::string name;   // code page 1252
-    Oid typeOid = 0;    // how a value is sent in binary COPY
+    std::string name;  // code page 1252
+    Oid typeOid = 0;   // how a value is sent in binary COPY
     ColumnType type = ColumnType::Text;
 };
 

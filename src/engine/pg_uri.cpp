@@ -42,9 +42,8 @@ std::string withoutPassword(const std::string& uri) {
     if (scheme == std::string::npos) return uri;
     const size_t afterScheme = scheme + 3;
     const size_t question = uri.find('?', afterScheme);
-    std::string head = uri.substr(afterScheme, question == std::string::npos
-                                                   ? std::string::npos
-                                                   : question - afterScheme);
+    std::string head = uri.substr(
+        afterScheme, question == std::string::npos ? std::string::npos : question - afterScheme);
     // The user part ends at an "@". The last one before the parameters is taken, so that a
     // password holding "@" or "/" unencoded is hidden whole; a name is rather cut too much
     // than show a secret.

@@ -50,7 +50,8 @@ std::string reasonOf(sqlite3* db, int rc) {
                 case ENOSPC:
                     return "kein Platz mehr auf dem Datentr\xE4ger";
                 case EFBIG:
-                    return "die Datei hat die gr\xF6\xDFte erlaubte Gr\xF6\xDF" "e erreicht";
+                    return "die Datei hat die gr\xF6\xDFte erlaubte Gr\xF6\xDF"
+                           "e erreicht";
                 case EDQUOT:
                     return "das Speicherkontingent auf dem Datentr\xE4ger ist ersch\xF6pft";
                 case EROFS:
@@ -68,12 +69,15 @@ std::string reasonOf(sqlite3* db, int rc) {
         case SQLITE_NOTADB:
             return "die Datei ist keine SQLite-Datenbank";
         case SQLITE_CORRUPT:
-            return "die Datenbankdatei ist besch\xE4""digt";
+            return "die Datenbankdatei ist besch\xE4"
+                   "digt";
         case SQLITE_READONLY:
             return "die Datenbank ist schreibgesch\xFCtzt";
         case SQLITE_CANTOPEN: {
             std::string reason = reasonOfErrno(error);
-            return reason.empty() ? "die Datei kann nicht ge\xF6""ffnet werden" : reason;
+            return reason.empty() ? "die Datei kann nicht ge\xF6"
+                                    "ffnet werden"
+                                  : reason;
         }
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
@@ -140,8 +144,8 @@ Connection::Connection(const std::string& path, Mode mode) : path_(path) {
     // SQLite takes an empty name for a temporary database that is gone when it closes: the
     // rows would be lost while the run reports success.
     if (file.empty())
-        throw EngineError(kCannotOpen, "Datenbank <> kann nicht " + action +
-                                           " werden: kein Dateiname angegeben");
+        throw EngineError(
+            kCannotOpen, "Datenbank <> kann nicht " + action + " werden: kein Dateiname angegeben");
     // Names of the form "file:..." and ":memory:" must stay file names: SQLite would read the
     // one as a URI and keep the other in memory only. Only the memory mode asks for that.
     if (mode == Mode::Memory)
@@ -157,7 +161,9 @@ Connection::Connection(const std::string& path, Mode mode) : path_(path) {
         // protection, permissions), whatever SQLite's last system call said.
         if (mode == Mode::Create) {
             const std::string::size_type slash = file.find_last_of('/');
-            const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+            const std::string folder = slash == std::string::npos ? "."
+                                       : slash == 0               ? "/"
+                                                                  : file.substr(0, slash);
             struct stat st;
             if (::stat(file.c_str(), &st) != 0 && ::stat(folder.c_str(), &st) == 0 &&
                 S_ISDIR(st.st_mode) && ::access(folder.c_str(), W_OK) != 0)
@@ -263,8 +269,8 @@ void Connection::raiseSqlite(int rc, const std::string& what) {
     std::string reason = reasonOf(db_, rc);
     // Every failure names the file, also where the step itself names only a table.
     const std::string file = "Datenbank <" + path_ + ">";
-    raise(numberOf(rc), (what.find(file) == std::string::npos ? file + ": " + what : what) +
-                            ": " + reason);
+    raise(numberOf(rc),
+          (what.find(file) == std::string::npos ? file + ": " + what : what) + ": " + reason);
 }
 
 void Connection::execute(const char* sql, const std::string& what) {

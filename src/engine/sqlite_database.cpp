@@ -14,8 +14,7 @@ namespace {
 
 class SqliteDatabase : public Database {
 public:
-    SqliteDatabase(std::string path, bool inMemory)
-        : path_(std::move(path)), inMemory_(inMemory) {}
+    SqliteDatabase(std::string path, bool inMemory) : path_(std::move(path)), inMemory_(inMemory) {}
     ~SqliteDatabase() override {
         try {
             close();

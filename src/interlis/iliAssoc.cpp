@@ -13,8 +13,8 @@ void fail(int number, const std::string& message, const char* className, const c
     throw EXassoc("EXassoc", number, message, className, methodName, line, kSource);
 }
 
-void failIli(int number, const std::string& message, const char* className,
-             const char* methodName, int line) {
+void failIli(int number, const std::string& message, const char* className, const char* methodName,
+             int line) {
     throw EXili("EXili", number, message, className, methodName, line, kSource);
 }
 

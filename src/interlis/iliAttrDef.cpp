@@ -63,7 +63,8 @@ Attribut::~Attribut() {
 }
 
 void Attribut::attach_lokalattribut(LokalAttribut* part) {
-    if (lokalattribut) alreadyAttached("lokalattribut", "Attribut", "attach_lokalattribut", __LINE__);
+    if (lokalattribut)
+        alreadyAttached("lokalattribut", "Attribut", "attach_lokalattribut", __LINE__);
     lokalattribut.reset(part);
 }
 

@@ -32,7 +32,8 @@ DatenModell::~DatenModell() {
 }
 
 void DatenModell::add_thema(const std::string& key, Thema* thema) {
-    if (themen.count(key)) fail(1, "thema with duplicate key'" + key + "'", "DatenModell", "add_thema", __LINE__);
+    if (themen.count(key))
+        fail(1, "thema with duplicate key'" + key + "'", "DatenModell", "add_thema", __LINE__);
     themen.emplace(key, std::unique_ptr<Thema>(thema));
     thema->datenmodell = this;
 }

@@ -9,6 +9,7 @@
 
 // Every class the factory creates, for code that does the same for each of them:
 // KV_MODEL_CLASSES(X) expands X(Class) once per class, in the order of the factory below.
+// clang-format off
 #define KV_MODEL_CLASSES(X)                                                                     \
     X(DatenModell) X(WertebereichDef) X(Thema) X(Tabelle) X(TransferDef) X(IdentDef)           \
     X(Attribut) X(Auswertung) X(Sicht) X(Format) X(Kodierung) X(BezAttribut) X(LokalAttribut)  \
@@ -16,6 +17,7 @@
     X(Flaechenmass) X(Winkel) X(Text) X(Bereich) X(HorizAlignment) X(VertAlignment)            \
     X(Aufzaehlung) X(Datum) X(Element) X(Linientyp) X(FormCmt) X(SchnittDef) X(Wertebereich)   \
     X(Stuetzpunkte) X(Form) X(Gebiet) X(Einzelflaeche)
+// clang-format on
 
 class DatenDefinitionFactory {
 public:

@@ -14,25 +14,56 @@ struct Keyword {
 };
 
 constexpr std::array<Keyword, 51> kKeywords{{
-    {"ANY", IliToken::ANY}, {"ARCS", IliToken::ARCS}, {"AREA", IliToken::AREA},
-    {"BASE", IliToken::BASE}, {"BLANK", IliToken::BLANK}, {"CODE", IliToken::CODE},
-    {"CONTINUE", IliToken::CONTINUE}, {"CONTOUR", IliToken::CONTOUR},
-    {"COORD2", IliToken::COORD2}, {"COORD3", IliToken::COORD3}, {"DATE", IliToken::DATE},
-    {"DEFAULT", IliToken::DEFAULT}, {"DEGREES", IliToken::DEGREES},
-    {"DERIVATIVES", IliToken::DERIVATIVES}, {"DIM1", IliToken::DIM1}, {"DIM2", IliToken::DIM2},
-    {"DOMAIN", IliToken::DOMAIN}, {"END", IliToken::END}, {"FIX", IliToken::FIX},
-    {"FONT", IliToken::FONT}, {"FORMAT", IliToken::FORMAT}, {"FREE", IliToken::FREE},
-    {"GRADS", IliToken::GRADS}, {"HALIGNMENT", IliToken::HALIGNMENT}, {"I16", IliToken::I16},
-    {"I32", IliToken::I32}, {"IDENT", IliToken::IDENT}, {"LINEATTR", IliToken::LINEATTR},
-    {"LINESIZE", IliToken::LINESIZE}, {"MODEL", IliToken::MODEL}, {"NO", IliToken::NO},
-    {"OPTIONAL", IliToken::OPTIONAL}, {"OVERLAPS", IliToken::OVERLAPS},
-    {"PERIPHERY", IliToken::PERIPHERY}, {"POLYLINE", IliToken::POLYLINE},
-    {"RADIANS", IliToken::RADIANS}, {"STRAIGHTS", IliToken::STRAIGHTS},
-    {"SURFACE", IliToken::SURFACE}, {"TABLE", IliToken::TABLE}, {"TEXT", IliToken::TEXT},
-    {"TID", IliToken::TID}, {"TIDSIZE", IliToken::TIDSIZE}, {"TOPIC", IliToken::TOPIC},
-    {"TRANSFER", IliToken::TRANSFER}, {"UNDEFINED", IliToken::UNDEFINED},
-    {"VALIGNMENT", IliToken::VALIGNMENT}, {"VERTEX", IliToken::VERTEX},
-    {"VERTEXINFO", IliToken::VERTEXINFO}, {"VIEW", IliToken::VIEW}, {"WITH", IliToken::WITH},
+    {"ANY", IliToken::ANY},
+    {"ARCS", IliToken::ARCS},
+    {"AREA", IliToken::AREA},
+    {"BASE", IliToken::BASE},
+    {"BLANK", IliToken::BLANK},
+    {"CODE", IliToken::CODE},
+    {"CONTINUE", IliToken::CONTINUE},
+    {"CONTOUR", IliToken::CONTOUR},
+    {"COORD2", IliToken::COORD2},
+    {"COORD3", IliToken::COORD3},
+    {"DATE", IliToken::DATE},
+    {"DEFAULT", IliToken::DEFAULT},
+    {"DEGREES", IliToken::DEGREES},
+    {"DERIVATIVES", IliToken::DERIVATIVES},
+    {"DIM1", IliToken::DIM1},
+    {"DIM2", IliToken::DIM2},
+    {"DOMAIN", IliToken::DOMAIN},
+    {"END", IliToken::END},
+    {"FIX", IliToken::FIX},
+    {"FONT", IliToken::FONT},
+    {"FORMAT", IliToken::FORMAT},
+    {"FREE", IliToken::FREE},
+    {"GRADS", IliToken::GRADS},
+    {"HALIGNMENT", IliToken::HALIGNMENT},
+    {"I16", IliToken::I16},
+    {"I32", IliToken::I32},
+    {"IDENT", IliToken::IDENT},
+    {"LINEATTR", IliToken::LINEATTR},
+    {"LINESIZE", IliToken::LINESIZE},
+    {"MODEL", IliToken::MODEL},
+    {"NO", IliToken::NO},
+    {"OPTIONAL", IliToken::OPTIONAL},
+    {"OVERLAPS", IliToken::OVERLAPS},
+    {"PERIPHERY", IliToken::PERIPHERY},
+    {"POLYLINE", IliToken::POLYLINE},
+    {"RADIANS", IliToken::RADIANS},
+    {"STRAIGHTS", IliToken::STRAIGHTS},
+    {"SURFACE", IliToken::SURFACE},
+    {"TABLE", IliToken::TABLE},
+    {"TEXT", IliToken::TEXT},
+    {"TID", IliToken::TID},
+    {"TIDSIZE", IliToken::TIDSIZE},
+    {"TOPIC", IliToken::TOPIC},
+    {"TRANSFER", IliToken::TRANSFER},
+    {"UNDEFINED", IliToken::UNDEFINED},
+    {"VALIGNMENT", IliToken::VALIGNMENT},
+    {"VERTEX", IliToken::VERTEX},
+    {"VERTEXINFO", IliToken::VERTEXINFO},
+    {"VIEW", IliToken::VIEW},
+    {"WITH", IliToken::WITH},
     {"WITHOUT", IliToken::WITHOUT},
 }};
 
@@ -48,9 +79,7 @@ const std::unordered_map<std::string_view, IliToken>& keywordTable() {
 // Only ASCII counts: bytes from 0x80 up are never part of a token.
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHexDigit(char c) {
-    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 int hexValue(char c) {
     if (isDigit(c)) return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -61,27 +90,48 @@ int hexValue(char c) {
 
 const char* iliTokenName(IliToken token) {
     switch (token) {
-        case IliToken::End: return "end of input";
-        case IliToken::Name: return "Name";
-        case IliToken::PosNumber: return "PosNumber";
-        case IliToken::Number: return "Number";
-        case IliToken::HexNumber: return "HexNumber";
-        case IliToken::Explanation: return "Explanation";
-        case IliToken::Arrow: return "->";
-        case IliToken::BackArrow: return "<-";
-        case IliToken::DotDot: return "..";
-        case IliToken::Dot: return ".";
-        case IliToken::Comma: return ",";
-        case IliToken::Equals: return "=";
-        case IliToken::Semicolon: return ";";
-        case IliToken::Colon: return ":";
-        case IliToken::Star: return "*";
-        case IliToken::LBracket: return "[";
-        case IliToken::RBracket: return "]";
-        case IliToken::LParen: return "(";
-        case IliToken::RParen: return ")";
-        case IliToken::Greater: return ">";
-        default: break;
+        case IliToken::End:
+            return "end of input";
+        case IliToken::Name:
+            return "Name";
+        case IliToken::PosNumber:
+            return "PosNumber";
+        case IliToken::Number:
+            return "Number";
+        case IliToken::HexNumber:
+            return "HexNumber";
+        case IliToken::Explanation:
+            return "Explanation";
+        case IliToken::Arrow:
+            return "->";
+        case IliToken::BackArrow:
+            return "<-";
+        case IliToken::DotDot:
+            return "..";
+        case IliToken::Dot:
+            return ".";
+        case IliToken::Comma:
+            return ",";
+        case IliToken::Equals:
+            return "=";
+        case IliToken::Semicolon:
+            return ";";
+        case IliToken::Colon:
+            return ":";
+        case IliToken::Star:
+            return "*";
+        case IliToken::LBracket:
+            return "[";
+        case IliToken::RBracket:
+            return "]";
+        case IliToken::LParen:
+            return "(";
+        case IliToken::RParen:
+            return ")";
+        case IliToken::Greater:
+            return ">";
+        default:
+            break;
     }
     for (const Keyword& k : kKeywords)
         if (k.token == token) return k.spelling;
@@ -140,16 +190,36 @@ IliToken IliLexer::next() {
                 }
                 ++pos_;
                 return IliToken::Dot;
-            case ',': ++pos_; return IliToken::Comma;
-            case '=': ++pos_; return IliToken::Equals;
-            case ';': ++pos_; return IliToken::Semicolon;
-            case ':': ++pos_; return IliToken::Colon;
-            case '*': ++pos_; return IliToken::Star;
-            case '[': ++pos_; return IliToken::LBracket;
-            case ']': ++pos_; return IliToken::RBracket;
-            case '(': ++pos_; return IliToken::LParen;
-            case ')': ++pos_; return IliToken::RParen;
-            case '>': ++pos_; return IliToken::Greater;
+            case ',':
+                ++pos_;
+                return IliToken::Comma;
+            case '=':
+                ++pos_;
+                return IliToken::Equals;
+            case ';':
+                ++pos_;
+                return IliToken::Semicolon;
+            case ':':
+                ++pos_;
+                return IliToken::Colon;
+            case '*':
+                ++pos_;
+                return IliToken::Star;
+            case '[':
+                ++pos_;
+                return IliToken::LBracket;
+            case ']':
+                ++pos_;
+                return IliToken::RBracket;
+            case '(':
+                ++pos_;
+                return IliToken::LParen;
+            case ')':
+                ++pos_;
+                return IliToken::RParen;
+            case '>':
+                ++pos_;
+                return IliToken::Greater;
             default:
                 break;
         }
@@ -186,7 +256,8 @@ IliToken IliLexer::scanNumber() {
         isHexDigit(input_[pos_ + 2])) {
         pos_ += 2;
         double value = 0;
-        while (pos_ < size && isHexDigit(input_[pos_])) value = value * 16 + hexValue(input_[pos_++]);
+        while (pos_ < size && isHexDigit(input_[pos_]))
+            value = value * 16 + hexValue(input_[pos_++]);
         number_ = value;
         return IliToken::HexNumber;
     }

@@ -415,11 +415,20 @@ std::unique_ptr<Kodierung> IliParser::parseCodeSpec() {
     // TidKind = I16 | I32 | ANY | Explanation .
     std::int32_t art = 0;
     switch (peek()) {
-        case IliToken::I16: art = 1; break;
-        case IliToken::I32: art = 2; break;
-        case IliToken::ANY: art = 3; break;
-        case IliToken::Explanation: art = 4; break;
-        default: fail();
+        case IliToken::I16:
+            art = 1;
+            break;
+        case IliToken::I32:
+            art = 2;
+            break;
+        case IliToken::ANY:
+            art = 3;
+            break;
+        case IliToken::Explanation:
+            art = 4;
+            break;
+        default:
+            fail();
     }
     consume();
     std::unique_ptr<TransferID> tid = own(factory_.createTransferID());
@@ -461,9 +470,10 @@ std::unique_ptr<LokalAttribut> IliParser::domainReference(const std::string& nam
     return local;
 }
 
-// Innermost level first: the DOMAIN section being read, then topic, model, transfer. Outside a topic (a DOMAIN section of the
-// model or the transfer) the search starts at the innermost level that exists; a derived
-// topic sees its own domains, then those of its DERIVATIVES section, then the model's.
+// Innermost level first: the DOMAIN section being read, then topic, model, transfer. Outside a
+// topic (a DOMAIN section of the model or the transfer) the search starts at the innermost level
+// that exists; a derived topic sees its own domains, then those of its DERIVATIVES section, then
+// the model's.
 WertebereichDef& IliParser::findDomain(const std::string& name) {
     if (openDomains_ && openDomains_->has_wertebereichdef(name))
         return openDomains_->get_wertebereichdef(name);

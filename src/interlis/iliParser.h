@@ -48,8 +48,7 @@ private:
     std::string expectName();
     double expectConst();
     std::int32_t expectPosInt();
-    [[noreturn]] void fail(const char* message = "parse error",
-                           Result result = SyntaxError);
+    [[noreturn]] void fail(const char* message = "parse error", Result result = SyntaxError);
 
     // structure
     void parseTransferSpec();

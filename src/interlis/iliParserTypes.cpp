@@ -44,7 +44,7 @@ std::unique_ptr<Attributtyp> IliParser::parseType() {
         case IliToken::DEGREES: {
             const std::int32_t unit = peek() == IliToken::RADIANS ? 1
                                       : peek() == IliToken::GRADS ? 2
-                                                                   : 3;
+                                                                  : 3;
             consume();
             const double min = expectConst();
             const double max = expectConst();

@@ -31,11 +31,12 @@ DatenDefinitionFactory& defaultFactory() {
 std::string readModelText(const std::string& fileName) {
     errno = 0;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(osPath(fileName).c_str(), "rb"),
-                                                          &std::fclose);
+                                                         &std::fclose);
     if (!file)
         failRead(4, "Kann INTERLIS-Datenmodell Datei <" + fileName +
-                        "> nicht zum lesen \xF6""ffnen (" + FTerror::reasonFor(fileName, errno) +
-                        ")");
+                        "> nicht zum lesen \xF6"
+                        "ffnen (" +
+                        FTerror::reasonFor(fileName, errno) + ")");
     std::string raw;
     char block[65536];
     std::size_t got;

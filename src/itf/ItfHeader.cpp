@@ -13,8 +13,7 @@ namespace {
 constexpr std::size_t headerBlockSize = 16 * 1024;
 }  // namespace
 
-void ITFfile::readHeader(const std::string& fileName, ItfHeader& header)
-{
+void ITFfile::readHeader(const std::string& fileName, ItfHeader& header) {
     std::ifstream in(osPath(fileName), std::ios::binary);
     if (!in)
         throw EXili("EXili", 2, "open <" + fileName + "> failed", "ITFfile", "readHeader", __LINE__,
@@ -22,11 +21,9 @@ void ITFfile::readHeader(const std::string& fileName, ItfHeader& header)
 
     Scanner scanner(headerBlockSize);
     scanner.open(in);
-    if (scanner.code() != Scanner::SCNT)
-        return;
+    if (scanner.code() != Scanner::SCNT) return;
     scanner.readText(Scanner::TextJoin::direct);
-    if (!scanner.hasLine())
-        return;
+    if (!scanner.hasLine()) return;
     header.description.assign(scanner.line());
 
     scanner.next();
@@ -35,8 +32,7 @@ void ITFfile::readHeader(const std::string& fileName, ItfHeader& header)
         header.modelSource = 1;
     } else if (scanner.code() == Scanner::MOTR) {
         scanner.readText(Scanner::TextJoin::lineFeed);
-        if (!scanner.hasLine())
-            return;
+        if (!scanner.hasLine()) return;
         header.modelText.assign(scanner.line());
         header.modelSource = 2;
     }

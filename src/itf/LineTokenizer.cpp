@@ -4,8 +4,7 @@
 
 LineTokenizer::~LineTokenizer() = default;
 
-void LineTokenizer::setLine(std::string_view line)
-{
+void LineTokenizer::setLine(std::string_view line) {
     line_.assign(line.data(), line.size());
     starts_.clear();
     lengths_.clear();
@@ -13,10 +12,8 @@ void LineTokenizer::setLine(std::string_view line)
     const int n = static_cast<int>(line_.size());
     int i = 0;
     for (;;) {
-        while (i < n && (line_[i] == ' ' || line_[i] == '\t'))
-            ++i;
-        if (i == n)
-            return;
+        while (i < n && (line_[i] == ' ' || line_[i] == '\t')) ++i;
+        if (i == n) return;
         starts_.push_back(i);
         if (line_[i] == undefinedMark) {
             // The mark counts only as a token's first character; whatever follows it directly
@@ -26,21 +23,18 @@ void LineTokenizer::setLine(std::string_view line)
             continue;
         }
         const int begin = i;
-        while (i < n && line_[i] != ' ' && line_[i] != '\t')
-            ++i;
+        while (i < n && line_[i] != ' ' && line_[i] != '\t') ++i;
         lengths_.push_back(i - begin);
     }
 }
 
-bool LineTokenizer::isNull(int index) const
-{
+bool LineTokenizer::isNull(int index) const {
     return index < 0 || index >= size() || lengths_[index] < 0;
 }
 
-std::string_view LineTokenizer::get(int index) const
-{
+std::string_view LineTokenizer::get(int index) const {
     if (isNull(index))
-        throw EXili("EXili", 7, "Wert " + std::to_string(index) + " ist NULL", "LineTokenizer", "get",
-                    __LINE__, "interlis/itfParser");
+        throw EXili("EXili", 7, "Wert " + std::to_string(index) + " ist NULL", "LineTokenizer",
+                    "get", __LINE__, "interlis/itfParser");
     return std::string_view(line_).substr(starts_[index], lengths_[index]);
 }

@@ -18,72 +18,58 @@ struct Keyword {
 
 // The codes of the geometry and object lines first: they are nearly every line of a file.
 constexpr std::array<Keyword, 24> keywords{{
-    {"LIPT", Scanner::LIPT}, {"STPT", Scanner::STPT}, {"ELIN", Scanner::ELIN},
-    {"OBJE", Scanner::OBJE}, {"ARCP", Scanner::ARCP}, {"SCNT", Scanner::SCNT},
-    {"MOTR", Scanner::MOTR}, {"MTID", Scanner::MTID}, {"ENDE", Scanner::ENDE},
+    {"LIPT", Scanner::LIPT},      {"STPT", Scanner::STPT}, {"ELIN", Scanner::ELIN},
+    {"OBJE", Scanner::OBJE},      {"ARCP", Scanner::ARCP}, {"SCNT", Scanner::SCNT},
+    {"MOTR", Scanner::MOTR},      {"MTID", Scanner::MTID}, {"ENDE", Scanner::ENDE},
     {"////", Scanner::BLOCK_END}, {"MODL", Scanner::MODL}, {"EMOD", Scanner::EMOD},
-    {"TOPI", Scanner::TOPI}, {"ETOP", Scanner::ETOP}, {"TABL", Scanner::TABL},
-    {"ETAB", Scanner::ETAB}, {"PERI", Scanner::PERI}, {"EFLA", Scanner::EFLA},
-    {"EDGE", Scanner::EDGE}, {"EEDG", Scanner::EEDG}, {"LATT", Scanner::LATT},
-    {"TABA", Scanner::TABA}, {"SOBJ", Scanner::SOBJ}, {"ETBA", Scanner::ETBA},
+    {"TOPI", Scanner::TOPI},      {"ETOP", Scanner::ETOP}, {"TABL", Scanner::TABL},
+    {"ETAB", Scanner::ETAB},      {"PERI", Scanner::PERI}, {"EFLA", Scanner::EFLA},
+    {"EDGE", Scanner::EDGE},      {"EEDG", Scanner::EEDG}, {"LATT", Scanner::LATT},
+    {"TABA", Scanner::TABA},      {"SOBJ", Scanner::SOBJ}, {"ETBA", Scanner::ETBA},
 }};
 
 // Removes the continuation mark and the blanks after it; false when the line is not continued.
-bool stripContinuation(std::string_view& line)
-{
+bool stripContinuation(std::string_view& line) {
     // Looked for from the end: a line without the mark costs its trailing blanks only.
     std::size_t end = line.size();
     while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\r' || line[end - 1] == '\n'))
         --end;
-    if (end == 0 || line[end - 1] != continuationMark)
-        return false;
+    if (end == 0 || line[end - 1] != continuationMark) return false;
     line = line.substr(0, end - 1);
     return true;
 }
 
 }  // namespace
 
-Scanner::Scanner(std::size_t blockSize)
-    : blockSize_(blockSize == 0 ? 1 : blockSize)
-{
-}
+Scanner::Scanner(std::size_t blockSize) : blockSize_(blockSize == 0 ? 1 : blockSize) {}
 
 Scanner::~Scanner() = default;
 
-int Scanner::lookup(std::string_view text)
-{
+int Scanner::lookup(std::string_view text) {
     if (text.size() == 4)
         for (const Keyword& k : keywords)
-            if (k.text == text)
-                return k.code;
+            if (k.text == text) return k.code;
     return OTHER;
 }
 
-void Scanner::open(std::istream& in)
-{
+void Scanner::open(std::istream& in) {
     in_ = &in;
     pos_ = end_ = 0;
     inputDone_ = atEnd_ = false;
     const auto start = in.tellg();
     bufferOffset_ = start < 0 ? 0 : static_cast<long>(start);
-    if (!buffer_)
-        buffer_ = std::make_unique<char[]>(blockSize_);
+    if (!buffer_) buffer_ = std::make_unique<char[]>(blockSize_);
     next();
 }
 
-long Scanner::position() const
-{
-    if (in_ == nullptr)
-        return 0;
-    if (atEnd_)
-        return -1;
+long Scanner::position() const {
+    if (in_ == nullptr) return 0;
+    if (atEnd_) return -1;
     return bufferOffset_ + static_cast<long>(pos_);
 }
 
-bool Scanner::refill()
-{
-    if (inputDone_ || in_ == nullptr)
-        return false;
+bool Scanner::refill() {
+    if (inputDone_ || in_ == nullptr) return false;
     bufferOffset_ += static_cast<long>(end_);
     pos_ = end_ = 0;
     in_->read(buffer_.get(), static_cast<std::streamsize>(blockSize_));
@@ -103,12 +89,10 @@ bool Scanner::refill()
 // Reads one physical line without its line feed (and without the CR of a CR LF). Counts the
 // line on every call. False only when the input ended before a single character was read: a last
 // line without a line feed is still a line.
-bool Scanner::readRawLine(std::string_view& out)
-{
+bool Scanner::readRawLine(std::string_view& out) {
     ++lineCount_;
     out = {};
-    if (atEnd_)
-        return false;
+    if (atEnd_) return false;
     bool spilled = false;
     for (;;) {
         if (pos_ == end_ && !refill()) {
@@ -135,26 +119,22 @@ bool Scanner::readRawLine(std::string_view& out)
         pos_ += len + 1;
         if (spilled) {
             spill_.append(begin, len);
-            if (!spill_.empty() && spill_.back() == '\r')
-                spill_.pop_back();
+            if (!spill_.empty() && spill_.back() == '\r') spill_.pop_back();
             out = spill_;
         } else {
             out = std::string_view(begin, len);
-            if (!out.empty() && out.back() == '\r')
-                out.remove_suffix(1);
+            if (!out.empty() && out.back() == '\r') out.remove_suffix(1);
         }
         return true;
     }
 }
 
-void Scanner::next()
-{
+void Scanner::next() {
     current_.clear();
     std::string_view s;
     bool got = readRawLine(s);
     while (got) {
-        if (!stripContinuation(s))
-            break;
+        if (!stripContinuation(s)) break;
         // s may point into the read buffer: take it before the next read can overwrite it.
         current_.append(s);
         got = readRawLine(s);
@@ -168,15 +148,13 @@ void Scanner::next()
     code_ = got ? lookupLine(current_) : NONE;
 }
 
-void Scanner::readText(TextJoin join)
-{
+void Scanner::readText(TextJoin join) {
     current_.clear();
     std::string_view s;
     bool got = readRawLine(s);
     bool first = true;
     while (got && !s.starts_with("////")) {
-        if (join == TextJoin::lineFeed && !first)
-            current_.push_back('\n');
+        if (join == TextJoin::lineFeed && !first) current_.push_back('\n');
         current_.append(s);
         first = false;
         got = readRawLine(s);
@@ -184,8 +162,7 @@ void Scanner::readText(TextJoin join)
     code_ = got ? BLOCK_END : NONE;
 }
 
-int Scanner::getLine(std::string& text) const
-{
+int Scanner::getLine(std::string& text) const {
     if (code_ == NONE)
         text.clear();
     else

@@ -16,17 +16,38 @@ public:
     // The line codes. The structure reader works with the keywords; the numbers are internal.
     enum LineCode : int {
         NONE = 0,  // end of the input: no current line
-        SCNT, MOTR, MTID, ENDE,
+        SCNT,
+        MOTR,
+        MTID,
+        ENDE,
         BLOCK_END,  // "////"
-        MODL, EMOD, TOPI, ETOP, TABL, ETAB, OBJE, PERI, STPT, ELIN, LIPT, ARCP,
-        EFLA, EDGE, EEDG, LATT, TABA, SOBJ, ETBA,
+        MODL,
+        EMOD,
+        TOPI,
+        ETOP,
+        TABL,
+        ETAB,
+        OBJE,
+        PERI,
+        STPT,
+        ELIN,
+        LIPT,
+        ARCP,
+        EFLA,
+        EDGE,
+        EEDG,
+        LATT,
+        TABA,
+        SOBJ,
+        ETBA,
         OTHER  // no keyword
     };
 
     // How the lines of a free-text block are joined.
     enum class TextJoin {
         direct,    // without separator (the description)
-        lineFeed,  // with a line feed between lines (the model text, whose comments end at line ends)
+        lineFeed,  // with a line feed between lines (the model text, whose comments end at line
+                   // ends)
     };
 
     static constexpr std::size_t defaultBlockSize = 1 << 20;
@@ -55,8 +76,7 @@ public:
     // The code of a line, taken from its first four characters.
     static int lookupLine(std::string_view line) { return lookup(line.substr(0, 4)); }
     // What follows a line's code and the blank after it (the name of an MTID line).
-    static std::string_view afterKeyword(std::string_view line)
-    {
+    static std::string_view afterKeyword(std::string_view line) {
         return line.size() > 5 ? line.substr(5) : std::string_view();
     }
 
@@ -72,13 +92,13 @@ private:
     std::istream* in_ = nullptr;
     std::size_t blockSize_;
     std::unique_ptr<char[]> buffer_;
-    std::size_t pos_ = 0;        // next unread byte in the buffer
-    std::size_t end_ = 0;        // bytes of the buffer that hold input
-    long bufferOffset_ = 0;      // file offset of the buffer's first byte
-    bool inputDone_ = false;     // nothing more comes from the stream (or a Ctrl-Z was met)
-    bool atEnd_ = false;         // a physical-line read has met the end of the input
+    std::size_t pos_ = 0;     // next unread byte in the buffer
+    std::size_t end_ = 0;     // bytes of the buffer that hold input
+    long bufferOffset_ = 0;   // file offset of the buffer's first byte
+    bool inputDone_ = false;  // nothing more comes from the stream (or a Ctrl-Z was met)
+    bool atEnd_ = false;      // a physical-line read has met the end of the input
 
-    std::string spill_;          // a physical line that spans buffer refills
+    std::string spill_;  // a physical line that spans buffer refills
     std::string current_;
     int code_ = NONE;
     int lineCount_ = 0;

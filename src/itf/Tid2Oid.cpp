@@ -90,8 +90,7 @@ void Tid2Oid::reserve(std::size_t count) {
 
 Tid2Oid::Slot& Tid2Oid::slotFor(std::string_view tid, const char* method) {
     if (tid.size() >= kMaxLength) {
-        throw EXili("EXili", 1,
-                    "TID von " + std::to_string(tid.size()) + " Zeichen ist zu lang",
+        throw EXili("EXili", 1, "TID von " + std::to_string(tid.size()) + " Zeichen ist zu lang",
                     "Tid2Oid", method, __LINE__, "interlis/itfParser");
     }
     if ((count_ + 1) * 4 > slots_.size() * 3) grow();

@@ -34,9 +34,10 @@ public:
 
 private:
     struct Slot {
-        char key[8];         // the TID itself, or the arena offset (5 bytes) and length (3 bytes)
+        char key[8];  // the TID itself, or the arena offset (5 bytes) and length (3 bytes)
         std::int32_t oid;
-        std::uint32_t meta;  // 0: empty; else bit 31 set, bit 30 long TID, bits 4-29 hash, 0-3 length
+        std::uint32_t
+            meta;  // 0: empty; else bit 31 set, bit 30 long TID, bits 4-29 hash, 0-3 length
     };
     static constexpr std::size_t kInline = 8;
     static constexpr std::size_t kChunk = std::size_t(1) << 20;

@@ -5,21 +5,17 @@
 #include "interlis/yyerr.h"
 #include "itf/LineTokenizer.h"
 
-Transfer::Transfer(TransferInterface* target)
-    : target_(target)
-{
-}
+Transfer::Transfer(TransferInterface* target) : target_(target) {}
 
 Transfer::~Transfer() = default;
 
-Transfer::TableName Transfer::splitTableName(const Thema& topic, const std::string& fullName)
-{
+Transfer::TableName Transfer::splitTableName(const Thema& topic, const std::string& fullName) {
     // Table and attribute names may contain underscores themselves, so every underscore is a
     // candidate, the leftmost first.
-    for (std::size_t at = fullName.find('_'); at != std::string::npos; at = fullName.find('_', at + 1)) {
+    for (std::size_t at = fullName.find('_'); at != std::string::npos;
+         at = fullName.find('_', at + 1)) {
         std::string table = fullName.substr(0, at);
-        if (!topic.has_tabelle(table))
-            continue;
+        if (!topic.has_tabelle(table)) continue;
         std::string attribute = fullName.substr(at + 1);
         if (topic.get_tabelle(table).get_attrdef().hasAttribut(attribute))
             return {std::move(table), std::move(attribute)};
@@ -27,84 +23,72 @@ Transfer::TableName Transfer::splitTableName(const Thema& topic, const std::stri
     return {fullName, std::string()};
 }
 
-DatenModell& Transfer::datenModell(const char* method) const
-{
+DatenModell& Transfer::datenModell(const char* method) const {
     if (model_ == nullptr)
         throw EXili("EXili", 10,
-                    "kein INTERLIS-Datenmodell geladen: der Transferdatei kann kein Modell zugeordnet werden",
+                    "kein INTERLIS-Datenmodell geladen: der Transferdatei kann kein Modell "
+                    "zugeordnet werden",
                     "Transfer", method, __LINE__, "interlis/itfParser");
     return model_->get_datenmodell();
 }
 
-void Transfer::beginTransfer()
-{
+void Transfer::beginTransfer() {
     state_ = 1;
     target_->beginTransfer();
 }
 
-void Transfer::doBeschreibung(const std::string& text)
-{
+void Transfer::doBeschreibung(const std::string& text) {
     state_ = 3;
     target_->doBeschreibung(text);
 }
 
-void Transfer::doModellName(const std::string& name)
-{
+void Transfer::doModellName(const std::string& name) {
     state_ = 5;
     model_ = target_->doModellName(name);
 }
 
-void Transfer::doModellTransfer(const std::string& text)
-{
+void Transfer::doModellTransfer(const std::string& text) {
     state_ = 5;
     model_ = target_->doModellTransfer(text);
 }
 
-void Transfer::beginModell(const std::string& name)
-{
+void Transfer::beginModell(const std::string& name) {
     DatenModell& model = datenModell("beginModell");
     state_ = 6;
     target_->beginModell(name, model);
 }
 
-void Transfer::endModell()
-{
+void Transfer::endModell() {
     state_ = 14;
     target_->endModell();
 }
 
-void Transfer::beginThema(const std::string& name)
-{
+void Transfer::beginThema(const std::string& name) {
     topic_ = &datenModell("beginThema").get_thema(name);
     state_ = 7;
     target_->beginThema(name, *topic_);
 }
 
-void Transfer::endThema()
-{
+void Transfer::endThema() {
     // A model table still open (after its main objects, or after area line tables whose main
     // table the file left out) ends with its topic.
-    if (state_ == 12 || state_ == 8)
-        closeTable();
+    if (state_ == 12 || state_ == 8) closeTable();
     state_ = 6;
     target_->endThema();
 }
 
-void Transfer::closeTable()
-{
+void Transfer::closeTable() {
     state_ = 7;
     table_ = nullptr;
     target_->endTabelle();
 }
 
-void Transfer::beginTabelle(const std::string& fullName)
-{
+void Transfer::beginTabelle(const std::string& fullName) {
     const TableName name = splitTableName(*topic_, fullName);
 
     // Another table ends the open model table. In state 8 only area line tables of the open
     // table have run; a different table means that the file left out their main table.
-    if ((state_ == 12 || state_ == 8) && name.table != table_->name)
-        closeTable();
+    if ((state_ == 12 || state_ == 8) && name.table != table_->name) closeTable();
     if (state_ == 7) {
         state_ = 8;
         table_ = &topic_->get_tabelle(name.table);
@@ -125,40 +109,36 @@ void Transfer::beginTabelle(const std::string& fullName)
     }
 }
 
-void Transfer::endTabelle()
-{
+void Transfer::endTabelle() {
     switch (state_) {
-    case 9:
-        state_ = 8;
-        lineTableAttribute_ = nullptr;
-        target_->endGebiet();
-        break;
-    case 13:
-        state_ = 12;
-        lineTableAttribute_ = nullptr;
-        target_->endEinzelFlaeche();
-        break;
-    case 10:
-        state_ = 12;
-        polylineAttributes_.reset();
-        target_->endBasis();
-        break;
-    default:
-        break;
+        case 9:
+            state_ = 8;
+            lineTableAttribute_ = nullptr;
+            target_->endGebiet();
+            break;
+        case 13:
+            state_ = 12;
+            lineTableAttribute_ = nullptr;
+            target_->endEinzelFlaeche();
+            break;
+        case 10:
+            state_ = 12;
+            polylineAttributes_.reset();
+            target_->endBasis();
+            break;
+        default:
+            break;
     }
 }
 
-void Transfer::startPolylineAttributes()
-{
+void Transfer::startPolylineAttributes() {
     polylineAttributes_ = std::make_unique<LinAttrIt>(table_->get_attrdef());
     polylineAttributes_->first();
 }
 
-void Transfer::doObjekt(LineTokenizer& line)
-{
+void Transfer::doObjekt(LineTokenizer& line) {
     if (state_ == 10) {
-        if (polylineAttributes_)
-            polylineAttributes_->first();
+        if (polylineAttributes_) polylineAttributes_->first();
         if (line.isNull(1))
             objectTid_.assign("@");
         else
@@ -168,19 +148,18 @@ void Transfer::doObjekt(LineTokenizer& line)
     target_->doObjekt(line);
 }
 
-void Transfer::beginLinie(LineTokenizer& line)
-{
+void Transfer::beginLinie(LineTokenizer& line) {
     Attribut* attribute = lineTableAttribute_;
     if (state_ == 10) {
-        if (!polylineAttributes_)
-            startPolylineAttributes();
+        if (!polylineAttributes_) startPolylineAttributes();
         attribute = polylineAttributes_->current();
     }
     if (attribute == nullptr) {
         // The object has more polylines than its table has polyline attributes: a line
         // without an attribute has no place to go, so it is reported and left out.
-        yyerr::instance().error("Tabelle <" + (table_ ? table_->name : std::string()) + ">, Objekt <" +
-                                objectTid_ + ">: mehr Linien als Linienattribute, Linie ignoriert");
+        yyerr::instance().error("Tabelle <" + (table_ ? table_->name : std::string()) +
+                                ">, Objekt <" + objectTid_ +
+                                ">: mehr Linien als Linienattribute, Linie ignoriert");
         skippingPolyline_ = true;
         return;
     }
@@ -188,10 +167,8 @@ void Transfer::beginLinie(LineTokenizer& line)
     polylineOpen_ = true;
 }
 
-void Transfer::endLinie()
-{
-    if (state_ == 10 && !polylineAttributes_)
-        startPolylineAttributes();
+void Transfer::endLinie() {
+    if (state_ == 10 && !polylineAttributes_) startPolylineAttributes();
     if (skippingPolyline_) {
         skippingPolyline_ = false;
     } else if (polylineOpen_) {
@@ -199,25 +176,19 @@ void Transfer::endLinie()
         target_->endLinie();
     }
     // Past the last polyline attribute the iterator stays where it is.
-    if (state_ == 10 && polylineAttributes_->current() != nullptr)
-        polylineAttributes_->next();
+    if (state_ == 10 && polylineAttributes_->current() != nullptr) polylineAttributes_->next();
 }
 
-void Transfer::doLinienPunkt(LineTokenizer& line)
-{
-    if (!skippingPolyline_)
-        target_->doLinienPunkt(line);
+void Transfer::doLinienPunkt(LineTokenizer& line) {
+    if (!skippingPolyline_) target_->doLinienPunkt(line);
 }
 
-void Transfer::doBogenPunkt(LineTokenizer& line)
-{
-    if (!skippingPolyline_)
-        target_->doBogenPunkt(line);
+void Transfer::doBogenPunkt(LineTokenizer& line) {
+    if (!skippingPolyline_) target_->doBogenPunkt(line);
 }
 
 void Transfer::endTransfer() { target_->endTransfer(); }
 
-int Transfer::editLine(const std::string& message, std::string& line, bool& skipAlways)
-{
+int Transfer::editLine(const std::string& message, std::string& line, bool& skipAlways) {
     return target_->editLine(message, line, skipAlways);
 }

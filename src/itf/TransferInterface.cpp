@@ -2,10 +2,7 @@
 
 #include "itf/Transfer.h"
 
-TransferInterface::TransferInterface()
-    : transfer_(std::make_unique<Transfer>(this))
-{
-}
+TransferInterface::TransferInterface() : transfer_(std::make_unique<Transfer>(this)) {}
 
 TransferInterface::~TransferInterface() = default;
 

@@ -24,8 +24,7 @@ daoAttribut::State& daoAttribut::state(const Attribut& attribute) {
     return *states_.back().second;
 }
 
-int daoAttribut::column(const Attribut& attribute, State& s, engine::Recordset& recordSet,
-                        int k) {
+int daoAttribut::column(const Attribut& attribute, State& s, engine::Recordset& recordSet, int k) {
     if (s.columnsFor != &recordSet) {
         const auto& list = columns();
         for (size_t i = 0; i < list.size() && i < 3; ++i)

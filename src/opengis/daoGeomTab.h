@@ -18,7 +18,9 @@ public:
     void clear() { points_.clear(); }
     void addPoint(double x, double y) { points_.emplace_back(x, y); }
     int size() const { return static_cast<int>(points_.size()); }
-    std::pair<double, double> getPoint(int index) const { return points_[static_cast<size_t>(index)]; }
+    std::pair<double, double> getPoint(int index) const {
+        return points_[static_cast<size_t>(index)];
+    }
 
 private:
     std::vector<std::pair<double, double>> points_;

@@ -34,8 +34,9 @@ public:
         std::string fitting = fit(name, kMaxName, 0);
         if (fitting != name)
             yyerr::instance().error("Tabelle <" + name + ">: Name gek\xFCrzt zu <" + fitting +
-                                    "> (h\xF6" "chstens " + std::to_string(maxBytes_) +
-                                    " Bytes)");
+                                    "> (h\xF6"
+                                    "chstens " +
+                                    std::to_string(maxBytes_) + " Bytes)");
         if (used_.insert(asciiLower(fitting)).second) return fitting;
         for (int k = 2;; ++k) {
             std::string suffix = "_" + std::to_string(k);
@@ -142,8 +143,7 @@ void daoTransfer::createNames() {
                 if (shorten && an.size() > static_cast<size_t>(kMaxAttribute)) {
                     an = shortenName(a->name, kMaxAttribute);
                     yyerr::instance().error("Attribut <" + a->name +
-                                            ">: Geometrie-Tabellenname gek\xFCrzt zu <" + an +
-                                            ">");
+                                            ">: Geometrie-Tabellenname gek\xFCrzt zu <" + an + ">");
                 }
                 daoAttributOf(*a)->setGeomTabname(*a, names.claim(daoTable.daoName + "_" + an));
             }
@@ -201,14 +201,17 @@ void daoTransfer::createIndexes() {
                     if (dao) dao->addIndexFields(*attribute, columns);
                 }
                 if (columns.empty()) continue;
-                requests.push_back(
-                    {daoTable.daoName, "idx" + STRcnv::toString(k), std::move(columns), false, true});
+                requests.push_back({daoTable.daoName, "idx" + STRcnv::toString(k),
+                                    std::move(columns), false, true});
                 ++k;
             }
             for (Attribut* a : table->get_attrdef().attribute) {
                 if (!hasGeometry(*a)) continue;
-                requests.push_back({daoAttributOf(*a)->getGeomTabname(*a), "gid_pk",
-                                    {"gid", "eseq", "seq"}, true, true});
+                requests.push_back({daoAttributOf(*a)->getGeomTabname(*a),
+                                    "gid_pk",
+                                    {"gid", "eseq", "seq"},
+                                    true,
+                                    true});
             }
         }
     }

@@ -41,17 +41,15 @@ private:
 
 // Failures of a value stay with their object; any other engine failure (a full disk, a lost
 // file) is the storage's and ends the run.
-bool isValueFailure(const engine::EngineError& e) {
-    return e.number() == engine::kValueRefused;
-}
+bool isValueFailure(const engine::EngineError& e) { return e.number() == engine::kValueRefused; }
 
 // A coordinate of a point line, read as atof reads it (0 for text that is no number). The
 // plain decimal numbers of real files take the quick way; anything else goes through atof.
 double pointValue(LineTokenizer& line, int index) {
     std::string_view token = line.get(index);
     double value = 0;
-    auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value,
-                                     std::chars_format::fixed);
+    auto [end, ec] =
+        std::from_chars(token.data(), token.data() + token.size(), value, std::chars_format::fixed);
     if (ec == std::errc() && end == token.data() + token.size()) return value;
     std::string text(token);
     return std::atof(text.c_str());
@@ -223,11 +221,11 @@ void daoTransfer::doObjekt(LineTokenizer& line) {
                 dao->setField(*attribute, line, index, *recordSet_);
             } catch (const engine::EngineError& e) {
                 if (!isValueFailure(e)) throw;
-                yyerr::instance().error("Objekt <" + tid + "> Attribut <" + attribute->name +
-                                        "> " + e.description());
+                yyerr::instance().error("Objekt <" + tid + "> Attribut <" + attribute->name + "> " +
+                                        e.description());
             } catch (const EXattrkonvert& e) {
-                yyerr::instance().error("Objekt <" + tid + "> Attribut <" + attribute->name +
-                                        "> " + e.getMessage());
+                yyerr::instance().error("Objekt <" + tid + "> Attribut <" + attribute->name + "> " +
+                                        e.getMessage());
             }
         }
         recordSet_->update();
@@ -300,10 +298,16 @@ int daoTransfer::editLine(const std::string& message, std::string& line, bool& s
     dialog.m_line = line;
     dialog.m_message = message;
     switch (dialog.DoModal(ui_)) {
-        case DlgEditLine::kOk: line = dialog.m_line; return 1;
-        case DlgEditLine::kSkip: return 2;
-        case DlgEditLine::kSkipAlways: skipAlways = true; return 2;
-        default: return 0;
+        case DlgEditLine::kOk:
+            line = dialog.m_line;
+            return 1;
+        case DlgEditLine::kSkip:
+            return 2;
+        case DlgEditLine::kSkipAlways:
+            skipAlways = true;
+            return 2;
+        default:
+            return 0;
     }
 }
 
@@ -332,8 +336,10 @@ TransferDef* daoTransfer::doModellTransfer(const std::string& text) {
     size_t done = 0;
     while (written && done < text.size()) {
         ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) written = false;
-        else done += static_cast<size_t>(n);
+        if (n <= 0)
+            written = false;
+        else
+            done += static_cast<size_t>(n);
     }
     if (fd >= 0 && ::close(fd) != 0) written = false;
     if (!written) {

@@ -27,8 +27,7 @@ std::string_view part(std::string_view text, size_t from, size_t count) {
 }
 
 [[noreturn]] void conversionFailure(int number, const char* message, const char* className) {
-    throw EXattrkonvert("EXattrkonvert", number, message, className, "setField", __LINE__,
-                        kSource);
+    throw EXattrkonvert("EXattrkonvert", number, message, className, "setField", __LINE__, kSource);
 }
 }  // namespace
 
@@ -53,8 +52,8 @@ void daoDatum::setField(const Attribut& attribute, LineTokenizer& line, int& ind
     engine::DateValue date;
     date.year = static_cast<int>(leadingNumber(part(token, 0, 4)));
     date.month = static_cast<int>(leadingNumber(part(token, 4, 2)));
-    date.day = static_cast<int>(leadingNumber(token.size() >= 2 ? token.substr(token.size() - 2)
-                                                                : token));
+    date.day =
+        static_cast<int>(leadingNumber(token.size() >= 2 ? token.substr(token.size() - 2) : token));
     recordSet.setDate(col, date);
 }
 
@@ -95,8 +94,8 @@ private:
 }  // namespace
 
 // East and north of a point; coordinates and areas differ only in their failure numbers.
-static void writePoint2(LineTokenizer& line, int& index, engine::Recordset& recordSet,
-                        int colEast, int colNorth, int eastNullNumber, int northNullNumber,
+static void writePoint2(LineTokenizer& line, int& index, engine::Recordset& recordSet, int colEast,
+                        int colNorth, int eastNullNumber, int northNullNumber,
                         const char* className) {
     PointWriter p(line, index, recordSet);
     index += 2;

@@ -71,7 +71,8 @@ void Argumente::doit() {
     try {
         // The inner objects live in this block, so that a failure destroys them (closing the
         // database) before it is reported.
-        std::unique_ptr<engine::Database> database = engine::newDatabase(m_databaseFile, engine::TargetOptions{m_schema});
+        std::unique_ptr<engine::Database> database =
+            engine::newDatabase(m_databaseFile, engine::TargetOptions{m_schema});
         if (database->exists()) {
             if (!ui_.confirm("Daten in dieser Datei erseten? " + database->displayName())) {
                 database.reset();
@@ -103,7 +104,8 @@ void Argumente::doit() {
                 throw EXkolvari("EXkolvari", 1,
                                 "kann Transfer Datei <" + m_transferFile +
                                     "> nicht zum lesen \xF6"
-                                    "ffnen (" + unreadable + ")",
+                                    "ffnen (" +
+                                    unreadable + ")",
                                 "Argumente", "doit", __LINE__, kSourceFile);
             }
             reader.start(in);

@@ -17,7 +17,10 @@ DlgAbout::DlgAbout(std::string productVersion, std::string legalCopyright)
     : productVersion_(std::move(productVersion)), legalCopyright_(std::move(legalCopyright)) {}
 
 void DlgAbout::OnInitDialog() {
-    m_caption = "Info \xFC" "ber " + ui::loadString(ui::kAppTitle);
+    m_caption =
+        "Info \xFC"
+        "ber " +
+        ui::loadString(ui::kAppTitle);
     m_version = productVersion_.empty() ? std::string() : "Version " + productVersion_;
     m_notice = legalCopyright_;
 }

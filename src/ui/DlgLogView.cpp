@@ -8,7 +8,10 @@
 std::string DlgLogView::readText() const {
     std::FILE* in = std::fopen(osPath(m_file).c_str(), "rb");
     if (!in) {
-        throw EXkolvari("EXkolvari", 4, "kann Datei <" + m_file + "> nicht zum lesen \xF6" "ffnen",
+        throw EXkolvari("EXkolvari", 4,
+                        "kann Datei <" + m_file +
+                            "> nicht zum lesen \xF6"
+                            "ffnen",
                         "DlgLogView", "OnInitDialog", __LINE__, "kolvari/DlgLogView");
     }
     std::string text;

@@ -15,7 +15,7 @@ public:
         virtual ~View() = default;
         // m_choice into the radio group, m_file into 1001, m_schema into 1014
         virtual void toControls() = 0;
-        virtual void toMembers() = 0;   // the reverse
+        virtual void toMembers() = 0;                     // the reverse
         virtual void setBrowseEnabled(bool enabled) = 0;  // button 1002
         virtual void setFileReadOnly(bool readOnly) = 0;  // edit 1001
     };

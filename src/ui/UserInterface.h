@@ -44,10 +44,10 @@ public:
     virtual ~UserInterface() = default;
 
     // The five interactions of a run. Each is modal and carries the application title.
-    virtual void warning(const std::string& text) = 0;       // OK
-    virtual bool confirm(const std::string& text) = 0;       // OK / Cancel: true only on OK
-    virtual bool ask(const std::string& text) = 0;           // Yes / No: true only on Yes
-    virtual void error(const std::string& text) = 0;         // OK
+    virtual void warning(const std::string& text) = 0;  // OK
+    virtual bool confirm(const std::string& text) = 0;  // OK / Cancel: true only on OK
+    virtual bool ask(const std::string& text) = 0;      // Yes / No: true only on Yes
+    virtual void error(const std::string& text) = 0;    // OK
     virtual void showProtocol(const std::string& caption, const std::string& text) = 0;
 
     // Offers the protocol after a run with counted errors; true when the user wants to see it.

@@ -23,9 +23,13 @@ protected:
     }
     static std::vector<std::string> indexes(const std::string& table) {
         std::vector<std::string> list;
-        for (const auto& row : query(db, "SELECT il.name, il.[unique], group_concat(ii.name) FROM "
-                                         "pragma_index_list('" + table + "') il, "
-                                         "pragma_index_info(il.name) ii GROUP BY il.name ORDER BY il.name"))
+        for (const auto& row :
+             query(db,
+                   "SELECT il.name, il.[unique], group_concat(ii.name) FROM "
+                   "pragma_index_list('" +
+                       table +
+                       "') il, "
+                       "pragma_index_info(il.name) ii GROUP BY il.name ORDER BY il.name"))
             list.push_back(row);
         return list;
     }
@@ -49,26 +53,27 @@ TEST_F(SampleConversion, EndsCleanlyWithAnIntactDatabase) {
 
 TEST_F(SampleConversion, ColumnsFollowTheAttributeTypes) {
     EXPECT_EQ(columns("T_Parzelle"),
-              (std::vector<std::string>{"id|INTEGER", "Nummer|TEXT", "Form|INTEGER",
-                                        "Farbe|INTEGER", "Datum|DATE", "Lage_re|DOUBLE",
-                                        "Lage_ho|DOUBLE", "Hoehe_re|DOUBLE", "Hoehe_ho|DOUBLE",
-                                        "Hoehe_z|DOUBLE", "Klasse|DOUBLE", "Winkel|DOUBLE",
-                                        "Ausr|SMALLINT"}));
-    EXPECT_EQ(columns("T_Zone"), (std::vector<std::string>{"id|INTEGER", "Flaeche_re|DOUBLE",
-                                                           "Flaeche_ho|DOUBLE", "Strasse|INTEGER"}));
-    EXPECT_EQ(columns("T_Strasse_Achse"),
-              (std::vector<std::string>{"gid|INTEGER", "eseq|INTEGER", "etype|INTEGER",
-                                        "seq|INTEGER", "x0|DOUBLE", "y0|DOUBLE", "x1|DOUBLE",
-                                        "y1|DOUBLE"}));
+              (std::vector<std::string>{
+                  "id|INTEGER", "Nummer|TEXT", "Form|INTEGER", "Farbe|INTEGER", "Datum|DATE",
+                  "Lage_re|DOUBLE", "Lage_ho|DOUBLE", "Hoehe_re|DOUBLE", "Hoehe_ho|DOUBLE",
+                  "Hoehe_z|DOUBLE", "Klasse|DOUBLE", "Winkel|DOUBLE", "Ausr|SMALLINT"}));
+    EXPECT_EQ(columns("T_Zone"),
+              (std::vector<std::string>{"id|INTEGER", "Flaeche_re|DOUBLE", "Flaeche_ho|DOUBLE",
+                                        "Strasse|INTEGER"}));
+    EXPECT_EQ(
+        columns("T_Strasse_Achse"),
+        (std::vector<std::string>{"gid|INTEGER", "eseq|INTEGER", "etype|INTEGER", "seq|INTEGER",
+                                  "x0|DOUBLE", "y0|DOUBLE", "x1|DOUBLE", "y1|DOUBLE"}));
 }
 
 TEST_F(SampleConversion, ObjectsBecomeRowsWithTheirValues) {
-    EXPECT_EQ(query(db, "SELECT * FROM T_Parzelle ORDER BY id"),
-              (std::vector<std::string>{
-                  "0|1_a|1|1|2000-12-31|600000.5|200000.5|1.0|2.0|3.0|5.0|100.0|0",
-                  "1|2|2|2|NULL|NULL|NULL|NULL|NULL|NULL|9.0|0.0|1"}));
-    EXPECT_EQ(queryOne(db, "SELECT typeof(Farbe) || typeof(Klasse) || typeof(Datum) FROM "
-                           "T_Parzelle WHERE id = 0"),
+    EXPECT_EQ(
+        query(db, "SELECT * FROM T_Parzelle ORDER BY id"),
+        (std::vector<std::string>{"0|1_a|1|1|2000-12-31|600000.5|200000.5|1.0|2.0|3.0|5.0|100.0|0",
+                                  "1|2|2|2|NULL|NULL|NULL|NULL|NULL|NULL|9.0|0.0|1"}));
+    EXPECT_EQ(queryOne(db,
+                       "SELECT typeof(Farbe) || typeof(Klasse) || typeof(Datum) FROM "
+                       "T_Parzelle WHERE id = 0"),
               "integerrealtext");
 }
 

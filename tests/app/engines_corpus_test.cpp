@@ -57,7 +57,8 @@ std::unique_ptr<Converted> convert(const CorpusCase& c, EngineKind kind) {
     std::string modelName = std::string(c.model).substr(std::string(c.model).find('/') + 1);
     std::string itf = out->dir.write(itfName, readFile(dataFile(c.itf)));
     std::string model = out->dir.write(modelName, readFile(dataFile(c.model)));
-    out->target = std::make_unique<EngineTarget>(kind, out->dir, itfName.substr(0, itfName.find('.')));
+    out->target =
+        std::make_unique<EngineTarget>(kind, out->dir, itfName.substr(0, itfName.find('.')));
     std::vector<std::string> args{"--yes"};
     if (c.explicitModel) args.insert(args.end(), {"--model", model});
     out->run = kolvariInto(*out->target, itf, args);

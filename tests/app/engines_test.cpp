@@ -55,9 +55,9 @@ TEST_P(Sample, GivesTheSameTablesTypesRowsIndexesAndProtocol) {
               (Rows{"1|Hauptstrasse|1|7.5", "0|Nebenstrasse|2|NULL"}));
     EXPECT_EQ(t.query("SELECT * FROM \"T_Strasse_Achse\""),
               Rows{"1|1|2|0|600000.0|200000.0|600002.0|200000.0"});
-    EXPECT_EQ(t.query("SELECT * FROM \"T_Parzelle_Form\" ORDER BY \"gid\", \"eseq\", \"seq\""),
-              (Rows{"1|1|2|0|0.0|0.0|1.0|0.0", "1|1|2|1|1.0|0.0|1.0|1.0",
-                    "1|2|2|0|5.0|5.0|6.0|6.0"}));
+    EXPECT_EQ(
+        t.query("SELECT * FROM \"T_Parzelle_Form\" ORDER BY \"gid\", \"eseq\", \"seq\""),
+        (Rows{"1|1|2|0|0.0|0.0|1.0|0.0", "1|1|2|1|1.0|0.0|1.0|1.0", "1|2|2|0|5.0|5.0|6.0|6.0"}));
     EXPECT_EQ(t.query("SELECT \"gid\", \"eseq\", \"seq\" FROM \"T_Zone_Flaeche\" ORDER BY \"seq\""),
               (Rows{"1|1|0", "1|1|1", "1|1|2"}));
 
@@ -68,17 +68,18 @@ TEST_P(Sample, GivesTheSameTablesTypesRowsIndexesAndProtocol) {
     auto lines = protocolLines(dir.file("sample.log"));
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[1], "Interlis-Transferdatei <" + itf + ">");
-    EXPECT_EQ(Rows(lines.begin() + 2, lines.end()),
-              (Rows{"Thema T...", "Tabelle Zone_Flaeche...", "Tabelle Zone...",
-                    "Tabelle Strasse...", "Tabelle Parzelle...", "Tabelle Parzelle_Form...",
-                    "...INTERLIS Transfer beendet"}));
+    EXPECT_EQ(
+        Rows(lines.begin() + 2, lines.end()),
+        (Rows{"Thema T...", "Tabelle Zone_Flaeche...", "Tabelle Zone...", "Tabelle Strasse...",
+              "Tabelle Parzelle...", "Tabelle Parzelle_Form...", "...INTERLIS Transfer beendet"}));
 }
 
 TEST_P(Sample, AnExistingTargetIsReplacedOnlyWithConsentAndOtherTablesStay) {
     const EngineTarget& t = *target;
     ASSERT_EQ(result.status, 0) << result.err;
-    t.execute("CREATE TABLE \"Fremd\" (a INTEGER); INSERT INTO \"Fremd\" VALUES (42); "
-              "INSERT INTO \"T_Zone\" (\"id\") VALUES (99)");
+    t.execute(
+        "CREATE TABLE \"Fremd\" (a INTEGER); INSERT INTO \"Fremd\" VALUES (42); "
+        "INSERT INTO \"T_Zone\" (\"id\") VALUES (99)");
 
     RunResult declined = kolvariInto(t, itf);
     EXPECT_EQ(declined.status, 3) << declined.err;
@@ -137,8 +138,7 @@ const TransferCase kTransferCases[] = {
      "SELECT count(*), count(\"Name\") FROM \"T_Strasse\"", "1|0"},
     {"a wrong line ends the run; rows written before it stay",
      "TABL Strasse\nOBJE 100 Eins 1\nELIN\nOBJX 1 2\nETAB\n", 2,
-     "Zeile 10: Kennung OBJE, PERI oder ETAB erwartet.", "SELECT count(*) FROM \"T_Strasse\"",
-     "1"},
+     "Zeile 10: Kennung OBJE, PERI oder ETAB erwartet.", "SELECT count(*) FROM \"T_Strasse\"", "1"},
 };
 
 Rows split(const std::string& joined) {
@@ -197,17 +197,22 @@ KOLVARI_ON_EACH_ENGINE(Transfers);
 TEST_P(Transfers, LongNamesFitAndIndexNamesStayDistinct) {
     const std::string a(54, 'a');
     const std::string model =
-        "TRANSFER L;\nMODEL L\n  TOPIC T =\n    TABLE " + a + "1 =\n      Name: TEXT*10;\n"
+        "TRANSFER L;\nMODEL L\n  TOPIC T =\n    TABLE " + a +
+        "1 =\n      Name: TEXT*10;\n"
         "      Achse: POLYLINE WITH (STRAIGHTS) VERTEX COORD2 0 0 1000 1000;\n    IDENT Name;\n"
-        "    END " + a + "1;\n    TABLE " + a + "2 =\n      Name: TEXT*10;\n"
+        "    END " +
+        a + "1;\n    TABLE " + a +
+        "2 =\n      Name: TEXT*10;\n"
         "      Achse: POLYLINE WITH (STRAIGHTS) VERTEX COORD2 0 0 1000 1000;\n    NO IDENT\n"
-        "    END " + a + "2;\n  END T.\nEND L.\n\nFORMAT FREE;\nCODE BLANK = DEFAULT, UNDEFINED = "
+        "    END " +
+        a +
+        "2;\n  END T.\nEND L.\n\nFORMAT FREE;\nCODE BLANK = DEFAULT, UNDEFINED = "
         "DEFAULT, CONTINUE = DEFAULT;\nTID = ANY;\nEND.\n";
     TempDir dir;
     std::string ili = dir.write("L.ili", model);
-    std::string itf = dir.write(
-        "l.itf", "SCNT\nTest\n////\nMTID L\nMODL L\nTOPI T\nTABL " + a + "1\nOBJE 1 x\nSTPT 1 1\n"
-                 "LIPT 2 2\nELIN\nETAB\nETOP\nEMOD\nENDE\n");
+    std::string itf = dir.write("l.itf", "SCNT\nTest\n////\nMTID L\nMODL L\nTOPI T\nTABL " + a +
+                                             "1\nOBJE 1 x\nSTPT 1 1\n"
+                                             "LIPT 2 2\nELIN\nETAB\nETOP\nEMOD\nENDE\n");
     EngineTarget target(GetParam(), dir, "l");
     RunResult r = kolvariInto(target, itf, {"--model", ili});
     EXPECT_EQ(r.status, 0) << r.err;

@@ -57,9 +57,11 @@ TEST_F(Postgres, APasswordInTheUriNeverShows) {
         if (c.status == 2) target = uriWithPassword(secret + "x");
         args.insert(args.end(), {"--schema", schema.name(), itf, target});
         // Without PGPASSWORD: the URI is the only source of the password.
-        RunResult r = runProgram(KOLVARI_PROGRAM, args, "", {"PGPASSWORD=", "PGPASSFILE=/nonexistent"});
+        RunResult r =
+            runProgram(KOLVARI_PROGRAM, args, "", {"PGPASSWORD=", "PGPASSFILE=/nonexistent"});
         EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;
-        for (const std::string& text : {r.out, r.err, readFile(dir.file("sample.log")), readFile(trace)}) {
+        for (const std::string& text :
+             {r.out, r.err, readFile(dir.file("sample.log")), readFile(trace)}) {
             EXPECT_EQ(text.find(secret), std::string::npos) << c.name << ":\n" << text;
         }
         if (c.status == 3) {
@@ -79,13 +81,15 @@ TEST_F(Postgres, ARoleWithOneConnectionGetsEveryKey) {
     const std::string uri = testServerUri();
     const size_t user = uri.find("://") + 3, at = uri.find('@');
     if (at == std::string::npos ||
-        pgQueryOne(uri, "SELECT count(*) FROM pg_roles WHERE rolname = 'kolvari_single' AND "
-                        "rolconnlimit = 1") != "1")
+        pgQueryOne(uri,
+                   "SELECT count(*) FROM pg_roles WHERE rolname = 'kolvari_single' AND "
+                   "rolconnlimit = 1") != "1")
         GTEST_SKIP() << "the test server has no role kolvari_single";
     const std::string single = uri.substr(0, user) + "kolvari_single" + uri.substr(at);
     PgTestSchema limited(uri), usual(uri);
     for (const auto& [target, schema] : {std::pair{single, &limited}, std::pair{uri, &usual}}) {
-        RunResult r = runProgram(KOLVARI_PROGRAM, {"--yes", "--schema", schema->name(), itf, target});
+        RunResult r =
+            runProgram(KOLVARI_PROGRAM, {"--yes", "--schema", schema->name(), itf, target});
         EXPECT_EQ(r.status, 0) << target << "\n" << r.err;
     }
     const std::string keys =
@@ -100,11 +104,12 @@ TEST_F(Postgres, SchemaNamesAreNamesOnly) {
     const std::string name = "x\"; DROP SCHEMA public CASCADE; -- " + std::to_string(getpid());
     RunResult r = runProgram(KOLVARI_PROGRAM, {"--schema", name, itf, testServerUri()});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(pgQueryOne(testServerUri(),
-                         "SELECT count(*) FROM pg_tables WHERE schemaname = $1", {name}),
-              "6");
-    EXPECT_EQ(pgQueryOne(testServerUri(), "SELECT count(*) FROM pg_namespace WHERE nspname = 'public'"),
-              "1");
+    EXPECT_EQ(
+        pgQueryOne(testServerUri(), "SELECT count(*) FROM pg_tables WHERE schemaname = $1", {name}),
+        "6");
+    EXPECT_EQ(
+        pgQueryOne(testServerUri(), "SELECT count(*) FROM pg_namespace WHERE nspname = 'public'"),
+        "1");
     pgQuery(testServerUri(), "SELECT 1");
     std::string quoted = "\"";
     for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
@@ -154,7 +159,8 @@ public:
         std::string text;
         for (int i = 0; i < count; ++i, ++next_) {
             const std::string n = std::to_string(next_);
-            text += "OBJE " + n + " S" + n + " 1.5\nSTPT 600000 200000\nLIPT 600001 200001\n"
+            text += "OBJE " + n + " S" + n +
+                    " 1.5\nSTPT 600000 200000\nLIPT 600001 200001\n"
                     "LIPT 600002 200002\nELIN\n";
         }
         write(text);
@@ -221,8 +227,8 @@ TEST_F(Postgres, AKilledRunLeavesItsCommittedGroupsWhole) {
     EXPECT_LT(rows, feed.written());  // the last, partial block was never read
     // Whole: the rows are the first objects without a gap, and so are their segments; a group
     // may end between an object's row and its line, or inside the line.
-    EXPECT_EQ(data, std::to_string(rows) + "|0|" + std::to_string(rows - 1) + "|" +
-                        std::to_string(rows));
+    EXPECT_EQ(data,
+              std::to_string(rows) + "|0|" + std::to_string(rows - 1) + "|" + std::to_string(rows));
     const std::string segments =
         target.queryOne("SELECT count(*), min(\"gid\"), max(\"gid\") FROM \"T_Strasse_Achse\"");
     const int count = std::stoi(segments);
@@ -235,10 +241,10 @@ TEST_F(Postgres, ALostConnectionEndsTheRunWithAClearDescription) {
     EngineTarget target(EngineKind::Postgres, dir, "fed");
     FedTransfer feed(dir);
     const std::string application = "kolvari-lost-" + std::to_string(getpid());
-    RunningProgram run(KOLVARI_PROGRAM,
-                       {"--model", dir.file("M.ili"), "--schema", target.schema(), feed.path(),
-                        target.target()},
-                       {"PGAPPNAME=" + application});
+    RunningProgram run(
+        KOLVARI_PROGRAM,
+        {"--model", dir.file("M.ili"), "--schema", target.schema(), feed.path(), target.target()},
+        {"PGAPPNAME=" + application});
     ASSERT_TRUE(feed.connect());
     feed.write(kFedHeader);
     feed.writeBlock();

@@ -39,8 +39,9 @@ TEST(Run, DecliningTheReplaceLeavesTheDatabaseAndATwoLineProtocol) {
 TEST(Run, YesReplacesTheTablesOfTheTransferAndKeepsOthers) {
     Folder f;
     ASSERT_EQ(kolvari({f.itf}).status, 0);
-    ASSERT_EQ(runProgram("/usr/bin/sqlite3", {f.db, "CREATE TABLE Fremd(a); INSERT INTO Fremd "
-                                                    "VALUES (42); INSERT INTO T_Zone(id) VALUES (99);"})
+    ASSERT_EQ(runProgram("/usr/bin/sqlite3", {f.db,
+                                              "CREATE TABLE Fremd(a); INSERT INTO Fremd "
+                                              "VALUES (42); INSERT INTO T_Zone(id) VALUES (99);"})
                   .status,
               0);
     RunResult r = kolvari({"--yes", f.itf});
@@ -55,10 +56,14 @@ TEST(Run, AFailureIsTracedProtocolledAndShown) {
     std::string missing = f.dir.file("gone.itf");
     std::string trace = f.dir.file("trace.txt");
     RunResult r = kolvari({"--trace=" + trace, missing, f.db});
-    const std::string message = "kann Transfer Datei <" + missing + "> nicht zum lesen \xF6" "ffnen"
+    const std::string message = "kann Transfer Datei <" + missing +
+                                "> nicht zum lesen \xF6"
+                                "ffnen"
                                 " (die Datei oder ein Ordner des Pfads existiert nicht)";
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("Kolvari: kann Transfer Datei <" + missing + "> nicht zum lesen \xC3\xB6" "ffnen"),
+    EXPECT_NE(r.err.find("Kolvari: kann Transfer Datei <" + missing +
+                         "> nicht zum lesen \xC3\xB6"
+                         "ffnen"),
               std::string::npos)
         << r.err;
     EXPECT_EQ(protocolLines(f.dir.file("gone.log")).back(), message);
@@ -133,7 +138,8 @@ TEST(Run, InfoShowsTheHeaderOnly) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Beschreibung: Testdaten f\xC3\xBCr Kolvarizweite Zeile\nModell: M\n");
     EXPECT_FALSE(std::ifstream(f.db).good());  // nothing converted
-    std::string embedded = f.dir.write("e.itf", "SCNT\n////\nMOTR\nTRANSFER X;\n!! Kommentar\n////\n");
+    std::string embedded =
+        f.dir.write("e.itf", "SCNT\n////\nMOTR\nTRANSFER X;\n!! Kommentar\n////\n");
     r = kolvari({"--info", embedded});
     EXPECT_EQ(r.out, "Beschreibung: \nModell in der Datei:\nTRANSFER X;\n!! Kommentar\n");
     r = kolvari({"--info", f.dir.file("missing.itf")});

@@ -32,8 +32,7 @@ bool has(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-const std::string kZone =
-    "TABL Zone_Flaeche\nETAB\nTABL Zone\nOBJE 20 5.0 5.0 @\nETAB\n";
+const std::string kZone = "TABL Zone_Flaeche\nETAB\nTABL Zone\nOBJE 20 5.0 5.0 @\nETAB\n";
 }  // namespace
 
 TEST(SingleObjectFailures, AreReportedAndTheConversionGoesOn) {
@@ -58,8 +57,8 @@ TEST(SingleObjectFailures, AreReportedAndTheConversionGoesOn) {
         {"a surface boundary of an unknown object",
          "TABL Parzelle\nOBJE 200 a 1 @ 1 1 1 1 1 1 1 0\nETAB\nTABL Parzelle_Form\nOBJE 300 "
          "999\nSTPT 0 0\nLIPT 1 1\nELIN\nETAB\n",
-         "Objekt <300> kein Eintrag mit dieser TID '999'",
-         "SELECT count(*) FROM T_Parzelle_Form", "0"},
+         "Objekt <300> kein Eintrag mit dieser TID '999'", "SELECT count(*) FROM T_Parzelle_Form",
+         "0"},
         {"an undefined coordinate on a point line",
          "TABL Strasse\nOBJE 100 Eins 1\nSTPT 1 @\nLIPT 2 2\nELIN\nOBJE 101 Zwei 2\nSTPT 3 "
          "3\nLIPT 4 4\nELIN\nETAB\n",
@@ -118,11 +117,13 @@ TEST(Geometry, IdsStayUniqueWhenATableBlockComesAgain) {
                 "1\nLIPT 2 2\nELIN\nETAB\nTABL Parzelle_Form\nOBJE 301 200\nSTPT 5 5\nLIPT 6 "
                 "6\nELIN\nETAB\n");
     EXPECT_EQ(o.run.status, 0) << o.run.err;
-    EXPECT_EQ(queryOne(o.db, "SELECT group_concat(gid || ':' || eseq || ':' || x0) FROM "
-                             "(SELECT * FROM T_Parzelle_Form ORDER BY gid, eseq)"),
+    EXPECT_EQ(queryOne(o.db,
+                       "SELECT group_concat(gid || ':' || eseq || ':' || x0) FROM "
+                       "(SELECT * FROM T_Parzelle_Form ORDER BY gid, eseq)"),
               "1:1:0.0,1:2:5.0");
-    EXPECT_EQ(queryOne(o.db, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
-                             "tbl_name = 'T_Parzelle_Form'"),
+    EXPECT_EQ(queryOne(o.db,
+                       "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
+                       "tbl_name = 'T_Parzelle_Form'"),
               "1");
 }
 
@@ -134,7 +135,8 @@ TEST(ModelFinding, TheEmbeddedModelIsReadFromAPrivateTemporaryFile) {
     RunResult r = runProgram(KOLVARI_PROGRAM, {"--yes", itf}, "", {"TMPDIR=" + tmp.path()});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(queryOne(dir.file("t.sqlite"), "SELECT count(*) FROM T_Zone"), "1");
-    auto left = runProgram("/bin/sh", {"-c", "ls " + tmp.path() + " && stat -c %a " + tmp.path() + "/ili*"});
+    auto left = runProgram("/bin/sh",
+                           {"-c", "ls " + tmp.path() + " && stat -c %a " + tmp.path() + "/ili*"});
     EXPECT_EQ(left.out.rfind("ili", 0), 0u) << left.out;
     EXPECT_NE(left.out.find("\n600\n"), std::string::npos) << left.out;
 }
@@ -152,8 +154,13 @@ TEST(ModelFinding, SearchOrderAndRefusedNames) {
         {"the name plus .ili", "M", "M.ili", {}, 0, ""},
         {"the MODL name, another case", "INTERLIS1", "m.ILI", {}, 0, ""},
         {"a model folder", "INTERLIS1", "models/M.ili", {"--modeldir", "models"}, 0, ""},
-        {"nothing found", "INTERLIS1", "elsewhere/M.ili", {}, 2,
-         "Kann INTERLIS-Datenmodell Datei <%/INTERLIS1> nicht zum lesen \xF6" "ffnen"},
+        {"nothing found",
+         "INTERLIS1",
+         "elsewhere/M.ili",
+         {},
+         2,
+         "Kann INTERLIS-Datenmodell Datei <%/INTERLIS1> nicht zum lesen \xF6"
+         "ffnen"},
         {"a name that leaves the folder", "../M", "M.ili", {}, 2, "Modellname <../M>"},
     };
     for (const auto& c : cases) {
@@ -184,7 +191,8 @@ TEST(WrongLines, SkippedLinesAreReportedAndTheReadGoesOn) {
     Outcome o = convert(dir, "TABL Strasse\nOBJX 1 2\nOBJE 100 Eins 1\nELIN\nETAB\n",
                         {"--on-wrong-line=skip"});
     EXPECT_EQ(o.run.status, 1) << o.run.err;
-    EXPECT_TRUE(has(o.protocol, "Zeile 8: Kennung OBJE, PERI oder ETAB erwartet. Zeile ignoriert."));
+    EXPECT_TRUE(
+        has(o.protocol, "Zeile 8: Kennung OBJE, PERI oder ETAB erwartet. Zeile ignoriert."));
     EXPECT_EQ(queryOne(o.db, "SELECT count(*) FROM T_Strasse"), "1");
 }
 

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -60,8 +59,13 @@ TEST(NumberText, Integers) {
         int value, radix, width;
         const char* expected;
     } cases[] = {
-        {-42, 10, 0, "-42"}, {-5, 10, 3, "-005"}, {7, 2, 0, "111"},   {42, 10, 5, "00042"},
-        {0, 10, 0, "0"},     {255, 16, 0, "ff"},  {-2147483647 - 1, 10, 0, "-2147483648"},
+        {-42, 10, 0, "-42"},
+        {-5, 10, 3, "-005"},
+        {7, 2, 0, "111"},
+        {42, 10, 5, "00042"},
+        {0, 10, 0, "0"},
+        {255, 16, 0, "ff"},
+        {-2147483647 - 1, 10, 0, "-2147483648"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(STRcnv::toString(c.value, c.radix, c.width), c.expected) << c.value;

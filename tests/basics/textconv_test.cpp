@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "basics/textconv.h"
+
+#include <gtest/gtest.h>
 
 TEST(TextConversion, Cp1252ToUtf8AndBack) {
     struct Case {
@@ -8,7 +8,8 @@ TEST(TextConversion, Cp1252ToUtf8AndBack) {
         const char* utf8;
     } cases[] = {
         {"abc", "abc"},
-        {"\xE4\xF6\xFC \xC4\xD6\xDC \xDF", "\xC3\xA4\xC3\xB6\xC3\xBC \xC3\x84\xC3\x96\xC3\x9C \xC3\x9F"},
+        {"\xE4\xF6\xFC \xC4\xD6\xDC \xDF",
+         "\xC3\xA4\xC3\xB6\xC3\xBC \xC3\x84\xC3\x96\xC3\x9C \xC3\x9F"},
         {"\x80", "\xE2\x82\xAC"},  // the euro sign lives at 0x80 in code page 1252
         {"\x9F", "\xC5\xB8"},
     };
@@ -20,8 +21,10 @@ TEST(TextConversion, Cp1252ToUtf8AndBack) {
 
 TEST(TextConversion, UnmappableAndBrokenUtf8BecomeQuestionMarks) {
     EXPECT_EQ(utf8ToCp1252("\xE4\xB8\xAD"), "?");  // a CJK character
-    EXPECT_EQ(utf8ToCp1252("a\xC3"), "a?");         // cut sequence
-    EXPECT_EQ(utf8ToCp1252("\xFF" "b"), "?b");
+    EXPECT_EQ(utf8ToCp1252("a\xC3"), "a?");        // cut sequence
+    EXPECT_EQ(utf8ToCp1252("\xFF"
+                           "b"),
+              "?b");
 }
 
 TEST(TextConversion, OsPathsAreUtf8) {

@@ -231,8 +231,9 @@ TEST_F(DatabaseTest, DuplicateKeysRefuseTheUniqueIndexAndTheRowsStay) {
 TEST_F(DatabaseTest, SeveralIndexesAtOnceAreMadeInOrderUpToAFailure) {
     auto database = newFile();
     checkIndexBatch(*database, [&](const std::string& table) {
-        return query(path(), "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = '" +
-                                 table + "' ORDER BY name");
+        return query(
+            path(), "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = '" + table +
+                        "' ORDER BY name");
     });
 }
 

@@ -92,8 +92,9 @@ void executeRaw(const std::string& path, const std::string& sql) {
     sqlite3_close(db);
 }
 
-void checkIndexBatch(engine::Database& database,
-                     const std::function<std::vector<std::string>(const std::string&)>& indexNames) {
+void checkIndexBatch(
+    engine::Database& database,
+    const std::function<std::vector<std::string>(const std::string&)>& indexNames) {
     const Columns columns = {{"id", engine::ColumnType::Long}, {"Name", engine::ColumnType::Text}};
     for (const char* table : {"B_1", "B_2", "B_3", "B_4"}) addTable(database, table, columns);
     std::vector<std::vector<const char*>> rows;
@@ -103,14 +104,15 @@ void checkIndexBatch(engine::Database& database,
     for (const char* table : {"B_1", "B_3", "B_4"}) addRows(database, table, rows);
     addRows(database, "B_2", {{"1", "a"}, {"1", "b"}});
     const std::vector<engine::IndexRequest> requests = {
-        {"B_1", "idx0", {"id"}, true, true},    {"B_2", "idx0", {"id"}, true, true},
-        {"B_2", "idx1", {"Name"}, false, true}, {"B_3", "idx0", {"id"}, true, true},
-        {"B_3", "idx1", {"id", "Name"}, false, false},
-        {"Nix", "idx0", {"id"}, true, true},    {"B_4", "idx0", {"id"}, true, true},
+        {"B_1", "idx0", {"id"}, true, true},           {"B_2", "idx0", {"id"}, true, true},
+        {"B_2", "idx1", {"Name"}, false, true},        {"B_3", "idx0", {"id"}, true, true},
+        {"B_3", "idx1", {"id", "Name"}, false, false}, {"Nix", "idx0", {"id"}, true, true},
+        {"B_4", "idx0", {"id"}, true, true},
     };
     const engine::IndexOutcomes outcomes = database.createIndexes(requests);
     ASSERT_EQ(outcomes.size(), requests.size());
-    for (size_t i : {0u, 2u, 3u, 4u}) EXPECT_FALSE(outcomes[i]) << i << ": " << outcomes[i]->description();
+    for (size_t i : {0u, 2u, 3u, 4u})
+        EXPECT_FALSE(outcomes[i]) << i << ": " << outcomes[i]->description();
     ASSERT_TRUE(outcomes[1]);
     EXPECT_EQ(outcomes[1]->number(), engine::kDuplicateKey);
     EXPECT_EQ(outcomes[1]->description(),
@@ -126,9 +128,12 @@ void checkIndexBatch(engine::Database& database,
 void checkTypedNumbers(engine::Database& database,
                        const std::function<bool(const std::string&, int)>& same) {
     addTable(database, "N",
-             {{"k", engine::ColumnType::Long}, {"i", engine::ColumnType::Integer},
-              {"l", engine::ColumnType::Long}, {"d", engine::ColumnType::Double},
-              {"t", engine::ColumnType::Date}, {"x", engine::ColumnType::Text}});
+             {{"k", engine::ColumnType::Long},
+              {"i", engine::ColumnType::Integer},
+              {"l", engine::ColumnType::Long},
+              {"d", engine::ColumnType::Double},
+              {"t", engine::ColumnType::Date},
+              {"x", engine::ColumnType::Text}});
     const double inf = std::numeric_limits<double>::infinity();
     const struct {
         const char* column;
@@ -136,12 +141,23 @@ void checkTypedNumbers(engine::Database& database,
         std::int64_t w;
         double r;
     } cases[] = {
-        {"i", true, 7, 0},           {"i", true, 40000, 0},       {"l", true, 2147483647, 0},
-        {"l", true, 2147483648, 0},  {"l", true, -2147483649, 0}, {"d", true, 9007199254740993, 0},
-        {"d", true, -5, 0},          {"x", true, 42, 0},          {"t", true, 20000101, 0},
-        {"d", false, 0, 600000.1234567}, {"d", false, 0, 1e300},  {"d", false, 0, inf},
-        {"d", false, 0, std::nan("")},   {"l", false, 0, 1.5},    {"l", false, 0, 3.0},
-        {"x", false, 0, 0.1},        {"i", false, 0, 1e10},
+        {"i", true, 7, 0},
+        {"i", true, 40000, 0},
+        {"l", true, 2147483647, 0},
+        {"l", true, 2147483648, 0},
+        {"l", true, -2147483649, 0},
+        {"d", true, 9007199254740993, 0},
+        {"d", true, -5, 0},
+        {"x", true, 42, 0},
+        {"t", true, 20000101, 0},
+        {"d", false, 0, 600000.1234567},
+        {"d", false, 0, 1e300},
+        {"d", false, 0, inf},
+        {"d", false, 0, std::nan("")},
+        {"l", false, 0, 1.5},
+        {"l", false, 0, 3.0},
+        {"x", false, 0, 0.1},
+        {"i", false, 0, 1e10},
     };
     auto records = database.openRecordset("N");
     int k = 0;
@@ -159,7 +175,8 @@ void checkTypedNumbers(engine::Database& database,
                     char text[400];
                     auto end = c.whole ? std::to_chars(text, text + sizeof text, c.w).ptr
                                        : std::to_chars(text, text + sizeof text, c.r).ptr;
-                    records->setValue(column, std::string_view(text, static_cast<size_t>(end - text)));
+                    records->setValue(column,
+                                      std::string_view(text, static_cast<size_t>(end - text)));
                 }
                 answers[way] = "stored";
             } catch (const engine::EngineError& e) {
@@ -171,7 +188,8 @@ void checkTypedNumbers(engine::Database& database,
         pairs.emplace_back(c.column, k - 1);
     }
     records->close();
-    for (const auto& [column, row] : pairs) EXPECT_TRUE(same(column, row)) << column << " row " << row;
+    for (const auto& [column, row] : pairs)
+        EXPECT_TRUE(same(column, row)) << column << " row " << row;
 }
 
 }  // namespace enginetest

@@ -33,8 +33,10 @@ protected:
     std::unique_ptr<PgTestSchema> schema_;
 };
 
-const Columns kAllTypes = {{"i", ColumnType::Integer}, {"l", ColumnType::Long},
-                           {"d", ColumnType::Double},  {"t", ColumnType::Date},
+const Columns kAllTypes = {{"i", ColumnType::Integer},
+                           {"l", ColumnType::Long},
+                           {"d", ColumnType::Double},
+                           {"t", ColumnType::Date},
                            {"s", ColumnType::Text}};
 
 TEST_F(PgTest, ColumnsAreDeclaredWithTheServersTypes) {
@@ -53,15 +55,31 @@ TEST_F(PgTest, ValuesAreCheckedAndStoredAsOnSqlite) {
         std::string text;
         const char* stored;  // as the server shows it; nullptr: refused
     } cases[] = {
-        {0, "32767", "32767"},        {0, "32768", nullptr},     {0, "-32768", "-32768"},
-        {0, "1.5", nullptr},          {1, "2147483647", "2147483647"},
-        {1, "2147483648", nullptr},   {1, "abc", nullptr},       {1, "+7", "7"},
-        {2, "600000.123457", "600000.123457"}, {2, "2.5", "2.5"}, {2, "-1e300", "-1e+300"},
-        {2, "inf", nullptr},          {2, "1e999", nullptr},     {2, "", nullptr},
-        {3, "2000-02-29", "2000-02-29"}, {3, "2001-02-29", nullptr}, {3, "0001-01-01", "0001-01-01"},
-        {3, "9999-12-31", "9999-12-31"}, {3, "20000101", nullptr},
+        {0, "32767", "32767"},
+        {0, "32768", nullptr},
+        {0, "-32768", "-32768"},
+        {0, "1.5", nullptr},
+        {1, "2147483647", "2147483647"},
+        {1, "2147483648", nullptr},
+        {1, "abc", nullptr},
+        {1, "+7", "7"},
+        {2, "600000.123457", "600000.123457"},
+        {2, "2.5", "2.5"},
+        {2, "-1e300", "-1e+300"},
+        {2, "inf", nullptr},
+        {2, "1e999", nullptr},
+        {2, "", nullptr},
+        {3, "2000-02-29", "2000-02-29"},
+        {3, "2001-02-29", nullptr},
+        {3, "0001-01-01", "0001-01-01"},
+        {3, "9999-12-31", "9999-12-31"},
+        {3, "20000101", nullptr},
         {4, "Gr\xFCn 'quoted' \"x\"\t\\", "Gr\xC3\xBCn 'quoted' \"x\"\t\\"},
-        {4, std::string("Art\0" "6", 5), nullptr},
+        {4,
+         std::string("Art\0"
+                     "6",
+                     5),
+         nullptr},
     };
     Columns columns = kAllTypes;
     columns.emplace_back("k", ColumnType::Long);
@@ -98,8 +116,8 @@ TEST_F(PgTest, ValuesAreCheckedAndStoredAsOnSqlite) {
     for (const auto& c : cases) {
         ++key;
         if (!c.stored) continue;
-        EXPECT_EQ(rows("SELECT \"" + names[c.column] + "\"::text FROM \"V\" WHERE k = " +
-                       std::to_string(key)),
+        EXPECT_EQ(rows("SELECT \"" + names[c.column] +
+                       "\"::text FROM \"V\" WHERE k = " + std::to_string(key)),
                   std::vector<std::string>{c.stored})
             << c.text;
     }
@@ -109,9 +127,9 @@ TEST_F(PgTest, ValuesAreCheckedAndStoredAsOnSqlite) {
 TEST_F(PgTest, TypedNumbersAreCheckedAndStoredLikeTheirText) {
     auto database = newServerDatabase();
     checkTypedNumbers(*database, [&](const std::string& column, int k) {
-        return rows("SELECT count(*) FROM (SELECT DISTINCT \"" + column + "\" FROM \"N\" WHERE k IN (" +
-                    std::to_string(k) + ", " + std::to_string(k + 1) + ")) d") ==
-               std::vector<std::string>{"1"};
+        return rows("SELECT count(*) FROM (SELECT DISTINCT \"" + column +
+                    "\" FROM \"N\" WHERE k IN (" + std::to_string(k) + ", " +
+                    std::to_string(k + 1) + ")) d") == std::vector<std::string>{"1"};
     });
 }
 
@@ -177,9 +195,15 @@ TEST_F(PgTest, NamesKeepTheirCaseAndQuotesAndAreNeverCut) {
     const std::string fits(63, 'n');
     addTable(*database, fits, {{fits, ColumnType::Long}});
     const std::string umlauts(32, '\xFC');  // 64 bytes in UTF-8
-    for (auto call : {std::function<void()>([&] { addTable(*database, umlauts, {{"a", ColumnType::Long}}); }),
-                      std::function<void()>([&] { addTable(*database, "P_V", {{umlauts, ColumnType::Long}}); }),
-                      std::function<void()>([&] { addTable(*database, fits + "x", {{"a", ColumnType::Long}}); })}) {
+    for (auto call : {std::function<void()>([&] {
+                          addTable(*database, umlauts, {{"a", ColumnType::Long}});
+                      }),
+                      std::function<void()>([&] {
+                          addTable(*database, "P_V", {{umlauts, ColumnType::Long}});
+                      }),
+                      std::function<void()>([&] {
+                          addTable(*database, fits + "x", {{"a", ColumnType::Long}});
+                      })}) {
         engine::EngineError error = failureOf(call);
         EXPECT_EQ(error.number(), engine::kGeneral);
         EXPECT_NE(error.description().find("Bytes"), std::string::npos) << error.description();
@@ -193,8 +217,10 @@ TEST_F(PgTest, NamesKeepTheirCaseAndQuotesAndAreNeverCut) {
 TEST_F(PgTest, SeveralIndexesAtOnceAreMadeInOrderUpToAFailure) {
     auto database = newServerDatabase();
     checkIndexBatch(*database, [&](const std::string& table) {
-        return rows("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() AND "
-                    "tablename = '" + table + "' ORDER BY 1");
+        return rows(
+            "SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() AND "
+            "tablename = '" +
+            table + "' ORDER BY 1");
     });
 }
 
@@ -202,8 +228,8 @@ TEST_F(PgTest, SeveralIndexesAtOnceAreMadeInOrderUpToAFailure) {
 // over, and past a commit; all rows arrive, each where it belongs.
 TEST_F(PgTest, RowsOfSeveralRecordSetsAtOnceAllArrive) {
     auto database = newServerDatabase();
-    const Columns columns = {{"n", ColumnType::Long}, {"x", ColumnType::Double},
-                             {"s", ColumnType::Text}};
+    const Columns columns = {
+        {"n", ColumnType::Long}, {"x", ColumnType::Double}, {"s", ColumnType::Text}};
     for (const char* t : {"A", "B", "C"}) addTable(*database, t, columns);
     std::vector<std::unique_ptr<engine::Recordset>> sets;
     for (const char* t : {"A", "B", "C"}) sets.push_back(database->openRecordset(t));

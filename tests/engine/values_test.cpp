@@ -193,7 +193,10 @@ TEST_F(ValueTest, BadValuesAreRefusedAndTheCellKeepsItsValue) {
 
 // A NUL would be cut or lost by the engines: refused in a text, shown as "\0" in the message.
 TEST_F(ValueTest, ANulCharacterIsRefusedAndShownReadably) {
-    const std::string value("Art\0" "6", 5);
+    const std::string value(
+        "Art\0"
+        "6",
+        5);
     for (const char* column : {"x", "d"}) {
         SCOPED_TRACE(column);
         records_->addNew();

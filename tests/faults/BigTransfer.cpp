@@ -68,18 +68,19 @@ std::string BigTransfer::write(const std::string& folder, const std::string& nam
 std::string BigTransfer::checkPrefix(const std::string& databaseFile, int perTable,
                                      bool replacing) {
     std::vector<std::string> present =
-        query(databaseFile, "SELECT name FROM sqlite_master WHERE type='table' AND name IN "
-                            "('T_A','T_B','T_C','T_A_Achse') ORDER BY name");
+        query(databaseFile,
+              "SELECT name FROM sqlite_master WHERE type='table' AND name IN "
+              "('T_A','T_B','T_C','T_A_Achse') ORDER BY name");
     if (present.size() != 4) {
         // Stopped while making the schema: what was made holds no rows yet. Replacing, the
         // tables not yet dropped still hold what an earlier run committed (each table is
         // replaced on its own, and the earlier run may itself have been killed): any rows there
         // must still be a whole prefix of the file's objects.
         for (const std::string& t : present) {
-            const std::string counts = queryOne(
-                databaseFile, "SELECT count(*), coalesce(min(" +
-                                  std::string(t == "T_A_Achse" ? "gid" : "id") + "), 0) FROM \"" +
-                                  t + "\"");
+            const std::string counts =
+                queryOne(databaseFile, "SELECT count(*), coalesce(min(" +
+                                           std::string(t == "T_A_Achse" ? "gid" : "id") +
+                                           "), 0) FROM \"" + t + "\"");
             long n = 0, lo = 0;
             std::sscanf(counts.c_str(), "%ld|%ld", &n, &lo);
             if (n == 0) continue;
@@ -91,9 +92,11 @@ std::string BigTransfer::checkPrefix(const std::string& databaseFile, int perTab
     bool laterMayHaveRows = true;
     for (const char* table : kTables) {
         const std::string t = table;
-        const std::string counts = queryOne(
-            databaseFile, "SELECT count(*), coalesce(min(id),0), coalesce(max(id),-1), "
-                          "sum(Nr <> 'N' || id) FROM " + t);
+        const std::string counts =
+            queryOne(databaseFile,
+                     "SELECT count(*), coalesce(min(id),0), coalesce(max(id),-1), "
+                     "sum(Nr <> 'N' || id) FROM " +
+                         t);
         long n = 0, lo = 0, hi = 0, wrong = 0;
         std::sscanf(counts.c_str(), "%ld|%ld|%ld|%ld", &n, &lo, &hi, &wrong);
         // Replacing, the tables not yet made again still hold what an earlier run committed,
@@ -101,13 +104,14 @@ std::string BigTransfer::checkPrefix(const std::string& databaseFile, int perTab
         const bool earlierRun = replacing;
         if (n > 0 && !laterMayHaveRows && !earlierRun)
             return t + " has rows although an earlier table is short";
-        if (n > 0 && (lo != 0 || hi != n - 1))
-            return t + " ids are no prefix 0..n-1: " + counts;
-        if (n > 0 && wrong != 0) return t + " holds rows whose values are not the file's: " + counts;
+        if (n > 0 && (lo != 0 || hi != n - 1)) return t + " ids are no prefix 0..n-1: " + counts;
+        if (n > 0 && wrong != 0)
+            return t + " holds rows whose values are not the file's: " + counts;
         if (n < perTable) laterMayHaveRows = false;
     }
     const long objects = std::stol(queryOne(databaseFile, "SELECT count(*) FROM T_A"));
-    const long lines = std::stol(queryOne(databaseFile, "SELECT count(DISTINCT gid) FROM T_A_Achse"));
+    const long lines =
+        std::stol(queryOne(databaseFile, "SELECT count(DISTINCT gid) FROM T_A_Achse"));
     // Replacing, the line table is made again after its data table, so for a moment the new,
     // empty data table stands beside the lines an earlier (perhaps killed) run committed.
     const bool earlierLines = replacing;

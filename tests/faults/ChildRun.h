@@ -7,15 +7,15 @@
 #include <vector>
 
 struct ChildLimits {
-    long fileSizeLimit = 0;  // bytes, 0: none; SIGXFSZ is ignored, so writes fail with EFBIG
-    int killAfterMs = 0;     // 0: let it finish; otherwise SIGKILL once this much time passed
+    long fileSizeLimit = 0;        // bytes, 0: none; SIGXFSZ is ignored, so writes fail with EFBIG
+    int killAfterMs = 0;           // 0: let it finish; otherwise SIGKILL once this much time passed
     std::vector<std::string> env;  // added to the environment
 };
 
 struct ChildResult {
-    int status = -1;          // exit status, or 128 + signal number
-    bool killed = false;      // ended by our SIGKILL
-    long peakRssKb = 0;       // the child's peak resident set
+    int status = -1;      // exit status, or 128 + signal number
+    bool killed = false;  // ended by our SIGKILL
+    long peakRssKb = 0;   // the child's peak resident set
     std::string out, err;
 };
 

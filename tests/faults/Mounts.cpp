@@ -29,8 +29,10 @@ ReadOnlyFolder::ReadOnlyFolder(const std::string& folder) : folder_(folder) {
     ::mkdir(folder.c_str(), 0700);
     if (::geteuid() == 0) {
         if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=4m") != 0) {
-            why_ = std::string("root ignores permission bits and this machine refuses a tmpfs "
-                               "mount: ") + std::strerror(errno);
+            why_ = std::string(
+                       "root ignores permission bits and this machine refuses a tmpfs "
+                       "mount: ") +
+                   std::strerror(errno);
             return;
         }
         mounted_ = true;
@@ -51,6 +53,8 @@ void ReadOnlyFolder::seal() {
 }
 
 ReadOnlyFolder::~ReadOnlyFolder() {
-    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
-    else ::chmod(folder_.c_str(), 0700);
+    if (mounted_)
+        ::umount2(folder_.c_str(), MNT_DETACH);
+    else
+        ::chmod(folder_.c_str(), 0700);
 }

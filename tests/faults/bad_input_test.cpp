@@ -89,8 +89,8 @@ const Case kCases[] = {
      0, ""},
     {"a description of several megabytes",
      [](const TempDir& d) {
-         d.write("t.itf", "SCNT\n" + std::string(6 << 20, 'b') + "\n////\nMTID M\nMODL M\nTOPI T\n" +
-                              kFooter);
+         d.write("t.itf", "SCNT\n" + std::string(6 << 20, 'b') +
+                              "\n////\nMTID M\nMODL M\nTOPI T\n" + kFooter);
      },
      0, ""},
     {"tens of thousands of nested enumeration levels",
@@ -99,8 +99,8 @@ const Case kCases[] = {
          for (int i = 0; i < 50000; ++i) open += "(e ", close += ")";
          d.write("N.ili", modelOf("N", "  TOPIC T =\n    TABLE A =\n      E: " + open + close +
                                            ";\n    NO IDENT\n    END A;\n  END T.\n"));
-         d.write("t.itf", "SCNT\nx\n////\nMTID N\nMODL N\nTOPI T\nTABL A\nOBJE 1 e\nETAB\n" +
-                              kFooter);
+         d.write("t.itf",
+                 "SCNT\nx\n////\nMTID N\nMODL N\nTOPI T\nTABL A\nOBJE 1 e\nETAB\n" + kFooter);
      },
      2, "INTERLIS-Datenmodell Datei <@/N.ili> nicht vollst\xC3\xA4ndig gelesen"},
     {"a model of 100 000 topics",
@@ -108,11 +108,13 @@ const Case kCases[] = {
          std::string topics;
          const long n = sized(100000, 2000);
          for (long i = 0; i < n; ++i)
-             topics += "  TOPIC T" + std::to_string(i) + " =\n    TABLE A =\n      X: TEXT*3;\n"
-                       "    NO IDENT\n    END A;\n  END T" + std::to_string(i) + ".\n";
+             topics += "  TOPIC T" + std::to_string(i) +
+                       " =\n    TABLE A =\n      X: TEXT*3;\n"
+                       "    NO IDENT\n    END A;\n  END T" +
+                       std::to_string(i) + ".\n";
          d.write("P.ili", modelOf("P", topics));
-         d.write("t.itf", "SCNT\nx\n////\nMTID P\nMODL P\nTOPI T7\nTABL A\nOBJE 1 abc\nETAB\n" +
-                              kFooter);
+         d.write("t.itf",
+                 "SCNT\nx\n////\nMTID P\nMODL P\nTOPI T7\nTABL A\nOBJE 1 abc\nETAB\n" + kFooter);
      },
      0, ""},
     {"a million tables of one object",
@@ -129,17 +131,20 @@ const Case kCases[] = {
      0, ""},
     {"NUL bytes inside values",
      [](const TempDir& d) {
-         d.write("t.itf", kHeader + "TABL Strasse\nOBJE 1 ab" + std::string(1, '\0') +
-                              "cd 7" + std::string(1, '\0') + "5\nELIN\nETAB\n" + kFooter);
+         d.write("t.itf", kHeader + "TABL Strasse\nOBJE 1 ab" + std::string(1, '\0') + "cd 7" +
+                              std::string(1, '\0') + "5\nELIN\nETAB\n" + kFooter);
      },
      1, "Objekt <1>"},
     {"numbers far out of range",
      [](const TempDir& d) {
          d.write("t.itf", kHeader +
                               "TABL Parzelle\nOBJE 1 x 1 99999999 1e400 -1e400 1e400 1e400 1e400 "
-                              "99999999999999999999 1e999 7\nETAB\n" + kFooter);
+                              "99999999999999999999 1e999 7\nETAB\n" +
+                              kFooter);
      },
-     1, "au\xDF" "erhalb des Zahlenbereichs"},
+     1,
+     "au\xDF"
+     "erhalb des Zahlenbereichs"},
     {"a TID of a thousand characters",
      [](const TempDir& d) {
          d.write("t.itf", kHeader + "TABL Strasse\nOBJE " + std::string(1000, '7') +
@@ -150,7 +155,8 @@ const Case kCases[] = {
 };
 
 void expectOutcome(const ChildResult& run, const TempDir& dir, int status, std::string message) {
-    for (size_t at; (at = message.find('@')) != std::string::npos;) message.replace(at, 1, dir.path());
+    for (size_t at; (at = message.find('@')) != std::string::npos;)
+        message.replace(at, 1, dir.path());
     EXPECT_EQ(run.status, status) << run.err.substr(0, 2000);
     EXPECT_LT(run.peakRssKb, kMemoryBoundKb);
     if (message.empty()) return;
@@ -164,7 +170,8 @@ TEST(BadInput, EachEndsWithItsMessageAndStatusInBoundedMemory) {
         TempDir dir;
         dir.write("M.ili", sampleModel());
         c.prepare(dir);
-        ChildResult run = runChild(KOLVARI_PROGRAM, {"-y", dir.file("t.itf"), dir.file("z.sqlite")});
+        ChildResult run =
+            runChild(KOLVARI_PROGRAM, {"-y", dir.file("t.itf"), dir.file("z.sqlite")});
         expectOutcome(run, dir, c.status, c.message);
         if (run.status <= 1) {
             EXPECT_EQ(integrityOf(dir.file("z.sqlite")), "ok");
@@ -176,16 +183,16 @@ TEST(BadInput, EachEndsWithItsMessageAndStatusInBoundedMemory) {
 // (non-interactive runs abort at the first), or, without the end of the description, a file
 // that never gets past its header.
 TEST(BadInput, HeaderMissingEachOfItsLines) {
-    const std::vector<std::string> lines = {"SCNT", "Test", "////", "MTID M", "MODL M", "TOPI T",
-                                            "TABL Zone", "OBJE 5 1.0 2.0 @", "ETAB",
-                                            "ETOP", "EMOD", "ENDE"};
+    const std::vector<std::string> lines = {"SCNT",   "Test",   "////",      "MTID M",
+                                            "MODL M", "TOPI T", "TABL Zone", "OBJE 5 1.0 2.0 @",
+                                            "ETAB",   "ETOP",   "EMOD",      "ENDE"};
     struct Expected {
         int status;
         std::string message;
     };
     const Expected expected[] = {
         {2, "Kennung SCNT erwartet"},
-        {0, ""},  // the description may be empty
+        {0, ""},                                            // the description may be empty
         {1, "ist unvollst\xE4ndig: die Zeile ENDE fehlt"},  // all of it becomes the description
         {2, "MTID"},
         {2, "MODL"},
@@ -205,7 +212,8 @@ TEST(BadInput, HeaderMissingEachOfItsLines) {
         for (size_t i = 0; i < lines.size(); ++i)
             if (i != left) text += lines[i] + "\n";
         dir.write("t.itf", text);
-        ChildResult run = runChild(KOLVARI_PROGRAM, {"-y", dir.file("t.itf"), dir.file("z.sqlite")});
+        ChildResult run =
+            runChild(KOLVARI_PROGRAM, {"-y", dir.file("t.itf"), dir.file("z.sqlite")});
         expectOutcome(run, dir, expected[left].status, expected[left].message);
     }
 }

@@ -19,7 +19,8 @@ int occurrences(const std::string& text, const std::string& part) {
 }
 
 void expectStorageFailure(const ChildResult& run, const std::string& target,
-                          const std::string& protocolFile, const std::vector<std::string>& reasons) {
+                          const std::string& protocolFile,
+                          const std::vector<std::string>& reasons) {
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_NE(run.err.find("Kolvari: Datenbank <" + target + ">"), std::string::npos) << run.err;
     bool reasonGiven = false;
@@ -48,7 +49,9 @@ TEST(DiskFull, FileSizeLimitEndsTheRunWithItsReasonAndASoundDatabase) {
         limits.fileSizeLimit = limit;
         ChildResult run = runChild(KOLVARI_PROGRAM, {"-y", transfer, target}, limits);
         expectStorageFailure(run, target, dir.file("voll.log"),
-                             {"die Datei hat die gr\xC3\xB6\xC3\x9F" "te erlaubte Gr\xC3\xB6\xC3\x9F" "e erreicht"});
+                             {"die Datei hat die gr\xC3\xB6\xC3\x9F"
+                              "te erlaubte Gr\xC3\xB6\xC3\x9F"
+                              "e erreicht"});
     }
 }
 

@@ -53,8 +53,16 @@ TEST(FuzzRegressions, EveryKeptInputReturns) {
 // no text at all.
 TEST(FuzzRegressions, EdgeInputsReturnForEveryEntry) {
     const std::string inputs[] = {
-        "", "\n", std::string(1, '\0'), "SCNT", "SCNT\n////\nMTID M\n", "MOTR\n",
-        "SCNT\n////\nMOTR\nTRANSFER X;\n", "\xFF\xFE\x00S", "TRANSFER", "\x1A",
+        "",
+        "\n",
+        std::string(1, '\0'),
+        "SCNT",
+        "SCNT\n////\nMTID M\n",
+        "MOTR\n",
+        "SCNT\n////\nMOTR\nTRANSFER X;\n",
+        "\xFF\xFE\x00S",
+        "TRANSFER",
+        "\x1A",
     };
     for (const Fuzzer& fuzzer : kFuzzers) {
         for (const std::string& input : inputs) {
@@ -74,10 +82,13 @@ namespace {
 TEST(FuzzRegressions, ModelOfAHundredThousandTopicsIsRead) {
     std::string model = "TRANSFER P;\nMODEL P\n";
     for (int i = 0; i < 100000; ++i)
-        model += "  TOPIC T" + std::to_string(i) + " =\n    TABLE A =\n      X: TEXT*3;\n"
-                 "    NO IDENT\n    END A;\n  END T" + std::to_string(i) + ".\n";
-    model += "END P.\nFORMAT FREE;\nCODE BLANK = DEFAULT, UNDEFINED = DEFAULT, CONTINUE = DEFAULT;"
-             "\nTID = ANY;\nEND.\n";
+        model += "  TOPIC T" + std::to_string(i) +
+                 " =\n    TABLE A =\n      X: TEXT*3;\n"
+                 "    NO IDENT\n    END A;\n  END T" +
+                 std::to_string(i) + ".\n";
+    model +=
+        "END P.\nFORMAT FREE;\nCODE BLANK = DEFAULT, UNDEFINED = DEFAULT, CONTINUE = DEFAULT;"
+        "\nTID = ANY;\nEND.\n";
     fuzzentry::readModel(reinterpret_cast<const std::uint8_t*>(model.data()), model.size());
 }
 

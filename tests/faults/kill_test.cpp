@@ -23,7 +23,8 @@ class Kill : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = new TempDir();
-        transfer_ = new std::string(BigTransfer::write(dir_->path(), "gross.itf", objectsPerTable()));
+        transfer_ =
+            new std::string(BigTransfer::write(dir_->path(), "gross.itf", objectsPerTable()));
     }
     static void TearDownTestSuite() {
         delete transfer_;

@@ -3,7 +3,6 @@
 // be written. Each ends the run with status 2 and one German message that names the file and
 // says why, and nothing crashes.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,14 +77,16 @@ TEST(UnusablePaths, EachEndsTheRunNamingTheFileAndTheReason) {
          [](const TempDir& d) {
              return std::vector<std::string>{"-y", d.file("fehlt.itf"), d.file("z.sqlite")};
          },
-         "kann Transfer Datei <@/fehlt.itf> nicht zum lesen \xC3\xB6" "ffnen",
+         "kann Transfer Datei <@/fehlt.itf> nicht zum lesen \xC3\xB6"
+         "ffnen",
          "existiert nicht"},
         {"transfer file is a folder",
          [](const TempDir& d) {
              ::mkdir(d.file("ordner.itf").c_str(), 0700);
              return std::vector<std::string>{"-y", d.file("ordner.itf"), d.file("z.sqlite")};
          },
-         "kann Transfer Datei <@/ordner.itf> nicht zum lesen \xC3\xB6" "ffnen",
+         "kann Transfer Datei <@/ordner.itf> nicht zum lesen \xC3\xB6"
+         "ffnen",
          "(das ist ein Ordner)"},
         {"model file missing",
          [](const TempDir& d) {
@@ -93,7 +94,8 @@ TEST(UnusablePaths, EachEndsTheRunNamingTheFileAndTheReason) {
                                              d.write("t.itf", sampleTransfer()),
                                              d.file("z.sqlite")};
          },
-         "Kann INTERLIS-Datenmodell Datei <@/fehlt.ili> nicht zum lesen \xC3\xB6" "ffnen",
+         "Kann INTERLIS-Datenmodell Datei <@/fehlt.ili> nicht zum lesen \xC3\xB6"
+         "ffnen",
          "existiert nicht"},
         {"model path is a folder",
          [](const TempDir& d) {
@@ -146,9 +148,10 @@ TEST(UnusablePaths, WriteProtectedFolderIsNamedWithItsReason) {
     // The protocol file cannot be made beside the transfer file.
     ChildResult protocol = runChild(KOLVARI_PROGRAM, {"-y", ro + "/t.itf", dir.file("z.sqlite")});
     EXPECT_EQ(protocol.status, 2) << protocol.err;
-    EXPECT_EQ(protocol.err.rfind("Kolvari: kann Protokolldatei <" + ro +
-                                     "/t.log> nicht zum schreiben oeffnen (", 0),
-              0u)
+    EXPECT_EQ(
+        protocol.err.rfind(
+            "Kolvari: kann Protokolldatei <" + ro + "/t.log> nicht zum schreiben oeffnen (", 0),
+        0u)
         << protocol.err;
     EXPECT_TRUE(protocol.err.find(denied) != std::string::npos ||
                 protocol.err.find(readOnly) != std::string::npos)
@@ -173,7 +176,10 @@ TEST(UnusablePaths, UnreadableTransferAndModelAreNamedWithTheirReason) {
     const std::string transfer = dir.write("t.itf", sampleTransfer());
     ::chmod(transfer.c_str(), 0);
     ChildResult run = runChild(KOLVARI_PROGRAM, {"-y", transfer, dir.file("z.sqlite")});
-    expectClearFailure(run, "kann Transfer Datei <" + transfer + "> nicht zum lesen \xC3\xB6" "ffnen",
+    expectClearFailure(run,
+                       "kann Transfer Datei <" + transfer +
+                           "> nicht zum lesen \xC3\xB6"
+                           "ffnen",
                        "(keine Berechtigung)");
     ::chmod(transfer.c_str(), 0600);
     ::chmod(model.c_str(), 0);

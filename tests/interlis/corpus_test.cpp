@@ -57,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CorpusModel{"code_AcceptHexCode.ili", "INTERLIS1", "Model", 1, 1},
                       CorpusModel{"ilifmt_AllIli1Datatypes.ili", "Ili1FmtTest", "Model", 1, 2},
                       CorpusModel{"surface_AcceptIli1Surface.ili", "INTERLIS1", "Model", 1, 1},
-                      CorpusModel{"references_AcceptIdentOn2RefAttrs.ili", "INTERLIS1", "Model", 1, 3},
+                      CorpusModel{"references_AcceptIdentOn2RefAttrs.ili", "INTERLIS1", "Model", 1,
+                                  3},
                       CorpusModel{"schema_Ili1SchemaWithIdentDef.ili", "transfer", "model", 1, 3},
                       CorpusModel{"ModelAsimpleOk.ili", "ModelA", "ModelA", 1, 1},
                       CorpusModel{"Beispiel1.ili", "INTERLIS1", "Beispiel1", 1, 3},
@@ -73,7 +74,8 @@ TEST(CadastralModel, SurfaceWithBaseOverlapsAndLineAttributes) {
     const Attribut& rel = def.findAttribut("ProjLiegenschaft_von");
     EXPECT_EQ(&rel.get_bezattribut().get_Definition(),
               &tableOf(*td, "Liegenschaften", "ProjGrundstueck"));
-    auto& surface = dynamic_cast<Einzelflaeche&>(def.findAttribut("Geometrie").get_lokalattribut().get_typ());
+    auto& surface =
+        dynamic_cast<Einzelflaeche&>(def.findAttribut("Geometrie").get_lokalattribut().get_typ());
     EXPECT_EQ(surface.form->formen, 3);
     EXPECT_DOUBLE_EQ(surface.schnittdef->ueberlappung, 0.05);
     EXPECT_EQ(&surface.stuetzpunkte->koordtyp->indirect->get_Definition(),
@@ -81,8 +83,10 @@ TEST(CadastralModel, SurfaceWithBaseOverlapsAndLineAttributes) {
     ASSERT_NE(surface.linattrDef, nullptr);
     const Attribut& linienart = surface.linattrDef->findAttribut("Linienart");
     EXPECT_EQ(linienart.optional, 1);
-    EXPECT_EQ(dynamic_cast<Aufzaehlung&>(linienart.get_lokalattribut().get_typ()).elemente.size(), 2u);
-    auto& area = dynamic_cast<Flaechenmass&>(def.findAttribut("Flaechenmass").get_lokalattribut().get_typ());
+    EXPECT_EQ(dynamic_cast<Aufzaehlung&>(linienart.get_lokalattribut().get_typ()).elemente.size(),
+              2u);
+    auto& area =
+        dynamic_cast<Flaechenmass&>(def.findAttribut("Flaechenmass").get_lokalattribut().get_typ());
     EXPECT_EQ(area.min, 1);
     EXPECT_EQ(area.max, 999999999);
 }
@@ -91,14 +95,16 @@ TEST(CadastralModel, TopicDomainsAndDeepEnumerations) {
     auto td = readili(ilitest::dataFile("DM01AVCH24LV95D.ili"), nullptr);
     const Thema& bb = td->get_datenmodell().get_thema("Bodenbedeckung");
     ASSERT_NE(bb.wertebereichdefmap, nullptr);
-    auto& art = dynamic_cast<Aufzaehlung&>(bb.wertebereichdefmap->get_wertebereichdef("BBArt").get_attributtyp());
+    auto& art = dynamic_cast<Aufzaehlung&>(
+        bb.wertebereichdefmap->get_wertebereichdef("BBArt").get_attributtyp());
     ASSERT_GE(art.elemente.size(), 3u);
     const Element& humusiert = *art.elemente[2];
     EXPECT_EQ(humusiert.name, "humusiert");
     const Element& intensiv = *humusiert.unterAufzaehlung->elemente[1];
     EXPECT_EQ(intensiv.name, "Intensivkultur");
     EXPECT_EQ(intensiv.unterAufzaehlung->elemente[0]->name, "Reben");
-    auto& hkoord = dynamic_cast<Koord3&>(td->get_datenmodell().wertebereichdefmap->get_wertebereichdef("HKoord").get_attributtyp());
+    auto& hkoord = dynamic_cast<Koord3&>(
+        td->get_datenmodell().wertebereichdefmap->get_wertebereichdef("HKoord").get_attributtyp());
     EXPECT_EQ(hkoord.minHoehe, -200);
     EXPECT_EQ(hkoord.maxHoehe, 5000);
 }
@@ -129,14 +135,16 @@ TEST(SmallModels, HexCodesDecimalCodesAndTwoLevelsOfDomains) {
     auto enums = readili(ilitest::dataFile("enum-test.ili"), nullptr);
     ASSERT_NE(enums->wertebereichdefmap, nullptr);
     EXPECT_TRUE(enums->wertebereichdefmap->has_wertebereichdef("LKoord"));
-    const Attribut& nested = tableOf(*enums, "Bodenbedeckung", "BoFlaechen").get_attrdef().findAttribut("NestedEnum");
+    const Attribut& nested =
+        tableOf(*enums, "Bodenbedeckung", "BoFlaechen").get_attrdef().findAttribut("NestedEnum");
     auto& e = dynamic_cast<Aufzaehlung&>(nested.get_lokalattribut().get_typ());
     EXPECT_EQ(e.elemente[1]->unterAufzaehlung->elemente.size(), 2u);
 }
 
 TEST(SmallModels, ScaledNumbersAreOutsideTheLanguage) {
     ilitest::CollectedMessages messages;
-    EXPECT_THROW(readili(ilitest::dataFile("decimal_GenerateIli1DecWithScaling.ili"), nullptr), EXili);
+    EXPECT_THROW(readili(ilitest::dataFile("decimal_GenerateIli1DecWithScaling.ili"), nullptr),
+                 EXili);
     EXPECT_EQ(messages.messages, (std::vector<std::string>{"Zeile 5: parse error\n"}));
 }
 

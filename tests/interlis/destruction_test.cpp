@@ -188,15 +188,15 @@ TEST(WholeStructure, AFailedReadLeavesNothingBehind) {
     // A broken model (syntax error deep inside) and one failing in an action.
     testing::internal::CaptureStderr();
     EXPECT_THROW(ilitest::readText(ilitest::inTopic("TABLE A = X: (a, b (c)); G: SURFACE WITH "
-                                                   "(STRAIGHTS) VERTEX COORD2 0 0 1 1 LINEATTR = "
-                                                   "L: TEXT*3; NO IDENT END; NO IDENT END A; ?? "
-                                                   "TABLE"),
+                                                    "(STRAIGHTS) VERTEX COORD2 0 0 1 1 LINEATTR = "
+                                                    "L: TEXT*3; NO IDENT END; NO IDENT END A; ?? "
+                                                    "TABLE"),
                                    &factory),
                  EXili);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(ilitest::CountingFactory::live, 0);
     EXPECT_THROW(ilitest::readText(ilitest::inTopic("TABLE A = X: TEXT*3; NO IDENT END A; TABLE "
-                                                   "B = R: -> A; S: -> C; NO IDENT END B;"),
+                                                    "B = R: -> A; S: -> C; NO IDENT END B;"),
                                    &factory),
                  EXassoc);
     EXPECT_EQ(ilitest::CountingFactory::live, 0);

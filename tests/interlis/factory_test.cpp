@@ -15,12 +15,12 @@ public:
 
 TEST(FactoryOverride, EveryCoord2IsOfTheSubclassAndNothingElseIs) {
     Koord2Factory factory;
-    auto td = ilitest::readText(ilitest::withDomains(
-                                    "", "LK = COORD2 0 0 10 10;",
-                                    "TABLE A = P: COORD2 1 2 3 4; Q: LK; "
-                                    "L: POLYLINE WITH (STRAIGHTS) VERTEX COORD2 0 0 5 5; "
-                                    "H: COORD3 0 0 0 1 1 1; NO IDENT END A;"),
-                                &factory);
+    auto td = ilitest::readText(
+        ilitest::withDomains("", "LK = COORD2 0 0 10 10;",
+                             "TABLE A = P: COORD2 1 2 3 4; Q: LK; "
+                             "L: POLYLINE WITH (STRAIGHTS) VERTEX COORD2 0 0 5 5; "
+                             "H: COORD3 0 0 0 1 1 1; NO IDENT END A;"),
+        &factory);
     const AttrDef& def = td->get_datenmodell().get_thema("P").get_tabelle("A").get_attrdef();
     auto typeOf = [&](const char* name) -> Attributtyp& {
         return def.findAttribut(name).get_lokalattribut().get_typ();
@@ -52,8 +52,8 @@ TEST(FactoryUse, CreationFollowsTheOrderOfTheText) {
     auto td = ilitest::readText(ilitest::kSmallestModel, &factory);
     EXPECT_EQ(factory.calls,
               (std::vector<std::string>{"TransferDef", "DatenModell", "Thema", "Tabelle", "AttrDef",
-                                        "Text", "LokalAttribut", "Attribut", "Format",
-                                        "TransferID", "Kodierung"}));
+                                        "Text", "LokalAttribut", "Attribut", "Format", "TransferID",
+                                        "Kodierung"}));
 }
 
 TEST(FactoryUse, AModelWithoutRelationsNeverAsksForABezAttribut) {
@@ -66,7 +66,8 @@ TEST(FactoryUse, AModelWithoutRelationsNeverAsksForABezAttribut) {
 TEST(FactoryUse, NoFactoryGivesBaseClassesAndTheSameResultTwice) {
     auto first = ilitest::readText(ilitest::kSmallestModel, nullptr);
     auto second = ilitest::readText(ilitest::kSmallestModel, nullptr);
-    const Attribut& x = first->get_datenmodell().get_thema("P").get_tabelle("A").get_attrdef().findAttribut("X");
+    const Attribut& x =
+        first->get_datenmodell().get_thema("P").get_tabelle("A").get_attrdef().findAttribut("X");
     EXPECT_EQ(dynamicType(x.get_lokalattribut().get_typ()), typeid(Text));
     EXPECT_EQ(dynamicType(second->get_datenmodell()), typeid(DatenModell));
 }

@@ -2,12 +2,11 @@
 // that reach the collector, and a factory that counts what it creates.
 #pragma once
 
-#include <typeinfo>
-
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "basics/bxex.h"

@@ -11,21 +11,25 @@ namespace {
 std::string describe(IliToken t, const IliLexer& lexer) {
     char number[64];
     switch (t) {
-        case IliToken::Name: return "Name:" + lexer.text();
+        case IliToken::Name:
+            return "Name:" + lexer.text();
         case IliToken::PosNumber:
         case IliToken::Number:
         case IliToken::HexNumber:
             std::snprintf(number, sizeof number, ":%g", lexer.number());
             return iliTokenName(t) + std::string(number);
-        case IliToken::Explanation: return "Expl:" + lexer.text();
-        default: return iliTokenName(t);
+        case IliToken::Explanation:
+            return "Expl:" + lexer.text();
+        default:
+            return iliTokenName(t);
     }
 }
 
 std::vector<std::string> lex(const std::string& text) {
     IliLexer lexer(text);
     std::vector<std::string> out;
-    for (IliToken t = lexer.next(); t != IliToken::End; t = lexer.next()) out.push_back(describe(t, lexer));
+    for (IliToken t = lexer.next(); t != IliToken::End; t = lexer.next())
+        out.push_back(describe(t, lexer));
     return out;
 }
 
@@ -49,43 +53,36 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LexCase{"TEXT*20", {"TEXT", "*", "PosNumber:20"}},
         LexCase{"[0..10]", {"[", "PosNumber:0", "..", "PosNumber:10", "]"}},
-        LexCase{"-1..+1", {"Number:-1", "..", "Number:1"}},
-        LexCase{"1.5.", {"Number:1.5", "."}},
-        LexCase{"1.", {"PosNumber:1", "."}},
-        LexCase{".5", {".", "PosNumber:5"}},
-        LexCase{"1.5E3", {"Number:1.5", "Name:E3"}},
-        LexCase{"0x1F", {"HexNumber:31"}},
-        LexCase{"0X5f", {"HexNumber:95"}},
-        LexCase{"0x", {"PosNumber:0", "Name:x"}},
-        LexCase{"0xG", {"PosNumber:0", "Name:xG"}},
-        LexCase{"END.", {"END", "."}},
+        LexCase{"-1..+1", {"Number:-1", "..", "Number:1"}}, LexCase{"1.5.", {"Number:1.5", "."}},
+        LexCase{"1.", {"PosNumber:1", "."}}, LexCase{".5", {".", "PosNumber:5"}},
+        LexCase{"1.5E3", {"Number:1.5", "Name:E3"}}, LexCase{"0x1F", {"HexNumber:31"}},
+        LexCase{"0X5f", {"HexNumber:95"}}, LexCase{"0x", {"PosNumber:0", "Name:x"}},
+        LexCase{"0xG", {"PosNumber:0", "Name:xG"}}, LexCase{"END.", {"END", "."}},
         LexCase{"ENDE", {"Name:ENDE"}},
-        LexCase{"MODELX MODEL_1 model Model", {"Name:MODELX", "Name:MODEL_1", "Name:model", "Name:Model"}},
-        LexCase{"a_1 B2c", {"Name:a_1", "Name:B2c"}},
-        LexCase{"007", {"PosNumber:7"}},
+        LexCase{"MODELX MODEL_1 model Model",
+                {"Name:MODELX", "Name:MODEL_1", "Name:model", "Name:Model"}},
+        LexCase{"a_1 B2c", {"Name:a_1", "Name:B2c"}}, LexCase{"007", {"PosNumber:7"}},
         LexCase{"-200.000 5000.000", {"Number:-200", "Number:5000"}},
         LexCase{"1S10", {"PosNumber:1", "Name:S10"}},
         LexCase{"-> <- .. . , = ; : * [ ] ( ) >",
                 {"->", "<-", "..", ".", ",", "=", ";", ":", "*", "[", "]", "(", ")", ">"}},
-        LexCase{"a->b", {"Name:a", "->", "Name:b"}},
-        LexCase{"!! comment ; = TABLE\nX", {"Name:X"}},
-        LexCase{"!x", {"Name:x"}},
-        LexCase{"A-B", {"Name:A", "Name:B"}},
+        LexCase{"a->b", {"Name:a", "->", "Name:b"}}, LexCase{"!! comment ; = TABLE\nX", {"Name:X"}},
+        LexCase{"!x", {"Name:x"}}, LexCase{"A-B", {"Name:A", "Name:B"}},
         LexCase{"a//b c / d //e", {"Name:a", "Expl:", "Name:e"}},
-        LexCase{"// x/ //y", {"Expl:", "Name:y"}},
-        LexCase{"_x", {"Name:x"}},
-        LexCase{"\xE4rger", {"Name:rger"}},
-        LexCase{"\t  \n\n", {}},
-        LexCase{"", {}}));
+        LexCase{"// x/ //y", {"Expl:", "Name:y"}}, LexCase{"_x", {"Name:x"}},
+        LexCase{"\xE4rger", {"Name:rger"}}, LexCase{"\t  \n\n", {}}, LexCase{"", {}}));
 
 TEST(LexerKeywords, AllFiftyOneAreRecognisedAndOnlyInUpperCase) {
     const char* words[] = {
-        "ANY", "ARCS", "AREA", "BASE", "BLANK", "CODE", "CONTINUE", "CONTOUR", "COORD2", "COORD3",
-        "DATE", "DEFAULT", "DEGREES", "DERIVATIVES", "DIM1", "DIM2", "DOMAIN", "END", "FIX",
-        "FONT", "FORMAT", "FREE", "GRADS", "HALIGNMENT", "I16", "I32", "IDENT", "LINEATTR",
-        "LINESIZE", "MODEL", "NO", "OPTIONAL", "OVERLAPS", "PERIPHERY", "POLYLINE", "RADIANS",
-        "STRAIGHTS", "SURFACE", "TABLE", "TEXT", "TID", "TIDSIZE", "TOPIC", "TRANSFER",
-        "UNDEFINED", "VALIGNMENT", "VERTEX", "VERTEXINFO", "VIEW", "WITH", "WITHOUT"};
+        "ANY",       "ARCS",        "AREA",      "BASE",       "BLANK",    "CODE",
+        "CONTINUE",  "CONTOUR",     "COORD2",    "COORD3",     "DATE",     "DEFAULT",
+        "DEGREES",   "DERIVATIVES", "DIM1",      "DIM2",       "DOMAIN",   "END",
+        "FIX",       "FONT",        "FORMAT",    "FREE",       "GRADS",    "HALIGNMENT",
+        "I16",       "I32",         "IDENT",     "LINEATTR",   "LINESIZE", "MODEL",
+        "NO",        "OPTIONAL",    "OVERLAPS",  "PERIPHERY",  "POLYLINE", "RADIANS",
+        "STRAIGHTS", "SURFACE",     "TABLE",     "TEXT",       "TID",      "TIDSIZE",
+        "TOPIC",     "TRANSFER",    "UNDEFINED", "VALIGNMENT", "VERTEX",   "VERTEXINFO",
+        "VIEW",      "WITH",        "WITHOUT"};
     EXPECT_EQ(std::size(words), 51u);
     for (const char* w : words) {
         EXPECT_EQ(lex(w), (Tokens{w}));

@@ -61,7 +61,8 @@ TEST(ModelAssociations, EveryFailureCarriesItsNumberClassMethodAndMessage) {
          "get_tabelle", "no tabelle with this key found'Haus'"},
         {"duplicate domain", on<WertebereichDefMap>([](WertebereichDefMap& m) {
              m.add_wertebereichdef("Art", new WertebereichDef());
-             std::unique_ptr<WertebereichDef> second(new WertebereichDef());  // stays ours when refused
+             std::unique_ptr<WertebereichDef> second(
+                 new WertebereichDef());  // stays ours when refused
              m.add_wertebereichdef("Art", second.get());
              (void)second.release();
          }),
@@ -94,21 +95,24 @@ TEST(ModelAssociations, EveryFailureCarriesItsNumberClassMethodAndMessage) {
          3, "TransferDef", "attach_kodierung", "already a kodierung attached"},
         {"second transfer domains", on<TransferDef>([](TransferDef& t) {
              t.attach_wertebereichdefmap(new WertebereichDefMap());
-             std::unique_ptr<WertebereichDefMap> second(new WertebereichDefMap());  // stays ours when refused
+             std::unique_ptr<WertebereichDefMap> second(
+                 new WertebereichDefMap());  // stays ours when refused
              t.attach_wertebereichdefmap(second.get());
              (void)second.release();
          }),
          3, "TransferDef", "attach_wertebereichdefmap", "already a wertebereichdefmap attached"},
         {"second model domains", on<DatenModell>([](DatenModell& m) {
              m.attach_wertebereichdefmap(new WertebereichDefMap());
-             std::unique_ptr<WertebereichDefMap> second(new WertebereichDefMap());  // stays ours when refused
+             std::unique_ptr<WertebereichDefMap> second(
+                 new WertebereichDefMap());  // stays ours when refused
              m.attach_wertebereichdefmap(second.get());
              (void)second.release();
          }),
          3, "DatenModell", "attach_wertebereichdefmap", "already a wertebereichdefmap attached"},
         {"second topic domains", on<Thema>([](Thema& t) {
              t.attach_wertebereichdefmap(new WertebereichDefMap());
-             std::unique_ptr<WertebereichDefMap> second(new WertebereichDefMap());  // stays ours when refused
+             std::unique_ptr<WertebereichDefMap> second(
+                 new WertebereichDefMap());  // stays ours when refused
              t.attach_wertebereichdefmap(second.get());
              (void)second.release();
          }),
@@ -138,8 +142,8 @@ TEST(ModelAssociations, EveryFailureCarriesItsNumberClassMethodAndMessage) {
              (void)second.release();
          }),
          3, "Attribut", "attach_bezattribut", "already a bezattribut attached"},
-        {"no bezattribut", on<Attribut>([](Attribut& a) { a.get_bezattribut(); }), 4,
-         "Attribut", "get_bezattribut", "no bezattribut attached"},
+        {"no bezattribut", on<Attribut>([](Attribut& a) { a.get_bezattribut(); }), 4, "Attribut",
+         "get_bezattribut", "no bezattribut attached"},
         {"second direct", on<LokalAttribut>([](LokalAttribut& l) {
              l.attach_direct(new Text());
              std::unique_ptr<Text> second(new Text());  // stays ours when refused
@@ -177,8 +181,8 @@ TEST(ModelAssociations, EveryFailureCarriesItsNumberClassMethodAndMessage) {
              (void)second.release();
          }),
          3, "WertebereichDef", "attach_attributtyp", "already a attributtyp attached"},
-        {"no attributtyp", on<WertebereichDef>([](WertebereichDef& d) { d.get_attributtyp(); }),
-         4, "WertebereichDef", "get_attributtyp", "no attributtyp attached"},
+        {"no attributtyp", on<WertebereichDef>([](WertebereichDef& d) { d.get_attributtyp(); }), 4,
+         "WertebereichDef", "get_attributtyp", "no attributtyp attached"},
         {"second transferid", on<Kodierung>([](Kodierung& k) {
              k.attach_transferid(new TransferID());
              std::unique_ptr<TransferID> second(new TransferID());  // stays ours when refused
@@ -192,8 +196,8 @@ TEST(ModelAssociations, EveryFailureCarriesItsNumberClassMethodAndMessage) {
 
 TEST(ModelAssociations, ModelReadingFailuresAreEXili) {
     const std::vector<AssocFailure> rows = {
-        {"unknown attribute", on<AttrDef>([](AttrDef& a) { a.findAttribut("Nr"); }), 6,
-         "AttrDef", "findAttribut", "kein Attribut <Nr> definiert"},
+        {"unknown attribute", on<AttrDef>([](AttrDef& a) { a.findAttribut("Nr"); }), 6, "AttrDef",
+         "findAttribut", "kein Attribut <Nr> definiert"},
         {"domain nowhere", on<TransferDef>([](TransferDef& t) { t.findWertebereich("Xy"); }), 3,
          "TransferDef", "findWertebereich", "Wertebereich <Xy> nicht definiert"},
     };

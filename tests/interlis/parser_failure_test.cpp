@@ -29,11 +29,12 @@ TEST(ActionFailures, PassThroughUnchangedWithoutAParseErrorMessage) {
         {"two tables with one name",
          inTopic("TABLE A = X: DATE; NO IDENT END A; TABLE A = Y: DATE; NO IDENT END A;"),
          "EXassoc", 1, "tabelle with duplicate key'A'"},
-        {"two domains with one name", withDomains("", "D = DATE; D = TEXT*2;", "TABLE A = X: D; NO IDENT END A;"),
-         "EXassoc", 1, "wertebereichdef with duplicate key"},
+        {"two domains with one name",
+         withDomains("", "D = DATE; D = TEXT*2;", "TABLE A = X: D; NO IDENT END A;"), "EXassoc", 1,
+         "wertebereichdef with duplicate key"},
         {"two DOMAIN sections in one topic",
-         inTopic("DOMAIN D = DATE; TABLE A = X: D; NO IDENT END A; DOMAIN E = DATE;"), "EXassoc",
-         3, "already a wertebereichdefmap attached"},
+         inTopic("DOMAIN D = DATE; TABLE A = X: D; NO IDENT END A; DOMAIN E = DATE;"), "EXassoc", 3,
+         "already a wertebereichdefmap attached"},
         {"relation to a later table",
          inTopic("TABLE B = R: -> A; NO IDENT END B; TABLE A = X: DATE; NO IDENT END A;"),
          "EXassoc", 2, "no tabelle with this key found'A'"},
@@ -56,7 +57,8 @@ TEST(ActionFailures, PassThroughUnchangedWithoutAParseErrorMessage) {
         {"relation inside a derived topic",
          "TRANSFER T; MODEL M TOPIC P = TABLE A = X: DATE; NO IDENT END A; END P. END M.\n"
          "DERIVATIVES D TOPIC Q = TABLE B = R: -> A; NO IDENT END B; END Q. END D.\n"
-         "FORMAT FREE; CODE BLANK = DEFAULT, UNDEFINED = DEFAULT, CONTINUE = DEFAULT; TID = ANY; END.",
+         "FORMAT FREE; CODE BLANK = DEFAULT, UNDEFINED = DEFAULT, CONTINUE = DEFAULT; TID = ANY; "
+         "END.",
          "EXassoc", 2, "no tabelle with this key found'A'"},
     };
     for (const ActionFailure& row : rows) {
@@ -85,7 +87,8 @@ std::string syntaxErrorOf(const std::string& model) {
     EXili e = thrown<EXili>([&] { readili(file.path(), nullptr); });
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(e.number, 5);
-    EXPECT_EQ(e.getMessage(), "INTERLIS-Datenmodell Datei <" + file.path() + "> nicht vollst\xE4ndig gelesen");
+    EXPECT_EQ(e.getMessage(),
+              "INTERLIS-Datenmodell Datei <" + file.path() + "> nicht vollst\xE4ndig gelesen");
     EXPECT_EQ(yyerr::instance().count(), before + 1);
     EXPECT_EQ(messages.messages.size(), 1u);
     return messages.messages.empty() ? std::string() : messages.messages[0];
@@ -99,32 +102,39 @@ struct SyntaxCase {
 
 TEST(SyntaxErrors, ReportedOnceWithTheLineOfTheTokenThatDidNotFit) {
     const std::vector<SyntaxCase> rows = {
-        {"missing semicolon after an attribute", inTopic("TABLE A =\nX: DATE\nY: DATE; NO IDENT END A;"),
-         "Zeile 6: parse error\n"},
+        {"missing semicolon after an attribute",
+         inTopic("TABLE A =\nX: DATE\nY: DATE; NO IDENT END A;"), "Zeile 6: parse error\n"},
         {"AREA without overlaps",
          inTopic("TABLE A = G: AREA WITH (STRAIGHTS) VERTEX COORD2 0 0 1 1;\nNO IDENT END A;"),
          "Zeile 4: parse error\n"},
-        {"table without identification", inTopic("TABLE A = X: DATE;\nEND A;"), "Zeile 5: parse error\n"},
+        {"table without identification", inTopic("TABLE A = X: DATE;\nEND A;"),
+         "Zeile 5: parse error\n"},
         {"topic without parts", inTopic(""), "Zeile 5: parse error\n"},
-        {"signed TEXT length", inTopic("TABLE A = X: TEXT*-3; NO IDENT END A;"), "Zeile 4: parse error\n"},
+        {"signed TEXT length", inTopic("TABLE A = X: TEXT*-3; NO IDENT END A;"),
+         "Zeile 4: parse error\n"},
         {"fraction as code value",
-         "TRANSFER T; MODEL M TOPIC P = TABLE A = X: DATE; NO IDENT END A; END P. END M.\nFORMAT FREE;\n"
+         "TRANSFER T; MODEL M TOPIC P = TABLE A = X: DATE; NO IDENT END A; END P. END M.\nFORMAT "
+         "FREE;\n"
          "CODE BLANK = 9.5, UNDEFINED = DEFAULT, CONTINUE = DEFAULT; TID = ANY; END.",
          "Zeile 3: parse error\n"},
-        {"scaled number", inTopic("TABLE A =\nX: [1S10..9S10];\nNO IDENT END A;"), "Zeile 5: parse error\n"},
+        {"scaled number", inTopic("TABLE A =\nX: [1S10..9S10];\nNO IDENT END A;"),
+         "Zeile 5: parse error\n"},
         {"end of input before CODE ends",
-         "TRANSFER T; MODEL M TOPIC P = TABLE A = X: DATE; NO IDENT END A; END P. END M.\nFORMAT FREE;\n"
+         "TRANSFER T; MODEL M TOPIC P = TABLE A = X: DATE; NO IDENT END A; END P. END M.\nFORMAT "
+         "FREE;\n"
          "CODE BLANK = DEFAULT, UNDEFINED = DEFAULT, CONTINUE = DEFAULT; TID = ANY;\n\n",
          "Zeile 5: parse error\n"},
-        {"token after the end", std::string(ilitest::kSmallestModel) + "\n\nEND.", "Zeile 3: parse error\n"},
+        {"token after the end", std::string(ilitest::kSmallestModel) + "\n\nEND.",
+         "Zeile 3: parse error\n"},
         {"empty file", "", "Zeile 1: parse error\n"},
         {"nested LINEATTR",
          inTopic("TABLE A = S: SURFACE WITH (STRAIGHTS) VERTEX COORD2 0 0 1 1 LINEATTR =\n"
-                 " T: SURFACE WITH (STRAIGHTS) VERTEX COORD2 0 0 1 1\n LINEATTR = U: DATE; NO IDENT END;\n"
+                 " T: SURFACE WITH (STRAIGHTS) VERTEX COORD2 0 0 1 1\n LINEATTR = U: DATE; NO "
+                 "IDENT END;\n"
                  " NO IDENT END;\nNO IDENT END A;"),
          "Zeile 6: parse error: LINEATTR inside LINEATTR\n"},
-        {"unterminated explanation",
-         inTopic("TABLE A = X: DATE // open\n\n"), "Zeile 13: parse error\n"},
+        {"unterminated explanation", inTopic("TABLE A = X: DATE // open\n\n"),
+         "Zeile 13: parse error\n"},
     };
     for (const SyntaxCase& row : rows) {
         SCOPED_TRACE(row.what);

@@ -73,8 +73,9 @@ TEST(ClosingNames, AreNotCompared) {
 }
 
 TEST(Tables, OptionalTableAndOptionalAttributesAreFlagged) {
-    auto td = readText(inTopic("TABLE B = Z: DATE; NO IDENT END B;\n"
-                               "OPTIONAL TABLE A = X: OPTIONAL DATE; Y: OPTIONAL -> B; NO IDENT END A;"));
+    auto td =
+        readText(inTopic("TABLE B = Z: DATE; NO IDENT END B;\n"
+                         "OPTIONAL TABLE A = X: OPTIONAL DATE; Y: OPTIONAL -> B; NO IDENT END A;"));
     const Tabelle& a = td->get_datenmodell().get_thema("P").get_tabelle("A");
     EXPECT_EQ(a.optional, 1);
     EXPECT_EQ(a.get_attrdef().findAttribut("X").optional, 1);
@@ -83,8 +84,9 @@ TEST(Tables, OptionalTableAndOptionalAttributesAreFlagged) {
 }
 
 TEST(Tables, AttributesKeepFileOrderAndTablesNameOrder) {
-    auto td = readText(inTopic("TABLE Zone = c: DATE; a: DATE; b: DATE; NO IDENT END Zone;\n"
-                               "TABLE Anlage = x: DATE; NO IDENT END Anlage;"));
+    auto td =
+        readText(inTopic("TABLE Zone = c: DATE; a: DATE; b: DATE; NO IDENT END Zone;\n"
+                         "TABLE Anlage = x: DATE; NO IDENT END Anlage;"));
     const Thema& p = td->get_datenmodell().get_thema("P");
     std::vector<std::string> attrs;
     for (Attribut* a : p.get_tabelle("Zone").get_attrdef().attribute) attrs.push_back(a->name);
@@ -93,8 +95,9 @@ TEST(Tables, AttributesKeepFileOrderAndTablesNameOrder) {
 }
 
 TEST(Relations, PointToAnEarlierTableOfTheTopic) {
-    auto td = readText(inTopic("TABLE A = X: DATE; NO IDENT END A;\n"
-                               "TABLE B = R: -> A // Art = x //; NO IDENT END B;"));
+    auto td =
+        readText(inTopic("TABLE A = X: DATE; NO IDENT END A;\n"
+                         "TABLE B = R: -> A // Art = x //; NO IDENT END B;"));
     const Thema& p = td->get_datenmodell().get_thema("P");
     const Attribut& r = p.get_tabelle("B").get_attrdef().findAttribut("R");
     EXPECT_FALSE(r.has_lokalattribut());
@@ -103,8 +106,9 @@ TEST(Relations, PointToAnEarlierTableOfTheTopic) {
 }
 
 TEST(Identifications, EachLineIsOneIdentDefInOrder) {
-    auto td = readText(inTopic("TABLE A = N: DATE; Nr: DATE; G: DATE;\n"
-                               "IDENT\n N, Nr;\n G;\nEND A;"));
+    auto td =
+        readText(inTopic("TABLE A = N: DATE; Nr: DATE; G: DATE;\n"
+                         "IDENT\n N, Nr;\n G;\nEND A;"));
     const AttrDef& def = tableA(*td);
     ASSERT_EQ(def.identdefs.size(), 2u);
     EXPECT_EQ(def.identdefs[0]->attribute,
@@ -130,10 +134,12 @@ TEST(Domains, AttributesNamingADomainShareItsTypeObject) {
 }
 
 TEST(Domains, ThreeLevelsWithInnerOnesWinning) {
-    auto td = readText(withDomains("Art = DATE; T = DATE;", "Art = HALIGNMENT; M = DATE;",
-                                   "DOMAIN Art = VALIGNMENT;\nTABLE A = X: Art; Y: M; Z: T; NO IDENT END A;"));
+    auto td = readText(
+        withDomains("Art = DATE; T = DATE;", "Art = HALIGNMENT; M = DATE;",
+                    "DOMAIN Art = VALIGNMENT;\nTABLE A = X: Art; Y: M; Z: T; NO IDENT END A;"));
     const AttrDef& def = tableA(*td);
-    EXPECT_EQ(dynamicType(def.findAttribut("X").get_lokalattribut().get_typ()), typeid(VertAlignment));
+    EXPECT_EQ(dynamicType(def.findAttribut("X").get_lokalattribut().get_typ()),
+              typeid(VertAlignment));
     EXPECT_EQ(&def.findAttribut("Y").get_lokalattribut().indirect->get_Definition(),
               &td->get_datenmodell().wertebereichdefmap->get_wertebereichdef("M"));
     EXPECT_EQ(&def.findAttribut("Z").get_lokalattribut().indirect->get_Definition(),
@@ -142,8 +148,9 @@ TEST(Domains, ThreeLevelsWithInnerOnesWinning) {
 }
 
 TEST(Domains, ALaterDomainOfTheSameSectionSeesTheEarlierOnes) {
-    auto td = readText(inTopic("DOMAIN Pt = COORD2 0 0 1 1;\n S = SURFACE WITH (STRAIGHTS) VERTEX Pt;\n"
-                               "TABLE A = X: S; NO IDENT END A;"));
+    auto td =
+        readText(inTopic("DOMAIN Pt = COORD2 0 0 1 1;\n S = SURFACE WITH (STRAIGHTS) VERTEX Pt;\n"
+                         "TABLE A = X: S; NO IDENT END A;"));
     const WertebereichDefMap& map = *td->get_datenmodell().get_thema("P").wertebereichdefmap;
     auto& surface = dynamic_cast<Einzelflaeche&>(map.get_wertebereichdef("S").get_attributtyp());
     EXPECT_EQ(&surface.stuetzpunkte->koordtyp->get_typ(),
@@ -179,7 +186,8 @@ TEST(SimpleTypes, CarryTheirBoundsInTheRightFields) {
 }
 
 TEST(SimpleTypes, AngleUnits) {
-    const std::pair<const char*, int> units[] = {{"RADIANS 0 6.2", 1}, {"GRADS 0 400", 2}, {"DEGREES 0.0 359.9", 3}};
+    const std::pair<const char*, int> units[] = {
+        {"RADIANS 0 6.2", 1}, {"GRADS 0 400", 2}, {"DEGREES 0.0 359.9", 3}};
     for (auto [type, unit] : units) {
         TypeOf<Winkel> w(type);
         EXPECT_EQ(w->einheit, unit) << type;
@@ -217,7 +225,8 @@ TEST(Enumerations, ElementsAreBuiltAfterTheirSubEnumeration) {
         if (c == "Element" || c == "Aufzaehlung") calls.push_back(c);
     EXPECT_EQ(calls, (std::vector<std::string>{"Element", "Aufzaehlung", "Element", "Element",
                                                "Aufzaehlung", "Element"}));
-    const auto& e = dynamic_cast<Aufzaehlung&>(tableA(*td).findAttribut("X").get_lokalattribut().get_typ());
+    const auto& e =
+        dynamic_cast<Aufzaehlung&>(tableA(*td).findAttribut("X").get_lokalattribut().get_typ());
     EXPECT_EQ(e.elemente[0]->name, "a");
     EXPECT_EQ(e.elemente[0]->unterAufzaehlung->elemente[0]->name, "b");
 }
@@ -238,7 +247,9 @@ TEST(Enumerations, AFewHundredLevelsParse) {
 }
 
 TEST(Lines, FormsVerticesAndOverlaps) {
-    TypeOf<Linientyp> line("POLYLINE WITH (STRAIGHTS, ARCS) VERTEX COORD2 0 0 10 10 BASE // b // WITHOUT OVERLAPS > 0.05");
+    TypeOf<Linientyp> line(
+        "POLYLINE WITH (STRAIGHTS, ARCS) VERTEX COORD2 0 0 10 10 BASE // b // WITHOUT OVERLAPS > "
+        "0.05");
     EXPECT_EQ(line->form->formen, 3);
     EXPECT_TRUE(line->form->kommentare.empty());
     EXPECT_EQ(line->form->linientyp, &*line);
@@ -261,9 +272,11 @@ TEST(Lines, FormsVerticesAndOverlaps) {
 }
 
 TEST(Lines, VertexDomainIsReferencedIndirectly) {
-    auto td = readText(withDomains("", "LK = COORD2 0 0 1 1;",
-                                   "TABLE A = X: POLYLINE WITH (STRAIGHTS) VERTEX LK; NO IDENT END A;"));
-    auto& line = dynamic_cast<Linientyp&>(tableA(*td).findAttribut("X").get_lokalattribut().get_typ());
+    auto td =
+        readText(withDomains("", "LK = COORD2 0 0 1 1;",
+                             "TABLE A = X: POLYLINE WITH (STRAIGHTS) VERTEX LK; NO IDENT END A;"));
+    auto& line =
+        dynamic_cast<Linientyp&>(tableA(*td).findAttribut("X").get_lokalattribut().get_typ());
     EXPECT_EQ(line.stuetzpunkte->koordtyp->direct, nullptr);
     EXPECT_EQ(&line.stuetzpunkte->koordtyp->indirect->get_Definition(),
               &td->get_datenmodell().wertebereichdefmap->get_wertebereichdef("LK"));
@@ -277,7 +290,8 @@ TEST(Surfaces, LineAttributesGoToTheSurfaceAndTheTableContinues) {
     ASSERT_EQ(def.attribute.size(), 2u);
     EXPECT_EQ(def.attribute[1]->name, "After");
     EXPECT_EQ(def.attribute[1]->attrdef, &def);
-    auto& surface = dynamic_cast<Einzelflaeche&>(def.findAttribut("S").get_lokalattribut().get_typ());
+    auto& surface =
+        dynamic_cast<Einzelflaeche&>(def.findAttribut("S").get_lokalattribut().get_typ());
     EXPECT_EQ(surface.schnittdef, nullptr);
     ASSERT_NE(surface.linattrDef, nullptr);
     ASSERT_EQ(surface.linattrDef->attribute.size(), 1u);
@@ -287,10 +301,10 @@ TEST(Surfaces, LineAttributesGoToTheSurfaceAndTheTableContinues) {
 }
 
 TEST(Surfaces, LineAttributesHaveTheirOwnIdentifications) {
-    auto td = readText(inTopic(
-        "TABLE A = G: AREA WITH (STRAIGHTS) VERTEX COORD2 0 0 1 1 WITHOUT OVERLAPS > 0.1\n"
-        "  LINEATTR = L: TEXT*4; M: OPTIONAL (x, y);\n  IDENT L; !! a comment\n  END;\n"
-        "K: DATE; IDENT K; END A;"));
+    auto td = readText(
+        inTopic("TABLE A = G: AREA WITH (STRAIGHTS) VERTEX COORD2 0 0 1 1 WITHOUT OVERLAPS > 0.1\n"
+                "  LINEATTR = L: TEXT*4; M: OPTIONAL (x, y);\n  IDENT L; !! a comment\n  END;\n"
+                "K: DATE; IDENT K; END A;"));
     const AttrDef& def = tableA(*td);
     auto& area = dynamic_cast<Gebiet&>(def.findAttribut("G").get_lokalattribut().get_typ());
     ASSERT_NE(area.schnittdef, nullptr);
@@ -303,7 +317,8 @@ TEST(Surfaces, LineAttributesHaveTheirOwnIdentifications) {
 }
 
 TEST(Surfaces, SurfaceMayHaveOverlaps) {
-    TypeOf<Einzelflaeche> s("SURFACE WITH (STRAIGHTS) VERTEX COORD2 0 0 1 1 WITHOUT OVERLAPS > 0.2");
+    TypeOf<Einzelflaeche> s(
+        "SURFACE WITH (STRAIGHTS) VERTEX COORD2 0 0 1 1 WITHOUT OVERLAPS > 0.2");
     ASSERT_NE(s->schnittdef, nullptr);
     EXPECT_EQ(s->linattrDef, nullptr);
     EXPECT_EQ(s->stuetzpunkte->flaechentyp, &*s);
@@ -315,9 +330,10 @@ std::string withTail(const std::string& format, const std::string& code) {
 }
 
 TEST(FormatAndCode, FixFormatSizesAndCodeValues) {
-    auto td = readText(withTail("FORMAT FIX WITH LINESIZE = 80, TIDSIZE = 12;",
-                                "CODE FONT = // Latin-1 //; BLANK = 0x5F, UNDEFINED = 64, CONTINUE = 0x20;\n"
-                                "  TID = I32; END."));
+    auto td = readText(
+        withTail("FORMAT FIX WITH LINESIZE = 80, TIDSIZE = 12;",
+                 "CODE FONT = // Latin-1 //; BLANK = 0x5F, UNDEFINED = 64, CONTINUE = 0x20;\n"
+                 "  TID = I32; END."));
     EXPECT_EQ(td->format->frei, 0);
     EXPECT_EQ(td->format->linesize, 80);
     EXPECT_EQ(td->format->tidsize, 12);
@@ -331,10 +347,13 @@ TEST(FormatAndCode, FixFormatSizesAndCodeValues) {
 }
 
 TEST(FormatAndCode, TidKinds) {
-    const std::pair<const char*, int> kinds[] = {{"I16", 1}, {"I32", 2}, {"ANY", 3}, {"// eigene //", 4}};
+    const std::pair<const char*, int> kinds[] = {
+        {"I16", 1}, {"I32", 2}, {"ANY", 3}, {"// eigene //", 4}};
     for (auto [kind, art] : kinds) {
-        auto td = readText(withTail("FORMAT FREE;", std::string("CODE BLANK = DEFAULT, UNDEFINED = DEFAULT, "
-                                                               "CONTINUE = DEFAULT; TID = ") + kind + "; END."));
+        auto td = readText(
+            withTail("FORMAT FREE;", std::string("CODE BLANK = DEFAULT, UNDEFINED = DEFAULT, "
+                                                 "CONTINUE = DEFAULT; TID = ") +
+                                         kind + "; END."));
         EXPECT_EQ(td->kodierung->transferid->art, art) << kind;
         EXPECT_EQ(td->kodierung->transferid->erklaerung, "");
     }
@@ -343,15 +362,18 @@ TEST(FormatAndCode, TidKinds) {
 TEST(ViewsAndDerivatives, AreCheckedButBuildNothing) {
     auto td = readText(
         "TRANSFER T; MODEL M DOMAIN LK = COORD2 0 0 1 1;\n"
-        "TOPIC P = TABLE A = X: DATE; G: SURFACE WITH (STRAIGHTS) VERTEX LK; NO IDENT END A; END P. END M.\n"
+        "TOPIC P = TABLE A = X: DATE; G: SURFACE WITH (STRAIGHTS) VERTEX LK; NO IDENT END A; END "
+        "P. END M.\n"
         "DERIVATIVES D DOMAIN DD = TEXT*3;\n"
-        "TOPIC P = TABLE B = X: DD; Y: LK; NO IDENT END B; TABLE C = R: -> B; NO IDENT END C; END P.\n"
+        "TOPIC P = TABLE B = X: DD; Y: LK; NO IDENT END B; TABLE C = R: -> B; NO IDENT END C; END "
+        "P.\n"
         "TOPIC Q = DOMAIN QD = DATE; TABLE B = Z: QD; IDENT Z; END B; END Q.\n"
         "END D.\n"
         "VIEW V P.A: VERTEXINFO G // x //, WITH PERIPHERY G, CONTOUR G WITH PERIPHERY, <- P.A;\n"
         "  P.A: CONTOUR G; END V.\n"
         "VIEW W END W.\n"
-        "FORMAT FREE; CODE BLANK = DEFAULT, UNDEFINED = DEFAULT, CONTINUE = DEFAULT; TID = ANY; END.");
+        "FORMAT FREE; CODE BLANK = DEFAULT, UNDEFINED = DEFAULT, CONTINUE = DEFAULT; TID = ANY; "
+        "END.");
     const DatenModell& model = td->get_datenmodell();
     ASSERT_EQ(model.themen.size(), 1u);
     EXPECT_EQ(model.get_thema("P").tabellen.size(), 1u);

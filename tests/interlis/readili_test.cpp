@@ -1,7 +1,6 @@
 // Loading model files: open and read failures, text-mode line ends, and clean state between
 // reads.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include "ili_test_util.h"
@@ -17,8 +16,10 @@ TEST(ReadiliFiles, AMissingFileFailsWithEXili4NamingThePath) {
     const std::string path = "/nonexistent/dir/model.ili";
     EXili e = thrown<EXili>([&] { readili(path, nullptr); });
     EXPECT_EQ(e.number, 4);
-    EXPECT_EQ(e.getMessage(), "Kann INTERLIS-Datenmodell Datei <" + path + "> nicht zum lesen \xF6" "ffnen"
-                              " (die Datei oder ein Ordner des Pfads existiert nicht)");
+    EXPECT_EQ(e.getMessage(), "Kann INTERLIS-Datenmodell Datei <" + path +
+                                  "> nicht zum lesen \xF6"
+                                  "ffnen"
+                                  " (die Datei oder ein Ordner des Pfads existiert nicht)");
     EXPECT_EQ(e.className, "");
     EXPECT_EQ(e.methodName, "readili");
     EXPECT_EQ(e.file, "parse");
@@ -40,7 +41,8 @@ TEST(ReadiliFiles, SyntaxErrorOnTheEleventhLine) {
     const int before = yyerr::instance().count();
     ilitest::TempModel file(
         "TRANSFER T;\nMODEL M\nTOPIC P =\nTABLE A =\nX: DATE;\nNO IDENT\nEND A;\nEND P.\nEND M.\n"
-        "FORMAT FREE;\nCODE BLANK = DEFAULT UNDEFINED = DEFAULT, CONTINUE = DEFAULT;\nTID = ANY;\nEND.\n");
+        "FORMAT FREE;\nCODE BLANK = DEFAULT UNDEFINED = DEFAULT, CONTINUE = DEFAULT;\nTID = "
+        "ANY;\nEND.\n");
     EXili e = thrown<EXili>([&] { readili(file.path(), nullptr); });
     EXPECT_EQ(e.number, 5);
     EXPECT_EQ(e.className, "");
@@ -51,8 +53,10 @@ TEST(ReadiliFiles, SyntaxErrorOnTheEleventhLine) {
 
 TEST(ReadiliFiles, WindowsLineEndsNoFinalNewlineAndCtrlZ) {
     auto td = readText(
-        "TRANSFER T;\r\nMODEL M\r\n\tTOPIC P =\r\n  TABLE A = X: TEXT*3; NO IDENT END A;\r\nEND P.\r\n"
-        "END M.\r\nFORMAT FREE;\r\nCODE BLANK = DEFAULT, UNDEFINED = DEFAULT, CONTINUE = DEFAULT;\r\n"
+        "TRANSFER T;\r\nMODEL M\r\n\tTOPIC P =\r\n  TABLE A = X: TEXT*3; NO IDENT END A;\r\nEND "
+        "P.\r\n"
+        "END M.\r\nFORMAT FREE;\r\nCODE BLANK = DEFAULT, UNDEFINED = DEFAULT, CONTINUE = "
+        "DEFAULT;\r\n"
         "TID = ANY;\r\nEND.\x1A garbage that text mode never delivers");
     EXPECT_TRUE(td->get_datenmodell().get_thema("P").has_tabelle("A"));
 }
@@ -67,21 +71,25 @@ TEST(ReadiliFiles, CrLfLinesAreCountedOnce) {
 TEST(ReadiliState, ABrokenModelThenACorrectOneThenAnotherBrokenOne) {
     ilitest::CollectedMessages messages;
     EXPECT_THROW(readText("TRANSFER T;\nMODEL M\nTOPIC P =\nTABLE A = X: DATE NO IDENT"), EXili);
-    EXPECT_THROW(readText(ilitest::inTopic("TABLE A = X: TEXT*3; NO IDENT END A; TABLE A = Y: DATE; "
-                                           "NO IDENT END A;")),
-                 EXassoc);
+    EXPECT_THROW(
+        readText(ilitest::inTopic("TABLE A = X: TEXT*3; NO IDENT END A; TABLE A = Y: DATE; "
+                                  "NO IDENT END A;")),
+        EXassoc);
     auto td = readText(ilitest::kSmallestModel);
-    EXPECT_EQ(td->get_datenmodell().get_thema("P").get_tabelle("A").get_attrdef().attribute.size(), 1u);
+    EXPECT_EQ(td->get_datenmodell().get_thema("P").get_tabelle("A").get_attrdef().attribute.size(),
+              1u);
     EXPECT_EQ(td->name, "T");
     EXPECT_THROW(readText("TRANSFER T;\nMODEL"), EXili);
-    EXPECT_EQ(messages.messages, (std::vector<std::string>{"Zeile 4: parse error\n", "Zeile 2: parse error\n"}));
+    EXPECT_EQ(messages.messages,
+              (std::vector<std::string>{"Zeile 4: parse error\n", "Zeile 2: parse error\n"}));
 }
 
 TEST(ReadiliState, IllegalCharactersAreReadAsIfAbsent) {
     testing::internal::CaptureStderr();
     ilitest::CollectedMessages messages;
     auto td = readText(ilitest::inTopic("TABLE A = X: TEXT*3 ?; NO IDENT END A; \xE4"));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "unzulaessige Zeichen\nunzulaessige Zeichen\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "unzulaessige Zeichen\nunzulaessige Zeichen\n");
     EXPECT_TRUE(messages.messages.empty());
     EXPECT_TRUE(td->get_datenmodell().get_thema("P").has_tabelle("A"));
 }

@@ -30,8 +30,9 @@ std::function<void()> twice(Attach attach) {
 
 TEST(TypeLinks, SecondAttachThrowsAssoc3WithItsOwnMessage) {
     const std::vector<SecondAttach> rows = {
-        {"polyline vertices",
-         twice<Linientyp, Stuetzpunkte>([](Linientyp& l, Stuetzpunkte* p) { l.attach_stuetzpunkte(p); }),
+        {"polyline vertices", twice<Linientyp, Stuetzpunkte>([](Linientyp& l, Stuetzpunkte* p) {
+             l.attach_stuetzpunkte(p);
+         }),
          "Linientyp", "attach_stuetzpunkte", "already a stuetzpunkte attached"},
         {"polyline overlaps",
          twice<Linientyp, SchnittDef>([](Linientyp& l, SchnittDef* p) { l.attach_schnittdef(p); }),
@@ -39,7 +40,8 @@ TEST(TypeLinks, SecondAttachThrowsAssoc3WithItsOwnMessage) {
         {"polyline form", twice<Linientyp, Form>([](Linientyp& l, Form* p) { l.attach_form(p); }),
          "Linientyp", "attach_form", "already a form attached"},
         {"surface vertices",
-         twice<Einzelflaeche, Stuetzpunkte>([](Einzelflaeche& s, Stuetzpunkte* p) { s.attach_stuetzpunkte(p); }),
+         twice<Einzelflaeche, Stuetzpunkte>(
+             [](Einzelflaeche& s, Stuetzpunkte* p) { s.attach_stuetzpunkte(p); }),
          "Flaechentyp", "attach_stuetzpunkte", "already a stuetzpunkte attached"},
         {"area line attributes",
          twice<Gebiet, AttrDef>([](Gebiet& g, AttrDef* p) { g.attach_linattrDef(p); }),
@@ -50,11 +52,13 @@ TEST(TypeLinks, SecondAttachThrowsAssoc3WithItsOwnMessage) {
         {"surface form",
          twice<Einzelflaeche, Form>([](Einzelflaeche& s, Form* p) { s.attach_form(p); }),
          "Flaechentyp", "attach_form", "already a form attached"},
-        {"vertex type",
-         twice<Stuetzpunkte, LokalAttribut>([](Stuetzpunkte& s, LokalAttribut* p) { s.attach_koordtyp(p); }),
+        {"vertex type", twice<Stuetzpunkte, LokalAttribut>([](Stuetzpunkte& s, LokalAttribut* p) {
+             s.attach_koordtyp(p);
+         }),
          "Stuetzpunkte", "attach_koordtyp", "already a koordtyp attached"},
-        {"sub-enumeration",
-         twice<Element, Aufzaehlung>([](Element& e, Aufzaehlung* p) { e.attach_unterAufzaehlung(p); }),
+        {"sub-enumeration", twice<Element, Aufzaehlung>([](Element& e, Aufzaehlung* p) {
+             e.attach_unterAufzaehlung(p);
+         }),
          "Element", "attach_unterAufzaehlung", "already a unterAufzaehlung attached"},
     };
     for (const SecondAttach& row : rows) {

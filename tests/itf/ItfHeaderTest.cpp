@@ -2,22 +2,20 @@
 
 #include <string>
 
-#include "basics/bxex.h"
-#include "itf/ItfHeader.h"
 #include "MessageLog.h"
 #include "TempFile.h"
+#include "basics/bxex.h"
+#include "itf/ItfHeader.h"
 
 namespace {
 
-ItfHeader readFrom(const std::string& content, ItfHeader header = {})
-{
+ItfHeader readFrom(const std::string& content, ItfHeader header = {}) {
     TempFile file(content);
     ITFfile::readHeader(file.path(), header);
     return header;
 }
 
-TEST(ItfHeader, StartsEmpty)
-{
+TEST(ItfHeader, StartsEmpty) {
     ItfHeader h;
     EXPECT_EQ(h.description, "");
     EXPECT_EQ(h.modelName, "");
@@ -25,8 +23,7 @@ TEST(ItfHeader, StartsEmpty)
     EXPECT_EQ(h.modelSource, 0);
 }
 
-TEST(ItfHeader, DescriptionAndModelName)
-{
+TEST(ItfHeader, DescriptionAndModelName) {
     const ItfHeader h = readFrom("SCNT\nerste\n\tzweite\n////\nMTID INTERLIS1\nMODL M\n");
     EXPECT_EQ(h.description, "erste\tzweite");
     EXPECT_EQ(h.modelName, "INTERLIS1");
@@ -34,22 +31,22 @@ TEST(ItfHeader, DescriptionAndModelName)
     EXPECT_EQ(h.modelText, "");
 }
 
-TEST(ItfHeader, ModelTextKeepsItsLines)
-{
-    const ItfHeader h = readFrom("SCNT\r\nd\r\n////\r\nMOTR\r\nTRANSFER T;\r\nMODEL M !! c\r\n////\r\nMODL M\r\n");
+TEST(ItfHeader, ModelTextKeepsItsLines) {
+    const ItfHeader h =
+        readFrom("SCNT\r\nd\r\n////\r\nMOTR\r\nTRANSFER T;\r\nMODEL M !! c\r\n////\r\nMODL M\r\n");
     EXPECT_EQ(h.description, "d");
     EXPECT_EQ(h.modelText, "TRANSFER T;\nMODEL M !! c");
     EXPECT_EQ(h.modelSource, 2);
     EXPECT_EQ(h.modelName, "");
 }
 
-TEST(ItfHeader, FieldsNotFoundKeepTheirValues)
-{
+TEST(ItfHeader, FieldsNotFoundKeepTheirValues) {
     ItfHeader before;
     before.description = "alt";
     before.modelName = "Alt";
     before.modelSource = 1;
-    for (const char* content : {"MODL M\nSCNT\nx\n////\nMTID N\n", "SCNT\nnie geschlossen\nMTID N\n", ""}) {
+    for (const char* content :
+         {"MODL M\nSCNT\nx\n////\nMTID N\n", "SCNT\nnie geschlossen\nMTID N\n", ""}) {
         const ItfHeader h = readFrom(content, before);
         EXPECT_EQ(h.description, "alt") << content;
         EXPECT_EQ(h.modelName, "Alt") << content;
@@ -57,31 +54,27 @@ TEST(ItfHeader, FieldsNotFoundKeepTheirValues)
     }
 }
 
-TEST(ItfHeader, DescriptionWithoutModelLineAssignsOnlyTheDescription)
-{
+TEST(ItfHeader, DescriptionWithoutModelLineAssignsOnlyTheDescription) {
     const ItfHeader h = readFrom("SCNT\nx\n////\nMODL M\nMTID N\n");
     EXPECT_EQ(h.description, "x");
     EXPECT_EQ(h.modelSource, 0);
     EXPECT_EQ(h.modelName, "");
 }
 
-TEST(ItfHeader, UnclosedModelTextAssignsNoModel)
-{
+TEST(ItfHeader, UnclosedModelTextAssignsNoModel) {
     const ItfHeader h = readFrom("SCNT\nx\n////\nMOTR\nMODEL M\n");
     EXPECT_EQ(h.description, "x");
     EXPECT_EQ(h.modelSource, 0);
 }
 
-TEST(ItfHeader, ContinuationMessageMayArrive)
-{
+TEST(ItfHeader, ContinuationMessageMayArrive) {
     MessageLog log;
     const ItfHeader h = readFrom("SCNT\nx\n////\nMTID A\\\nB\n");
     EXPECT_EQ(h.modelName, "AB");
     EXPECT_EQ(log.errors(), 1);
 }
 
-TEST(ItfHeader, MissingFileThrowsOpenFailed)
-{
+TEST(ItfHeader, MissingFileThrowsOpenFailed) {
     ItfHeader h;
     h.description = "bleibt";
     const std::string name = "/nonexistent/dir/x.itf";

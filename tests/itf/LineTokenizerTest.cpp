@@ -9,8 +9,7 @@
 namespace {
 
 // The tokens of a line, undefined ones shown as "<null>".
-std::vector<std::string> tokensOf(const LineTokenizer& t)
-{
+std::vector<std::string> tokensOf(const LineTokenizer& t) {
     std::vector<std::string> out;
     for (int i = 0; i < t.size(); ++i)
         out.push_back(t.isNull(i) ? "<null>" : std::string(t.get(i)));
@@ -25,8 +24,7 @@ struct SplitCase {
 
 class LineTokenizerSplit : public ::testing::TestWithParam<SplitCase> {};
 
-TEST_P(LineTokenizerSplit, YieldsTheValues)
-{
+TEST_P(LineTokenizerSplit, YieldsTheValues) {
     LineTokenizer t;
     t.setLine(GetParam().line);
     EXPECT_EQ(tokensOf(t), GetParam().tokens);
@@ -34,22 +32,18 @@ TEST_P(LineTokenizerSplit, YieldsTheValues)
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, LineTokenizerSplit,
-    ::testing::Values(
-        SplitCase{"OBJE 1 a", {"OBJE", "1", "a"}},
-        SplitCase{"  OBJE \t\t 1    a  \t", {"OBJE", "1", "a"}},
-        SplitCase{"", {}},
-        SplitCase{"   \t  ", {}},
-        SplitCase{"OBJE @ x", {"OBJE", "<null>", "x"}},
-        SplitCase{"OBJE @x", {"OBJE", "<null>", "x"}},
-        SplitCase{"OBJE @@", {"OBJE", "<null>", "<null>"}},
-        SplitCase{"OBJE a@b", {"OBJE", "a@b"}},
-        SplitCase{"OBJE Haupt_strasse", {"OBJE", "Haupt_strasse"}},
-        SplitCase{"OBJE @", {"OBJE", "<null>"}},
-        SplitCase{"OBJE \xE4\xF6\xFC", {"OBJE", "\xE4\xF6\xFC"}},
-        SplitCase{"OBJE\ra", {"OBJE\ra"}}));
+    ::testing::Values(SplitCase{"OBJE 1 a", {"OBJE", "1", "a"}},
+                      SplitCase{"  OBJE \t\t 1    a  \t", {"OBJE", "1", "a"}}, SplitCase{"", {}},
+                      SplitCase{"   \t  ", {}}, SplitCase{"OBJE @ x", {"OBJE", "<null>", "x"}},
+                      SplitCase{"OBJE @x", {"OBJE", "<null>", "x"}},
+                      SplitCase{"OBJE @@", {"OBJE", "<null>", "<null>"}},
+                      SplitCase{"OBJE a@b", {"OBJE", "a@b"}},
+                      SplitCase{"OBJE Haupt_strasse", {"OBJE", "Haupt_strasse"}},
+                      SplitCase{"OBJE @", {"OBJE", "<null>"}},
+                      SplitCase{"OBJE \xE4\xF6\xFC", {"OBJE", "\xE4\xF6\xFC"}},
+                      SplitCase{"OBJE\ra", {"OBJE\ra"}}));
 
-TEST(LineTokenizer, GetOfAnUndefinedTokenThrowsWithItsIndex)
-{
+TEST(LineTokenizer, GetOfAnUndefinedTokenThrowsWithItsIndex) {
     LineTokenizer t;
     t.setLine("OBJE 1 @ x");
     try {
@@ -65,8 +59,7 @@ TEST(LineTokenizer, GetOfAnUndefinedTokenThrowsWithItsIndex)
     EXPECT_EQ(t.get(3), "x");
 }
 
-TEST(LineTokenizer, AnIndexPastTheLastTokenIsUndefined)
-{
+TEST(LineTokenizer, AnIndexPastTheLastTokenIsUndefined) {
     LineTokenizer t;
     t.setLine("OBJE 1");
     for (int index : {2, 3, 1000, -1}) {
@@ -81,8 +74,7 @@ TEST(LineTokenizer, AnIndexPastTheLastTokenIsUndefined)
     }
 }
 
-TEST(LineTokenizer, ALaterLineReplacesEveryToken)
-{
+TEST(LineTokenizer, ALaterLineReplacesEveryToken) {
     LineTokenizer t;
     t.setLine("OBJE 1 2 3 4 5 6");
     t.setLine("ELIN");
@@ -90,8 +82,7 @@ TEST(LineTokenizer, ALaterLineReplacesEveryToken)
     EXPECT_TRUE(t.isNull(1));
 }
 
-TEST(LineTokenizer, KeepsItsOwnCopyOfTheLine)
-{
+TEST(LineTokenizer, KeepsItsOwnCopyOfTheLine) {
     LineTokenizer t;
     std::string line = "OBJE 17";
     t.setLine(line);

@@ -8,8 +8,7 @@
 
 class MessageLog : public yyerrSubscriber {
 public:
-    MessageLog()
-    {
+    MessageLog() {
         yyerr::instance().clear();
         yyerr::instance().subscribe(*this);
     }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "itf/Scanner.h"
 #include "MessageLog.h"
+#include "itf/Scanner.h"
 
 namespace {
 
@@ -18,8 +18,7 @@ struct ScannedLine {
     bool operator==(const ScannedLine&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const ScannedLine& l)
-{
+std::ostream& operator<<(std::ostream& os, const ScannedLine& l) {
     return os << "{" << l.code << ", \"" << l.text << "\", " << l.lineNumber << "}";
 }
 
@@ -28,8 +27,7 @@ std::ostream& operator<<(std::ostream& os, const ScannedLine& l)
 class ScannerTest : public ::testing::TestWithParam<std::size_t> {
 protected:
     // Reads logical lines with next() until the end.
-    std::vector<ScannedLine> scan(const std::string& content)
-    {
+    std::vector<ScannedLine> scan(const std::string& content) {
         in_.clear();
         in_.str(content);
         scanner_ = std::make_unique<Scanner>(GetParam());
@@ -49,10 +47,10 @@ protected:
     MessageLog log_;
 };
 
-INSTANTIATE_TEST_SUITE_P(BlockSizes, ScannerTest, ::testing::Values(1, 2, 3, 7, Scanner::defaultBlockSize));
+INSTANTIATE_TEST_SUITE_P(BlockSizes, ScannerTest,
+                         ::testing::Values(1, 2, 3, 7, Scanner::defaultBlockSize));
 
-TEST_P(ScannerTest, EmptyFileHasNoLineAndCountsOne)
-{
+TEST_P(ScannerTest, EmptyFileHasNoLineAndCountsOne) {
     EXPECT_TRUE(scan("").empty());
     EXPECT_FALSE(scanner_->hasLine());
     EXPECT_EQ(scanner_->lineNumber(), 1);
@@ -61,77 +59,73 @@ TEST_P(ScannerTest, EmptyFileHasNoLineAndCountsOne)
     EXPECT_EQ(text, "");
 }
 
-TEST_P(ScannerTest, FileEndingWithLineFeedCountsOneMore)
-{
+TEST_P(ScannerTest, FileEndingWithLineFeedCountsOneMore) {
     const auto lines = scan("MODL M\nEMOD\nENDE\n");
-    EXPECT_EQ(lines, (std::vector<ScannedLine>{
-                         {Scanner::MODL, "MODL M", 1}, {Scanner::EMOD, "EMOD", 2}, {Scanner::ENDE, "ENDE", 3}}));
+    EXPECT_EQ(lines, (std::vector<ScannedLine>{{Scanner::MODL, "MODL M", 1},
+                                               {Scanner::EMOD, "EMOD", 2},
+                                               {Scanner::ENDE, "ENDE", 3}}));
     EXPECT_EQ(scanner_->lineNumber(), 4);
     // At the end, next keeps reporting no line.
     scanner_->next();
     EXPECT_FALSE(scanner_->hasLine());
 }
 
-TEST_P(ScannerTest, LastLineWithoutLineFeedIsDelivered)
-{
+TEST_P(ScannerTest, LastLineWithoutLineFeedIsDelivered) {
     const auto lines = scan("EMOD\nENDE");
-    EXPECT_EQ(lines, (std::vector<ScannedLine>{{Scanner::EMOD, "EMOD", 1}, {Scanner::ENDE, "ENDE", 2}}));
+    EXPECT_EQ(lines,
+              (std::vector<ScannedLine>{{Scanner::EMOD, "EMOD", 1}, {Scanner::ENDE, "ENDE", 2}}));
 }
 
-TEST_P(ScannerTest, CodesComeFromTheFirstFourCharacters)
-{
+TEST_P(ScannerTest, CodesComeFromTheFirstFourCharacters) {
     const auto lines = scan("scnt\nOBJEKT 1\nOBJ\n\n////\nTABLX\n  OBJE\n");
     std::vector<int> codes;
-    for (const auto& l : lines)
-        codes.push_back(l.code);
-    EXPECT_EQ(codes, (std::vector<int>{Scanner::OTHER, Scanner::OBJE, Scanner::OTHER, Scanner::OTHER,
-                                       Scanner::BLOCK_END, Scanner::TABL, Scanner::OTHER}));
+    for (const auto& l : lines) codes.push_back(l.code);
+    EXPECT_EQ(codes,
+              (std::vector<int>{Scanner::OTHER, Scanner::OBJE, Scanner::OTHER, Scanner::OTHER,
+                                Scanner::BLOCK_END, Scanner::TABL, Scanner::OTHER}));
 }
 
-TEST_P(ScannerTest, ContinuationJoinsLinesAndCountsBoth)
-{
+TEST_P(ScannerTest, ContinuationJoinsLinesAndCountsBoth) {
     const auto lines = scan("OBJE 1 a\\\nCONT b c\nETAB\n");
-    EXPECT_EQ(lines, (std::vector<ScannedLine>{{Scanner::OBJE, "OBJE 1 ab c", 2}, {Scanner::ETAB, "ETAB", 3}}));
+    EXPECT_EQ(lines, (std::vector<ScannedLine>{{Scanner::OBJE, "OBJE 1 ab c", 2},
+                                               {Scanner::ETAB, "ETAB", 3}}));
     EXPECT_TRUE(log_.messages.empty());
 }
 
-TEST_P(ScannerTest, ContinuationKeepsBlanksBeforeTheMarkAndDropsThoseAfterIt)
-{
+TEST_P(ScannerTest, ContinuationKeepsBlanksBeforeTheMarkAndDropsThoseAfterIt) {
     const auto lines = scan("OBJE 1  \\   \nCONT x\n");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].text, "OBJE 1  x");
 }
 
-TEST_P(ScannerTest, ContinuationMayGoOnOverSeveralLines)
-{
+TEST_P(ScannerTest, ContinuationMayGoOnOverSeveralLines) {
     const auto lines = scan("OBJE 1\\\nCONT 2\\\nCONT 3\r\nETAB\n");
-    EXPECT_EQ(lines, (std::vector<ScannedLine>{{Scanner::OBJE, "OBJE 123", 3}, {Scanner::ETAB, "ETAB", 4}}));
+    EXPECT_EQ(lines, (std::vector<ScannedLine>{{Scanner::OBJE, "OBJE 123", 3},
+                                               {Scanner::ETAB, "ETAB", 4}}));
 }
 
-TEST_P(ScannerTest, ContinuationMarkBeforeCrLfCounts)
-{
+TEST_P(ScannerTest, ContinuationMarkBeforeCrLfCounts) {
     const auto lines = scan("OBJE 1 \\\r\nCONT 2\r\n");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].text, "OBJE 1 2");
 }
 
-TEST_P(ScannerTest, TextAfterTheLastMarkMeansNoContinuation)
-{
+TEST_P(ScannerTest, TextAfterTheLastMarkMeansNoContinuation) {
     const auto lines = scan("OBJE a\\b\nCONT x\n");
-    EXPECT_EQ(lines, (std::vector<ScannedLine>{{Scanner::OBJE, "OBJE a\\b", 1}, {Scanner::OTHER, "CONT x", 2}}));
+    EXPECT_EQ(lines, (std::vector<ScannedLine>{{Scanner::OBJE, "OBJE a\\b", 1},
+                                               {Scanner::OTHER, "CONT x", 2}}));
 }
 
-TEST_P(ScannerTest, ContinuationLineWithoutContIsReportedAndKeptWhole)
-{
+TEST_P(ScannerTest, ContinuationLineWithoutContIsReportedAndKeptWhole) {
     const auto lines = scan("MODL M\nOBJE 1 \\\nxyz 2\n");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1].text, "OBJE 1 xyz 2");
-    EXPECT_EQ(log_.messages, std::vector<std::string>{"Zeile 3: Fortsetzungszeile ohne Kennung <CONT >"});
+    EXPECT_EQ(log_.messages,
+              std::vector<std::string>{"Zeile 3: Fortsetzungszeile ohne Kennung <CONT >"});
     EXPECT_EQ(log_.errors(), 1);
 }
 
-TEST_P(ScannerTest, DescriptionBlockIsJoinedWithoutSeparator)
-{
+TEST_P(ScannerTest, DescriptionBlockIsJoinedWithoutSeparator) {
     in_.str("SCNT\nerste Zeile\n\tzweite\n////rest\nMTID M\n");
     Scanner s(GetParam());
     s.open(in_);
@@ -145,8 +139,7 @@ TEST_P(ScannerTest, DescriptionBlockIsJoinedWithoutSeparator)
     EXPECT_EQ(s.code(), Scanner::MTID);
 }
 
-TEST_P(ScannerTest, ModelTextBlockKeepsItsLineBreaks)
-{
+TEST_P(ScannerTest, ModelTextBlockKeepsItsLineBreaks) {
     in_.str("MOTR\r\nMODEL M !! comment\r\nTOPIC T =\r\n////\r\n");
     Scanner s(GetParam());
     s.open(in_);
@@ -155,8 +148,7 @@ TEST_P(ScannerTest, ModelTextBlockKeepsItsLineBreaks)
     EXPECT_EQ(s.line(), "MODEL M !! comment\nTOPIC T =");
 }
 
-TEST_P(ScannerTest, BlockTakesLinesVerbatim)
-{
+TEST_P(ScannerTest, BlockTakesLinesVerbatim) {
     // No continuation handling and no line codes inside a block.
     in_.str("SCNT\nab \\\nENDE\n////\n");
     Scanner s(GetParam());
@@ -166,8 +158,7 @@ TEST_P(ScannerTest, BlockTakesLinesVerbatim)
     EXPECT_TRUE(log_.messages.empty());
 }
 
-TEST_P(ScannerTest, UnclosedBlockEndsTheInput)
-{
+TEST_P(ScannerTest, UnclosedBlockEndsTheInput) {
     in_.str("SCNT\nab\ncd\n");
     Scanner s(GetParam());
     s.open(in_);
@@ -176,29 +167,28 @@ TEST_P(ScannerTest, UnclosedBlockEndsTheInput)
     EXPECT_EQ(s.position(), -1);
 }
 
-TEST_P(ScannerTest, CrLfBecomesLfButALoneCrStays)
-{
+TEST_P(ScannerTest, CrLfBecomesLfButALoneCrStays) {
     const auto lines = scan("OBJE a\r\nOBJE b\rc\n\r\n");
-    EXPECT_EQ(lines, (std::vector<ScannedLine>{
-                         {Scanner::OBJE, "OBJE a", 1}, {Scanner::OBJE, "OBJE b\rc", 2}, {Scanner::OTHER, "", 3}}));
+    EXPECT_EQ(lines, (std::vector<ScannedLine>{{Scanner::OBJE, "OBJE a", 1},
+                                               {Scanner::OBJE, "OBJE b\rc", 2},
+                                               {Scanner::OTHER, "", 3}}));
 }
 
-TEST_P(ScannerTest, CtrlZEndsTheInput)
-{
-    EXPECT_EQ(scan("EMOD\n\x1A" "ENDE\n"), (std::vector<ScannedLine>{{Scanner::EMOD, "EMOD", 1}}));
+TEST_P(ScannerTest, CtrlZEndsTheInput) {
+    EXPECT_EQ(scan("EMOD\n\x1A"
+                   "ENDE\n"),
+              (std::vector<ScannedLine>{{Scanner::EMOD, "EMOD", 1}}));
     EXPECT_EQ(scan("ENDE\x1Ajunk\n"), (std::vector<ScannedLine>{{Scanner::ENDE, "ENDE", 1}}));
 }
 
-TEST_P(ScannerTest, LongLinesSpanManyBlocks)
-{
+TEST_P(ScannerTest, LongLinesSpanManyBlocks) {
     const std::string value(10000, 'x');
     const auto lines = scan("OBJE " + value + "\r\nETAB\n");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].text, "OBJE " + value);
 }
 
-TEST_P(ScannerTest, PositionIsTheByteOffsetOfTheNextUnreadCharacter)
-{
+TEST_P(ScannerTest, PositionIsTheByteOffsetOfTheNextUnreadCharacter) {
     in_.str("SCNT\r\nx\r\n////\r\nMTID M\n");
     Scanner s(GetParam());
     EXPECT_EQ(s.position(), 0);  // no input yet
@@ -213,14 +203,12 @@ TEST_P(ScannerTest, PositionIsTheByteOffsetOfTheNextUnreadCharacter)
     EXPECT_EQ(s.position(), -1);
 }
 
-TEST(ScannerLookup, EveryKeywordHasItsCode)
-{
+TEST(ScannerLookup, EveryKeywordHasItsCode) {
     const char* keywords[] = {"SCNT", "MOTR", "MTID", "ENDE", "////", "MODL", "EMOD", "TOPI",
                               "ETOP", "TABL", "ETAB", "OBJE", "PERI", "STPT", "ELIN", "LIPT",
                               "ARCP", "EFLA", "EDGE", "EEDG", "LATT", "TABA", "SOBJ", "ETBA"};
     int code = 1;
-    for (const char* k : keywords)
-        EXPECT_EQ(Scanner::lookup(k), code++) << k;
+    for (const char* k : keywords) EXPECT_EQ(Scanner::lookup(k), code++) << k;
     for (const char* other : {"", "OBJ", "OBJEX", "obje", "CONT", "Obje"})
         EXPECT_EQ(Scanner::lookup(other), Scanner::OTHER) << other;
 }
@@ -236,9 +224,9 @@ public:
     std::size_t pulled = 0;
 
 protected:
-    std::streamsize xsgetn(char* s, std::streamsize n) override
-    {
-        const std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(n), content_.size() - pulled);
+    std::streamsize xsgetn(char* s, std::streamsize n) override {
+        const std::size_t take =
+            std::min<std::size_t>(static_cast<std::size_t>(n), content_.size() - pulled);
         content_.copy(s, take, pulled);
         pulled += take;
         return static_cast<std::streamsize>(take);
@@ -249,8 +237,7 @@ private:
     std::string content_;
 };
 
-TEST(ScannerInput, ReadsInBlocksAndNoFurtherThanItNeeds)
-{
+TEST(ScannerInput, ReadsInBlocksAndNoFurtherThanItNeeds) {
     std::string content = "SCNT\nx\n////\nMTID M\n";
     content += std::string(1000000, 'x');
     CountingBuffer buffer(content);

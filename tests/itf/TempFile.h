@@ -1,26 +1,25 @@
 // A file in the temporary directory that is removed again at the end of a test.
 #pragma once
 
+#include <unistd.h>
+
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
-
 class TempFile {
 public:
-    explicit TempFile(const std::string& content, const std::string& extension = ".itf")
-    {
+    explicit TempFile(const std::string& content, const std::string& extension = ".itf") {
         static std::atomic<int> counter{0};
-        path_ = (std::filesystem::temp_directory_path() /
-                 ("kv_itf_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + extension))
-                    .string();
+        path_ =
+            (std::filesystem::temp_directory_path() / ("kv_itf_test_" + std::to_string(::getpid()) +
+                                                       "_" + std::to_string(counter++) + extension))
+                .string();
         std::ofstream out(path_, std::ios::binary);
         out << content;
     }
-    ~TempFile()
-    {
+    ~TempFile() {
         std::error_code ignored;
         std::filesystem::remove(path_, ignored);
     }

@@ -8,8 +8,7 @@
 
 namespace {
 
-TEST(Tid2Oid, AddHasGet)
-{
+TEST(Tid2Oid, AddHasGet) {
     Tid2Oid map;
     EXPECT_FALSE(map.has("17"));
     map.add("17", 0);
@@ -19,8 +18,7 @@ TEST(Tid2Oid, AddHasGet)
     EXPECT_EQ(map.get("abc 1"), 1);
 }
 
-TEST(Tid2Oid, AddingATidAgainKeepsTheSecondNumber)
-{
+TEST(Tid2Oid, AddingATidAgainKeepsTheSecondNumber) {
     Tid2Oid map;
     map.add("406", 3);
     map.add("406", 7);
@@ -28,8 +26,7 @@ TEST(Tid2Oid, AddingATidAgainKeepsTheSecondNumber)
     EXPECT_EQ(map.size(), 1u);
 }
 
-TEST(Tid2Oid, FindOrAddEntersOnlyANewTid)
-{
+TEST(Tid2Oid, FindOrAddEntersOnlyANewTid) {
     Tid2Oid map;
     const std::string longTid(40, 'x');
     EXPECT_EQ(map.findOrAdd("406", 3), 3);
@@ -40,8 +37,7 @@ TEST(Tid2Oid, FindOrAddEntersOnlyANewTid)
     EXPECT_EQ(map.size(), 2u);
 }
 
-TEST(Tid2Oid, KeysAreCaseSensitiveAndExact)
-{
+TEST(Tid2Oid, KeysAreCaseSensitiveAndExact) {
     Tid2Oid map;
     map.add("Abc", 1);
     for (const char* other : {"abc", "ABC", "Abc ", " Abc", "Ab"}) {
@@ -50,8 +46,7 @@ TEST(Tid2Oid, KeysAreCaseSensitiveAndExact)
     }
 }
 
-TEST(Tid2Oid, GetOfAMissingTidNamesIt)
-{
+TEST(Tid2Oid, GetOfAMissingTidNamesIt) {
     Tid2Oid map;
     try {
         map.get("x7");
@@ -64,11 +59,9 @@ TEST(Tid2Oid, GetOfAMissingTidNamesIt)
     }
 }
 
-TEST(Tid2Oid, HoldsManyEntries)
-{
+TEST(Tid2Oid, HoldsManyEntries) {
     Tid2Oid map;
-    for (int i = 0; i < 100000; ++i)
-        map.add("TID" + std::to_string(i), i);
+    for (int i = 0; i < 100000; ++i) map.add("TID" + std::to_string(i), i);
     EXPECT_EQ(map.size(), 100000u);
     EXPECT_EQ(map.get("TID99999"), 99999);
     EXPECT_EQ(map.get("TID0"), 0);
@@ -77,8 +70,7 @@ TEST(Tid2Oid, HoldsManyEntries)
 }  // namespace
 
 namespace {
-TEST(Tid2Oid, ShortLongAndOddTidsSurviveGrowth)
-{
+TEST(Tid2Oid, ShortLongAndOddTidsSurviveGrowth) {
     // Up to eight bytes a TID lives in its slot, longer ones in the arena; both must be found
     // again after the table has grown many times, and differ from their prefixes.
     Tid2Oid map;
@@ -97,7 +89,9 @@ TEST(Tid2Oid, ShortLongAndOddTidsSurviveGrowth)
     for (int i = 0; i < 20000; ++i) ASSERT_EQ(map.get(tids[static_cast<size_t>(i)]), i) << i;
     EXPECT_EQ(map.get(huge), -5);
     EXPECT_FALSE(map.has(huge.substr(1)));
-    EXPECT_FALSE(map.has("12345678" "9"));
+    EXPECT_FALSE(
+        map.has("12345678"
+                "9"));
     EXPECT_EQ(map.find("nope", 42), 42);
     EXPECT_EQ(map.get(std::string(3 << 20, 'B')), 9);
 }

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "MessageLog.h"
+#include "ModelRecorder.h"
 #include "basics/bxex.h"
 #include "itf/BasicTransfer.h"
 #include "itf/Transfer.h"
-#include "MessageLog.h"
-#include "ModelRecorder.h"
 
 namespace {
 
@@ -77,15 +77,14 @@ END.
 
 const std::string head = "SCNT\nBeispiel\n////\nMTID M\nMODL M\nTOPI T\n";
 const std::string tail = "ETOP\nEMOD\nENDE\n";
-const Calls headCalls = {"beginTransfer", "doBeschreibung Beispiel", "doModellName M", "beginModell M (M)",
-                         "beginThema T (T)"};
+const Calls headCalls = {"beginTransfer", "doBeschreibung Beispiel", "doModellName M",
+                         "beginModell M (M)", "beginThema T (T)"};
 
 class TransferTest : public ::testing::Test {
 protected:
     TransferTest() : target_(modelFromText(sampleModel)) {}
 
-    Calls read(const std::string& content)
-    {
+    Calls read(const std::string& content) {
         std::istringstream in(content);
         BasicTransfer reader(&target_.getTransfer());
         reader.start(in);
@@ -93,8 +92,7 @@ protected:
     }
 
     // The calls between the topic's begin and its end.
-    Calls readTopic(const std::string& tables)
-    {
+    Calls readTopic(const std::string& tables) {
         Calls calls = read(head + tables + tail);
         if (calls.size() < headCalls.size() + 3) {
             ADD_FAILURE() << "the read ended early";
@@ -110,28 +108,28 @@ protected:
     ModelRecorder target_;
 };
 
-TEST_F(TransferTest, SampleTransfer)
-{
-    const Calls calls = read("SCNT\nBeispiel\n////\nMTID M\nMODL M\nTOPI T\n"
-                             "TABL Strasse\n"
-                             "OBJE 1 Hauptstrasse\n"
-                             "STPT 1.000 2.000\nLIPT 3.000 4.000\nELIN\n"
-                             "ETAB\n"
-                             "TABL Parzelle\n"
-                             "OBJE 2 P1\n"
-                             "ETAB\n"
-                             "TABL Parzelle_Form\n"
-                             "OBJE 3 2\n"
-                             "STPT 0.000 0.000\nARCP 1.000 1.000\nLIPT 2.000 0.000\nELIN\n"
-                             "ETAB\n"
-                             "TABL Zone_Flaeche\n"
-                             "OBJE 4\n"
-                             "STPT 5.000 5.000\nLIPT 6.000 6.000\nELIN\n"
-                             "ETAB\n"
-                             "TABL Zone\n"
-                             "OBJE 5 a 5.500 5.500\n"
-                             "ETAB\n"
-                             "ETOP\nEMOD\nENDE\n");
+TEST_F(TransferTest, SampleTransfer) {
+    const Calls calls = read(
+        "SCNT\nBeispiel\n////\nMTID M\nMODL M\nTOPI T\n"
+        "TABL Strasse\n"
+        "OBJE 1 Hauptstrasse\n"
+        "STPT 1.000 2.000\nLIPT 3.000 4.000\nELIN\n"
+        "ETAB\n"
+        "TABL Parzelle\n"
+        "OBJE 2 P1\n"
+        "ETAB\n"
+        "TABL Parzelle_Form\n"
+        "OBJE 3 2\n"
+        "STPT 0.000 0.000\nARCP 1.000 1.000\nLIPT 2.000 0.000\nELIN\n"
+        "ETAB\n"
+        "TABL Zone_Flaeche\n"
+        "OBJE 4\n"
+        "STPT 5.000 5.000\nLIPT 6.000 6.000\nELIN\n"
+        "ETAB\n"
+        "TABL Zone\n"
+        "OBJE 5 a 5.500 5.500\n"
+        "ETAB\n"
+        "ETOP\nEMOD\nENDE\n");
     EXPECT_EQ(calls, (Calls{"beginTransfer",
                             "doBeschreibung Beispiel",
                             "doModellName M",
@@ -174,122 +172,115 @@ TEST_F(TransferTest, SampleTransfer)
     EXPECT_EQ(log_.errors(), 0);
 }
 
-TEST_F(TransferTest, ModelTextFromTheFileReachesTheTarget)
-{
+TEST_F(TransferTest, ModelTextFromTheFileReachesTheTarget) {
     const Calls calls = read("SCNT\n////\nMOTR\nMODEL M\nEND M.\n////\nMODL M\nEMOD\nENDE\n");
     EXPECT_EQ(calls, (Calls{"beginTransfer", "doBeschreibung ", "doModellTransfer MODEL M\nEND M.",
                             "beginModell M (M)", "endModell", "endTransfer"}));
 }
 
-TEST_F(TransferTest, ModelNamedDifferentlyInModlIsStillTaken)
-{
+TEST_F(TransferTest, ModelNamedDifferentlyInModlIsStillTaken) {
     const Calls calls = read("SCNT\n////\nMTID INTERLIS1\nMODL Anders\nEMOD\nENDE\n");
     EXPECT_EQ(calls[3], "beginModell Anders (M)");
 }
 
-TEST_F(TransferTest, TopicWithoutTablesHasNoTableCalls)
-{
-    EXPECT_EQ(readTopic(""), Calls{});
-}
+TEST_F(TransferTest, TopicWithoutTablesHasNoTableCalls) { EXPECT_EQ(readTopic(""), Calls{}); }
 
-TEST_F(TransferTest, EmptyTableStillBeginsAndEndsItsObjects)
-{
+TEST_F(TransferTest, EmptyTableStillBeginsAndEndsItsObjects) {
     EXPECT_EQ(readTopic("TABL Punkt\nETAB\n"),
               (Calls{"beginTabelle Punkt (Punkt)", "beginBasis", "endBasis", "endTabelle"}));
 }
 
-TEST_F(TransferTest, TwoSurfaceLineTablesStayInsideOneModelTable)
-{
-    EXPECT_EQ(readTopic("TABL Parzelle\nOBJE 1 P\nETAB\n"
-                        "TABL Parzelle_Form\nOBJE 2 1\nSTPT 0 0\nELIN\nETAB\n"
-                        "TABL Parzelle_Rand\nOBJE 3 1\nSTPT 1 1\nELIN\nETAB\n"),
-              (Calls{"beginTabelle Parzelle (Parzelle)", "beginBasis", "doObjekt OBJE 1 P", "endBasis",
-                     "beginEinzelFlaeche Form", "doObjekt OBJE 2 1", "beginLinie STPT 0 0 -> Form", "endLinie",
-                     "endEinzelFlaeche", "beginEinzelFlaeche Rand", "doObjekt OBJE 3 1",
-                     "beginLinie STPT 1 1 -> Rand", "endLinie", "endEinzelFlaeche", "endTabelle"}));
+TEST_F(TransferTest, TwoSurfaceLineTablesStayInsideOneModelTable) {
+    EXPECT_EQ(
+        readTopic("TABL Parzelle\nOBJE 1 P\nETAB\n"
+                  "TABL Parzelle_Form\nOBJE 2 1\nSTPT 0 0\nELIN\nETAB\n"
+                  "TABL Parzelle_Rand\nOBJE 3 1\nSTPT 1 1\nELIN\nETAB\n"),
+        (Calls{"beginTabelle Parzelle (Parzelle)", "beginBasis", "doObjekt OBJE 1 P", "endBasis",
+               "beginEinzelFlaeche Form", "doObjekt OBJE 2 1", "beginLinie STPT 0 0 -> Form",
+               "endLinie", "endEinzelFlaeche", "beginEinzelFlaeche Rand", "doObjekt OBJE 3 1",
+               "beginLinie STPT 1 1 -> Rand", "endLinie", "endEinzelFlaeche", "endTabelle"}));
 }
 
-TEST_F(TransferTest, SameMainTableAgainContinuesTheModelTable)
-{
+TEST_F(TransferTest, SameMainTableAgainContinuesTheModelTable) {
     EXPECT_EQ(readTopic("TABL Punkt\nOBJE 1 1 1\nETAB\nTABL Punkt\nOBJE 2 2 2\nETAB\n"),
-              (Calls{"beginTabelle Punkt (Punkt)", "beginBasis", "doObjekt OBJE 1 1 1", "endBasis", "beginBasis",
-                     "doObjekt OBJE 2 2 2", "endBasis", "endTabelle"}));
+              (Calls{"beginTabelle Punkt (Punkt)", "beginBasis", "doObjekt OBJE 1 1 1", "endBasis",
+                     "beginBasis", "doObjekt OBJE 2 2 2", "endBasis", "endTabelle"}));
 }
 
-TEST_F(TransferTest, PolylinesPairWithThePolylineAttributesInOrder)
-{
+TEST_F(TransferTest, PolylinesPairWithThePolylineAttributesInOrder) {
     EXPECT_EQ(readTopic("TABL Leitung\n"
                         "OBJE 1 N1\nSTPT 0 0\nELIN\nSTPT 1 1\nLIPT 2 2\nELIN\n"
                         "OBJE 2 N2\nSTPT 3 3\nELIN\n"
                         "ETAB\n"),
               (Calls{"beginTabelle Leitung (Leitung)", "beginBasis", "doObjekt OBJE 1 N1",
                      "beginLinie STPT 0 0 -> Erste", "endLinie", "beginLinie STPT 1 1 -> Zweite",
-                     "doLinienPunkt LIPT 2 2", "endLinie", "doObjekt OBJE 2 N2", "beginLinie STPT 3 3 -> Erste",
-                     "endLinie", "endBasis", "endTabelle"}));
+                     "doLinienPunkt LIPT 2 2", "endLinie", "doObjekt OBJE 2 N2",
+                     "beginLinie STPT 3 3 -> Erste", "endLinie", "endBasis", "endTabelle"}));
 }
 
-TEST_F(TransferTest, LoneElinPassesOverAnAttributeWithoutACall)
-{
+TEST_F(TransferTest, LoneElinPassesOverAnAttributeWithoutACall) {
     EXPECT_EQ(readTopic("TABL Leitung\nOBJE 1 N1\nELIN\nSTPT 1 1\nELIN\nETAB\n"),
               (Calls{"beginTabelle Leitung (Leitung)", "beginBasis", "doObjekt OBJE 1 N1",
                      "beginLinie STPT 1 1 -> Zweite", "endLinie", "endBasis", "endTabelle"}));
 }
 
-TEST_F(TransferTest, SurplusPolylinesAreReportedAndLeftOut)
-{
-    const Calls calls = readTopic("TABL Strasse\n"
-                                  "OBJE 7 S\nSTPT 0 0\nELIN\nSTPT 1 1\nARCP 2 2\nLIPT 3 3\nELIN\nELIN\n"
-                                  "OBJE 8 T\nSTPT 4 4\nELIN\n"
-                                  "ETAB\n");
+TEST_F(TransferTest, SurplusPolylinesAreReportedAndLeftOut) {
+    const Calls calls = readTopic(
+        "TABL Strasse\n"
+        "OBJE 7 S\nSTPT 0 0\nELIN\nSTPT 1 1\nARCP 2 2\nLIPT 3 3\nELIN\nELIN\n"
+        "OBJE 8 T\nSTPT 4 4\nELIN\n"
+        "ETAB\n");
     EXPECT_EQ(calls, (Calls{"beginTabelle Strasse (Strasse)", "beginBasis", "doObjekt OBJE 7 S",
                             "beginLinie STPT 0 0 -> Achse", "endLinie", "doObjekt OBJE 8 T",
                             "beginLinie STPT 4 4 -> Achse", "endLinie", "endBasis", "endTabelle"}));
     EXPECT_EQ(log_.errors(), 1);
-    EXPECT_NE(std::find(log_.messages.begin(), log_.messages.end(),
-                        "Tabelle <Strasse>, Objekt <7>: mehr Linien als Linienattribute, Linie ignoriert"),
-              log_.messages.end());
+    EXPECT_NE(
+        std::find(
+            log_.messages.begin(), log_.messages.end(),
+            "Tabelle <Strasse>, Objekt <7>: mehr Linien als Linienattribute, Linie ignoriert"),
+        log_.messages.end());
 }
 
-TEST_F(TransferTest, PolylineInATableWithoutPolylineAttributesIsLeftOut)
-{
+TEST_F(TransferTest, PolylineInATableWithoutPolylineAttributesIsLeftOut) {
     const Calls calls = readTopic("TABL Punkt\nOBJE 9 1 1\nSTPT 0 0\nLIPT 1 1\nELIN\nETAB\n");
-    EXPECT_EQ(calls, (Calls{"beginTabelle Punkt (Punkt)", "beginBasis", "doObjekt OBJE 9 1 1", "endBasis",
-                            "endTabelle"}));
+    EXPECT_EQ(calls, (Calls{"beginTabelle Punkt (Punkt)", "beginBasis", "doObjekt OBJE 9 1 1",
+                            "endBasis", "endTabelle"}));
     EXPECT_EQ(log_.errors(), 1);
 }
 
-TEST_F(TransferTest, PeriLineGoesNoFurther)
-{
+TEST_F(TransferTest, PeriLineGoesNoFurther) {
     EXPECT_EQ(readTopic("TABL Punkt\nOBJE 1 1 1\nPERI 0 0 9 9\nETAB\n"),
-              (Calls{"beginTabelle Punkt (Punkt)", "beginBasis", "doObjekt OBJE 1 1 1", "endBasis", "endTabelle"}));
+              (Calls{"beginTabelle Punkt (Punkt)", "beginBasis", "doObjekt OBJE 1 1 1", "endBasis",
+                     "endTabelle"}));
 }
 
-TEST_F(TransferTest, AreaLineTableWithoutItsMainTableIsClosedByTheNextTable)
-{
+TEST_F(TransferTest, AreaLineTableWithoutItsMainTableIsClosedByTheNextTable) {
     EXPECT_EQ(readTopic("TABL Zone_Flaeche\nOBJE 1\nSTPT 0 0\nELIN\nETAB\n"
                         "TABL Punkt\nOBJE 2 1 1\nETAB\n"),
               (Calls{"beginTabelle Zone (Zone)", "beginGebiet Flaeche", "doObjekt OBJE 1",
                      "beginLinie STPT 0 0 -> Flaeche", "endLinie", "endGebiet", "endTabelle",
-                     "beginTabelle Punkt (Punkt)", "beginBasis", "doObjekt OBJE 2 1 1", "endBasis", "endTabelle"}));
-}
-
-TEST_F(TransferTest, AreaLineTableWithoutItsMainTableIsClosedByTheEndOfTheTopic)
-{
-    EXPECT_EQ(readTopic("TABL Zone_Flaeche\nOBJE 1\nETAB\n"),
-              (Calls{"beginTabelle Zone (Zone)", "beginGebiet Flaeche", "doObjekt OBJE 1", "endGebiet",
+                     "beginTabelle Punkt (Punkt)", "beginBasis", "doObjekt OBJE 2 1 1", "endBasis",
                      "endTabelle"}));
 }
 
-TEST_F(TransferTest, WrongLinesArePassedToTheTarget)
-{
-    target_.skipWrongLines = true;
-    const Calls calls = readTopic("TABL Punkt\nXXXX\nETAB\n");
-    EXPECT_EQ(calls, (Calls{"beginTabelle Punkt (Punkt)", "beginBasis", "editLine XXXX", "endBasis", "endTabelle"}));
-    EXPECT_EQ(target_.offered, Calls{"Thema <T>, \r\nTabelle <Punkt>, \r\nZeile 8: Kennung OBJE, PERI oder ETAB erwartet."});
+TEST_F(TransferTest, AreaLineTableWithoutItsMainTableIsClosedByTheEndOfTheTopic) {
+    EXPECT_EQ(readTopic("TABL Zone_Flaeche\nOBJE 1\nETAB\n"),
+              (Calls{"beginTabelle Zone (Zone)", "beginGebiet Flaeche", "doObjekt OBJE 1",
+                     "endGebiet", "endTabelle"}));
 }
 
-TEST_F(TransferTest, TableMissingFromTheTopicEndsTheRead)
-{
+TEST_F(TransferTest, WrongLinesArePassedToTheTarget) {
+    target_.skipWrongLines = true;
+    const Calls calls = readTopic("TABL Punkt\nXXXX\nETAB\n");
+    EXPECT_EQ(calls, (Calls{"beginTabelle Punkt (Punkt)", "beginBasis", "editLine XXXX", "endBasis",
+                            "endTabelle"}));
+    EXPECT_EQ(
+        target_.offered,
+        Calls{
+            "Thema <T>, \r\nTabelle <Punkt>, \r\nZeile 8: Kennung OBJE, PERI oder ETAB erwartet."});
+}
+
+TEST_F(TransferTest, TableMissingFromTheTopicEndsTheRead) {
     try {
         read(head + "TABL Strasse_Breite\nETAB\n" + tail);
         FAIL() << "no exception";
@@ -299,13 +290,11 @@ TEST_F(TransferTest, TableMissingFromTheTopicEndsTheRead)
     }
 }
 
-TEST_F(TransferTest, TopicMissingFromTheModelEndsTheRead)
-{
+TEST_F(TransferTest, TopicMissingFromTheModelEndsTheRead) {
     EXPECT_THROW(read("SCNT\n////\nMTID M\nMODL M\nTOPI Fehlt\nETOP\n"), EXassoc);
 }
 
-TEST(TransferWithoutModel, EndsTheReadWithAClearFailure)
-{
+TEST(TransferWithoutModel, EndsTheReadWithAClearFailure) {
     ModelRecorder target(nullptr);
     std::istringstream in("SCNT\n////\nMTID M\nMODL M\nTOPI T\n");
     BasicTransfer reader(&target.getTransfer());
@@ -319,8 +308,7 @@ TEST(TransferWithoutModel, EndsTheReadWithAClearFailure)
     EXPECT_EQ(target.calls, (Calls{"beginTransfer", "doBeschreibung ", "doModellName M"}));
 }
 
-TEST(TransferInterfaceDefaults, NothingOverriddenAbortsAtTheFirstWrongLine)
-{
+TEST(TransferInterfaceDefaults, NothingOverriddenAbortsAtTheFirstWrongLine) {
     TransferInterface nothing;
     std::istringstream in("SCNT\n////\nXXXX\n");
     BasicTransfer reader(&nothing.getTransfer());
@@ -377,8 +365,7 @@ struct SplitCase {
 class SplitTableName : public ::testing::TestWithParam<SplitCase> {
 protected:
     static void SetUpTestSuite() { model_ = modelFromText(splitModel).release(); }
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         delete model_;
         model_ = nullptr;
     }
@@ -387,8 +374,7 @@ protected:
 
 TransferDef* SplitTableName::model_ = nullptr;
 
-TEST_P(SplitTableName, FindsTheFirstUnderscoreThatNamesATableAndItsAttribute)
-{
+TEST_P(SplitTableName, FindsTheFirstUnderscoreThatNamesATableAndItsAttribute) {
     const Thema& topic = model_->get_datenmodell().get_thema("T");
     const Transfer::TableName name = Transfer::splitTableName(topic, GetParam().fullName);
     EXPECT_EQ(name.table, GetParam().table);
@@ -398,13 +384,11 @@ TEST_P(SplitTableName, FindsTheFirstUnderscoreThatNamesATableAndItsAttribute)
 INSTANTIATE_TEST_SUITE_P(
     Names, SplitTableName,
     ::testing::Values(SplitCase{"A", "A", ""},
-                      SplitCase{"A_B", "A_B", ""},           // A has no attribute B: the whole name
-                      SplitCase{"A_B_C", "A", "B_C"},        // the first underscore is tried first
+                      SplitCase{"A_B", "A_B", ""},     // A has no attribute B: the whole name
+                      SplitCase{"A_B_C", "A", "B_C"},  // the first underscore is tried first
                       SplitCase{"Haus_Nr", "Haus_Nr", ""},
                       SplitCase{"Haus_Nr_Bau_Jahr", "Haus_Nr", "Bau_Jahr"},
-                      SplitCase{"Haus_Nr_Bau", "Haus_Nr_Bau", ""},
-                      SplitCase{"_A", "_A", ""},
-                      SplitCase{"A_", "A_", ""},
-                      SplitCase{"Fehlt_X", "Fehlt_X", ""}));
+                      SplitCase{"Haus_Nr_Bau", "Haus_Nr_Bau", ""}, SplitCase{"_A", "_A", ""},
+                      SplitCase{"A_", "A_", ""}, SplitCase{"Fehlt_X", "Fehlt_X", ""}));
 
 }  // namespace

@@ -50,7 +50,7 @@ TEST_F(GeometryTable, ConsecutiveRowsShareAPointAndElementsCountPerGeometry) {
     int gid = writer->newGid();
     EXPECT_EQ(gid, 1);
     writer->writeLine(gid, line({{0, 0}, {1, 1}, {2, 0}}));
-    writer->writeLine(gid, line({{5, 5}, {6, 6}}));  // a second element of the same geometry
+    writer->writeLine(gid, line({{5, 5}, {6, 6}}));       // a second element of the same geometry
     writer->writeLine(writer->newGid(), line({{7, 8}}));  // a single point keeps its row
     writer->writeLine(writer->newGid(), line({}));        // no point: no row
     EXPECT_EQ(rows(), (std::vector<std::string>{
@@ -62,7 +62,8 @@ TEST_F(GeometryTable, ConsecutiveRowsShareAPointAndElementsCountPerGeometry) {
 }
 
 TEST_F(GeometryTable, CoordinatesAreRoundedToSixDecimals) {
-    writer->writeLine(writer->newGid(), line({{600000.1234567, 2.5}, {-0.0000004, 200000.0000005}}));
+    writer->writeLine(writer->newGid(),
+                      line({{600000.1234567, 2.5}, {-0.0000004, 200000.0000005}}));
     EXPECT_EQ(rows(), std::vector<std::string>{"1|1|2|0|600000.123457|2.5|0.0|200000.000001"});
 }
 
@@ -94,14 +95,27 @@ TEST(CoordinateRounding, EqualsPrintingWithSixDecimalsAndReadingBack) {
         std::snprintf(text, sizeof text, "%lf", v);
         return std::strtod(text, nullptr);
     };
-    std::vector<double> values = {0.0, -0.0, 0.5e-6, 1.5e-6, 2.5e-6, -2.5e-6, 0.0000005,
-                                  600000.1234565, 600000.1234575, 2611925.3604995, 1e9, -3e12,
-                                  123456789.0000005, 0.1, 2.5};
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  0.5e-6,
+                                  1.5e-6,
+                                  2.5e-6,
+                                  -2.5e-6,
+                                  0.0000005,
+                                  600000.1234565,
+                                  600000.1234575,
+                                  2611925.3604995,
+                                  1e9,
+                                  -3e12,
+                                  123456789.0000005,
+                                  0.1,
+                                  2.5};
     std::mt19937_64 random(7);
     std::uniform_real_distribution<double> survey(-3e6, 3e6);
     for (int i = 0; i < 200000; ++i) values.push_back(survey(random));
     // Values that lie exactly halfway in binary: many multiples of 2^-k near six decimals.
-    for (int i = 0; i < 20000; ++i) values.push_back(static_cast<double>(i) / 1024.0 / 1024.0 * 0.5);
+    for (int i = 0; i < 20000; ++i)
+        values.push_back(static_cast<double>(i) / 1024.0 / 1024.0 * 0.5);
     for (double v : values) {
         double expected = viaText(v), got = daoGeomTab::roundCoordinate(v);
         ASSERT_EQ(std::memcmp(&expected, &got, sizeof got), 0) << std::hexfloat << v;

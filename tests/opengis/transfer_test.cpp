@@ -62,8 +62,8 @@ protected:
     }
     // Runs the transfer of `body` (the objects of table Zone) and returns how it ended.
     std::string run(const std::string& body) {
-        std::string itf = dir.write("t.itf", "SCNT\n////\nMTID M\nMODL M\nTOPI T\n" + body +
-                                                 "ETOP\nEMOD\nENDE\n");
+        std::string itf = dir.write(
+            "t.itf", "SCNT\n////\nMTID M\nMODL M\nTOPI T\n" + body + "ETOP\nEMOD\nENDE\n");
         auto database = engine::newDatabase(dir.file("t.sqlite"));
         database->create();
         daoTransferOpt options;
@@ -112,8 +112,9 @@ TEST_F(DatabaseTransfer, CancelStopsAtTheNextUpdateAndKeepsTheRows) {
 }
 
 TEST_F(DatabaseTransfer, LineCorrectionAnswers) {
-    std::string body = "TABL Zone_Flaeche\nETAB\nTABL Zone\nOBJX 1 1.0 2.0 @\nOBJX 2 1.0 2.0 @\n"
-                       "OBJX 3 1.0 2.0 @\nOBJX 4 1.0 2.0 @\nETAB\n";
+    std::string body =
+        "TABL Zone_Flaeche\nETAB\nTABL Zone\nOBJX 1 1.0 2.0 @\nOBJX 2 1.0 2.0 @\n"
+        "OBJX 3 1.0 2.0 @\nOBJX 4 1.0 2.0 @\nETAB\n";
     // Corrected, then skipped, then skipped always: the fourth line is skipped unasked.
     ui.answers = {{DlgEditLine::kOk, "OBJE 1 1.0 2.0 @"},
                   {DlgEditLine::kSkip, ""},

@@ -59,7 +59,9 @@ private:
 template <typename W = QWidget>
 W* control(QWidget* window, int id) {
     W* found = window ? window->findChild<W*>(kvqt::idName(id)) : nullptr;
-    if (!found) ADD_FAILURE() << "no control id" << id << " in " << (window ? window->objectName().toStdString() : "null");
+    if (!found)
+        ADD_FAILURE() << "no control id" << id << " in "
+                      << (window ? window->objectName().toStdString() : "null");
     return found;
 }
 

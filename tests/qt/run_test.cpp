@@ -2,15 +2,13 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
-
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 
-#include "ui/qt/QtUi.h"
-
 #include "QtTestSupport.h"
 #include "SqliteQuery.h"
+#include "ui/qt/QtUi.h"
 
 namespace {
 const char* const kHeader = "SCNT\nTest\n////\nMTID M\nMODL M\nTOPI T\n";
@@ -58,8 +56,9 @@ TEST_F(MainWindowTest, OkRunsTheConversionWithTheChosenModelAndTypedTarget) {
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(window.isEnabled());
     std::string db = dir.file("ziel.sqlite");
-    EXPECT_EQ(queryOne(db, "SELECT group_concat(Name) FROM (SELECT Name FROM T_Strasse ORDER BY Name)"),
-              "Hauptstrasse,Nebenstrasse");
+    EXPECT_EQ(
+        queryOne(db, "SELECT group_concat(Name) FROM (SELECT Name FROM T_Strasse ORDER BY Name)"),
+        "Hauptstrasse,Nebenstrasse");
     EXPECT_EQ(queryOne(db, "SELECT count(*) FROM T_Parzelle"), "2");
     EXPECT_EQ(protocolLines(dir.file("sample.log")).back(), "...INTERLIS Transfer beendet");
 
@@ -102,7 +101,10 @@ TEST_F(MainWindowTest, EachButtonOfTheLineCorrectionActsOnTheRun) {
         };
     };
     auto declineProtocol = [](QWidget* box) {
-        EXPECT_EQ(boxText(box).rfind("Konvertierungsfehler. M\xF6" "chten Sie die Protokolldatei <", 0), 0u);
+        EXPECT_EQ(boxText(box).rfind("Konvertierungsfehler. M\xF6"
+                                     "chten Sie die Protokolldatei <",
+                                     0),
+                  0u);
         answer(box, "Nein");
     };
     struct Case {
@@ -110,11 +112,14 @@ TEST_F(MainWindowTest, EachButtonOfTheLineCorrectionActsOnTheRun) {
         std::vector<ModalScript::Step> steps;
         const char* rows;
     } cases[] = {
-        {"OK with corrected lines reads them", {correct("OBJE 21 1.0 1.0 @"), correct("OBJE 22 2.0 2.0 @")},
+        {"OK with corrected lines reads them",
+         {correct("OBJE 21 1.0 1.0 @"), correct("OBJE 22 2.0 2.0 @")},
          "1.0,2.0,3.0"},
         {"skip leaves out each line", {press(1026), press(1026), declineProtocol}, "3.0"},
         {"skip always asks no more", {press(1027), declineProtocol}, "3.0"},
-        {"abort ends the run", {press(2), error("Zeile 10: Kennung OBJE, PERI oder ETAB erwartet.")}, ""},
+        {"abort ends the run",
+         {press(2), error("Zeile 10: Kennung OBJE, PERI oder ETAB erwartet.")},
+         ""},
     };
     dir.write("M.ili", readFile(dataFile("e2e/M.ili")));
     std::string itf = dir.write("t.itf", zones(body));
@@ -188,8 +193,9 @@ TEST_F(MainWindowTest, TheProtocolViewerShowsTheProtocolAndResizesItsText) {
     script.add([&](QWidget* box) {
         EXPECT_EQ(qobject_cast<QMessageBox*>(box)->icon(), QMessageBox::Warning);
         EXPECT_EQ(boxText(box),
-                  "Konvertierungsfehler. M\xF6" "chten Sie die Protokolldatei <" + protocol +
-                      "> ansehen?");
+                  "Konvertierungsfehler. M\xF6"
+                  "chten Sie die Protokolldatei <" +
+                      protocol + "> ansehen?");
         answer(box, "Ja");
     });
     script.add([&](QWidget* viewer) {
@@ -216,8 +222,8 @@ TEST_F(MainWindowTest, TheProtocolViewerShowsTheProtocolAndResizesItsText) {
 // conversion keep their decimal point. The language is made for the test in its own folder.
 TEST(DesktopLanguage, NumbersKeepTheirDecimalPoint) {
     TempDir dir;
-    const std::string make = "localedef -i de_DE -f UTF-8 " + dir.file("de_DE.UTF-8") +
-                             " >/dev/null 2>&1";
+    const std::string make =
+        "localedef -i de_DE -f UTF-8 " + dir.file("de_DE.UTF-8") + " >/dev/null 2>&1";
     if (std::system(make.c_str()) != 0) GTEST_SKIP() << "localedef cannot make de_DE.UTF-8";
     setenv("LOCPATH", dir.path().c_str(), 1);
     const bool comma = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr &&

@@ -4,8 +4,8 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QRadioButton>
 #include <QPushButton>
+#include <QRadioButton>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -95,8 +95,10 @@ int main(int argc, char** argv) {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->objectName() == QStringLiteral("progressWindow") && w->isVisible())
                 progressWindow = w;
-        if (progressWindow) save(progressWindow, "4-fortschritt");
-        else ++failures;
+        if (progressWindow)
+            save(progressWindow, "4-fortschritt");
+        else
+            ++failures;
     }
     {
         DlgEditLine edit;
@@ -129,11 +131,11 @@ int main(int argc, char** argv) {
                                        "Daten in dieser Datei erseten? " + dir.file("bsp.sqlite"),
                                        QMessageBox::Ok | QMessageBox::Cancel, &window);
         save(box.get(), "8-ersetzen");
-        auto question = kvqt::newMessageBox(
-            QMessageBox::Warning,
-            "Konvertierungsfehler. M\xF6" "chten Sie die Protokolldatei <" + dir.file("bsp.log") +
-                "> ansehen?",
-            QMessageBox::Yes | QMessageBox::No, &window);
+        auto question = kvqt::newMessageBox(QMessageBox::Warning,
+                                            "Konvertierungsfehler. M\xF6"
+                                            "chten Sie die Protokolldatei <" +
+                                                dir.file("bsp.log") + "> ansehen?",
+                                            QMessageBox::Yes | QMessageBox::No, &window);
         save(question.get(), "9-protokoll-ansehen");
         auto help = kvqt::newMessageBox(QMessageBox::Information, {}, QMessageBox::Ok, &window);
         help->setText(kvqt::helpText(ui::HelpTopic::Main));

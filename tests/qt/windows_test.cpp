@@ -46,8 +46,12 @@ TEST_F(MainWindowTest, ShowsItsLabelsFieldsAndButtons) {
     QStringList texts = labels(&window);
     for (const char* label : {"INTERLIS-Transferdatei", "OpenGIS-Datei", "Beschreibung"})
         EXPECT_TRUE(texts.contains(utf8(label))) << label;
-    expectButtons(&window, {{1023, "..."}, {1004, "..."}, {1, "OK"}, {2, "Abbrechen"},
-                            {1011, "Optionen..."}, {9, "Hilfe"}});
+    expectButtons(&window, {{1023, "..."},
+                            {1004, "..."},
+                            {1, "OK"},
+                            {2, "Abbrechen"},
+                            {1011, "Optionen..."},
+                            {9, "Hilfe"}});
     EXPECT_TRUE(isDefault(&window, 1));
     EXPECT_TRUE(control<QLineEdit>(&window, 1005)->isReadOnly());
     EXPECT_FALSE(control<QLineEdit>(&window, 1003)->isReadOnly());
@@ -57,7 +61,8 @@ TEST_F(MainWindowTest, ShowsItsLabelsFieldsAndButtons) {
     // The About entry: in the window's context menu and on a small button.
     EXPECT_EQ(window.contextMenuPolicy(), Qt::ActionsContextMenu);
     ASSERT_EQ(window.actions().size(), 1);
-    EXPECT_EQ(window.actions()[0]->text(), utf8("Inf&o \xC3\xBC" "ber Kolvari..."));
+    EXPECT_EQ(window.actions()[0]->text(), utf8("Inf&o \xC3\xBC"
+                                                "ber Kolvari..."));
     EXPECT_NE(control<QToolButton>(&window, Argumente::IDM_ABOUTBOX), nullptr);
 }
 
@@ -141,7 +146,8 @@ TEST(FilePicker, FollowsTheRequest) {
         EXPECT_EQ(picker.defaultSuffix(), QString::fromLatin1(c.suffix));
         EXPECT_EQ(picker.fileMode(), c.mode);
         EXPECT_EQ(picker.acceptMode(), QFileDialog::AcceptOpen);
-        EXPECT_EQ(picker.windowTitle(), utf8("\xC3\x96" "ffnen"));
+        EXPECT_EQ(picker.windowTitle(), utf8("\xC3\x96"
+                                             "ffnen"));
     }
 }
 
@@ -150,19 +156,19 @@ TEST(FilePicker, ARealPickerAddsTheDefaultExtensionOrIsCancelled) {
     kvqt::QtUi ui;
     ui::FilePicker request{"SQLite-Datenbank (*.sqlite)|*.sqlite||", ".sqlite",
                            dir.file("vorschlag.sqlite"), false, true};
-    ModalScript script({[&](QWidget* modal) {
-                            auto* picker = qobject_cast<QFileDialog*>(modal);
-                            ASSERT_NE(picker, nullptr);
-                            EXPECT_EQ(picker->directory().absolutePath(),
-                                      QString::fromStdString(dir.path()));
-                            auto* name = picker->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                            ASSERT_NE(name, nullptr);
-                            EXPECT_EQ(name->text(), QStringLiteral("vorschlag.sqlite"));
-                            name->clear();
-                            QTest::keyClicks(name, QStringLiteral("neu"));
-                            QTest::keyClick(name, Qt::Key_Return);
-                        },
-                        [&](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); }});
+    ModalScript script(
+        {[&](QWidget* modal) {
+             auto* picker = qobject_cast<QFileDialog*>(modal);
+             ASSERT_NE(picker, nullptr);
+             EXPECT_EQ(picker->directory().absolutePath(), QString::fromStdString(dir.path()));
+             auto* name = picker->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+             ASSERT_NE(name, nullptr);
+             EXPECT_EQ(name->text(), QStringLiteral("vorschlag.sqlite"));
+             name->clear();
+             QTest::keyClicks(name, QStringLiteral("neu"));
+             QTest::keyClick(name, Qt::Key_Return);
+         },
+         [&](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); }});
     EXPECT_EQ(ui.pickFile(request), dir.file("neu.sqlite"));
     EXPECT_EQ(ui.pickFile(request), "");
 }
@@ -253,7 +259,8 @@ TEST_F(MainWindowTest, TheOptionsAlwaysOpenOnAutomatic) {
 
 TEST_F(MainWindowTest, TheAboutWindowShowsVersionAndNotice) {
     auto checkAbout = [&](QWidget* about) {
-        EXPECT_EQ(about->windowTitle(), utf8("Info \xC3\xBC" "ber Kolvari"));
+        EXPECT_EQ(about->windowTitle(), utf8("Info \xC3\xBC"
+                                             "ber Kolvari"));
         auto* version = control<QLineEdit>(about, 9010);
         auto* notice = control<QLineEdit>(about, 9009);
         EXPECT_EQ(version->text(), QStringLiteral("Version " KOLVARI_VERSION));
@@ -329,8 +336,11 @@ TEST(ProgressWindow, ShowsTheRunAndOnlyRecordsAbbrechen) {
         EXPECT_EQ(bar->value(), 0);
         EXPECT_EQ(status->text(), QString());
 
-        progress.SetStatusText("Tabelle Stra\xDF" "e");
-        EXPECT_EQ(status->text(), utf8("Tabelle Stra\xC3\x9F" "e"));
+        progress.SetStatusText(
+            "Tabelle Stra\xDF"
+            "e");
+        EXPECT_EQ(status->text(), utf8("Tabelle Stra\xC3\x9F"
+                                       "e"));
         struct Step {
             int position, previous, shown;
         } steps[] = {{37, 0, 37}, {250, 37, 100}, {-5, 250, 0}, {100, -5, 100}};
@@ -372,10 +382,12 @@ TEST(EditLineWindow, EachButtonGivesItsEndCodeAndOnlyOkTakesTheEdit) {
         {"OK", [](QWidget* w) { click(w, 1); }, DlgEditLine::kOk, "OBJE 1 korrigiert"},
         {"Enter", [](QWidget* w) { QTest::keyClick(control(w, 1028), Qt::Key_Return); },
          DlgEditLine::kOk, "OBJE 1 korrigiert"},
-        {"\xC3\x9C" "berspringen", [](QWidget* w) { click(w, 1026); }, DlgEditLine::kSkip,
-         "OBJX 1 \xE4"},
-        {"Immer \xC3\xBC" "berspringen", [](QWidget* w) { click(w, 1027); },
-         DlgEditLine::kSkipAlways, "OBJX 1 \xE4"},
+        {"\xC3\x9C"
+         "berspringen",
+         [](QWidget* w) { click(w, 1026); }, DlgEditLine::kSkip, "OBJX 1 \xE4"},
+        {"Immer \xC3\xBC"
+         "berspringen",
+         [](QWidget* w) { click(w, 1027); }, DlgEditLine::kSkipAlways, "OBJX 1 \xE4"},
         {"Abbrechen", [](QWidget* w) { click(w, 2); }, DlgEditLine::kCancel, "OBJX 1 \xE4"},
         {"Esc", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); }, DlgEditLine::kCancel,
          "OBJX 1 \xE4"},
@@ -390,8 +402,12 @@ TEST(EditLineWindow, EachButtonGivesItsEndCodeAndOnlyOkTakesTheEdit) {
             EXPECT_EQ(w->windowTitle(), QStringLiteral("Zeile aus Transferdatei"));
             EXPECT_TRUE(labels(w).contains(QStringLiteral("Zeile")));
             expectButtons(w, {{1, "OK"},
-                              {1026, "\xC3\x9C" "berspringen"},
-                              {1027, "Immer \xC3\xBC" "berspringen"},
+                              {1026,
+                               "\xC3\x9C"
+                               "berspringen"},
+                              {1027,
+                               "Immer \xC3\xBC"
+                               "berspringen"},
                               {2, "Abbrechen"},
                               {9, "Hilfe"}});
             EXPECT_TRUE(isDefault(w, 1));

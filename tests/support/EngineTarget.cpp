@@ -10,8 +10,10 @@
 namespace {
 
 std::string kindOfDeclared(EngineKind kind, const std::string& declared) {
-    static const char* const kSqlite[][2] = {{"SMALLINT", "Integer"}, {"INTEGER", "Long"},
-                                             {"DOUBLE", "Double"},    {"DATE", "Date"},
+    static const char* const kSqlite[][2] = {{"SMALLINT", "Integer"},
+                                             {"INTEGER", "Long"},
+                                             {"DOUBLE", "Double"},
+                                             {"DATE", "Date"},
                                              {"TEXT", "Text"}};
     static const char* const kPostgres[][2] = {{"smallint", "Integer"},
                                                {"integer", "Long"},
@@ -103,10 +105,12 @@ void EngineTarget::execute(const std::string& sql) const {
 
 std::vector<std::string> EngineTarget::tables() const {
     if (kind_ == EngineKind::Sqlite)
-        return ::query(target_, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
-    return pgQuery(queryUri_,
-                   "SELECT tablename FROM pg_tables WHERE schemaname = $1 ORDER BY tablename COLLATE \"C\"",
-                   {schema_->name()});
+        return ::query(target_,
+                       "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+    return pgQuery(
+        queryUri_,
+        "SELECT tablename FROM pg_tables WHERE schemaname = $1 ORDER BY tablename COLLATE \"C\"",
+        {schema_->name()});
 }
 
 std::vector<std::string> EngineTarget::columns(const std::string& table) const {
@@ -129,9 +133,12 @@ std::vector<std::string> EngineTarget::columns(const std::string& table) const {
 std::vector<std::string> EngineTarget::indexes(const std::string& table) const {
     std::vector<std::string> rows =
         kind_ == EngineKind::Sqlite
-            ? ::query(target_, "SELECT il.name, il.[unique], group_concat(ii.name) FROM "
-                               "pragma_index_list(" + sqlText(table) + ") il, "
-                               "pragma_index_info(il.name) ii GROUP BY il.name ORDER BY il.name")
+            ? ::query(target_,
+                      "SELECT il.name, il.[unique], group_concat(ii.name) FROM "
+                      "pragma_index_list(" +
+                          sqlText(table) +
+                          ") il, "
+                          "pragma_index_info(il.name) ii GROUP BY il.name ORDER BY il.name")
             : pgQuery(queryUri_,
                       "SELECT i.relname, CASE WHEN x.indisunique THEN 1 ELSE 0 END, "
                       "string_agg(a.attname, ',' ORDER BY k.ord) FROM pg_index x "

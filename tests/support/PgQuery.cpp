@@ -26,7 +26,8 @@ std::unique_ptr<PGconn, Finish> connect(const std::string& uri) {
     if (!conn || PQstatus(conn.get()) != CONNECTION_OK)
         throw std::runtime_error("cannot connect to the test server: " +
                                  std::string(conn ? PQerrorMessage(conn.get()) : "no memory"));
-    PQsetNoticeProcessor(conn.get(), [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn.get(), [](void*, const char*) {}, nullptr);
     return conn;
 }
 
@@ -50,9 +51,9 @@ std::vector<std::string> pgQuery(const std::string& uri, const std::string& sql,
     auto conn = connect(uri);
     std::vector<const char*> values;
     for (const auto& p : parameters) values.push_back(p.c_str());
-    std::unique_ptr<PGresult, Clear> result(
-        PQexecParams(conn.get(), sql.c_str(), static_cast<int>(values.size()), nullptr,
-                     values.data(), nullptr, nullptr, 0));
+    std::unique_ptr<PGresult, Clear> result(PQexecParams(conn.get(), sql.c_str(),
+                                                         static_cast<int>(values.size()), nullptr,
+                                                         values.data(), nullptr, nullptr, 0));
     const ExecStatusType status = PQresultStatus(result.get());
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
         throw std::runtime_error("bad query " + sql + ": " + PQerrorMessage(conn.get()));

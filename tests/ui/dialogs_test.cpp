@@ -57,8 +57,8 @@ TEST(ProgressDialog, DisablesTheMainWindowWhileItsWindowExists) {
         EXPECT_EQ(ui.status, "Tabelle Haus");
         EXPECT_EQ(dialog.SetPosition(37), 0);
         EXPECT_EQ(dialog.SetPosition(250), 37);  // the bar shows it full
-        EXPECT_EQ(ui.pumps, 2);                   // events are served on every position
-        dialog.OnCancel();                        // recorded; the window stays
+        EXPECT_EQ(ui.pumps, 2);                  // events are served on every position
+        dialog.OnCancel();                       // recorded; the window stays
         EXPECT_TRUE(dialog.m_bCancel);
         EXPECT_TRUE(ui.viewOpen);
     }
@@ -110,6 +110,8 @@ TEST(ProtocolViewer, AMissingFileThrowsNumber4) {
         FAIL();
     } catch (const EXkolvari& e) {
         EXPECT_EQ(e.number, 4);
-        EXPECT_EQ(e.getMessage(), "kann Datei </nonexistent/p.log> nicht zum lesen \xF6" "ffnen");
+        EXPECT_EQ(e.getMessage(),
+                  "kann Datei </nonexistent/p.log> nicht zum lesen \xF6"
+                  "ffnen");
     }
 }

@@ -228,11 +228,15 @@ TEST_F(MainDialog, TheOptionsShowAndKeepTheServerSchema) {
 
 TEST_F(MainDialog, CaptionAboutEntryAndSystemCommands) {
     EXPECT_EQ(dialog.caption(), "Kolvari");
-    EXPECT_EQ(dialog.aboutEntry(), "Inf&o \xFC" "ber Kolvari...");
+    EXPECT_EQ(dialog.aboutEntry(),
+              "Inf&o \xFC"
+              "ber Kolvari...");
     EXPECT_TRUE(dialog.OnSysCommand(Argumente::IDM_ABOUTBOX));
     EXPECT_TRUE(dialog.OnSysCommand(Argumente::IDM_ABOUTBOX | 0x3));  // low bits do not count
     EXPECT_FALSE(dialog.OnSysCommand(0xF060));                        // left to the platform
-    EXPECT_EQ(ui.about, std::vector<std::string>(2, "Info \xFC" "ber Kolvari"));
+    EXPECT_EQ(ui.about, std::vector<std::string>(2,
+                                                 "Info \xFC"
+                                                 "ber Kolvari"));
     dialog.OnHelp();
     EXPECT_EQ(ui.help, std::vector<ui::HelpTopic>{ui::HelpTopic::Main});
     dialog.OnInitDialog();
@@ -328,7 +332,9 @@ TEST(AboutDialog, CaptionVersionAndNotice) {
     for (const Case& c : cases) {
         DlgAbout about(c.version, c.notice);
         about.OnInitDialog();
-        EXPECT_EQ(about.m_caption, "Info \xFC" "ber Kolvari");
+        EXPECT_EQ(about.m_caption,
+                  "Info \xFC"
+                  "ber Kolvari");
         EXPECT_EQ(about.m_version, c.versionField);
         EXPECT_EQ(about.m_notice, c.notice);
     }

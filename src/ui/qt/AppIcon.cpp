@@ -18,10 +18,9 @@ QIcon appIcon() {
         painter.drawRoundedRect(QRectF(0, 0, size, size), size / 6.0, size / 6.0);
         // A polyline over the letter: geodata into a database.
         painter.setPen(QPen(QColor(0xF2, 0xC1, 0x4E), size / 12.0));
-        painter.drawPolyline(QPolygonF({QPointF(size * 0.12, size * 0.8),
-                                        QPointF(size * 0.4, size * 0.62),
-                                        QPointF(size * 0.6, size * 0.75),
-                                        QPointF(size * 0.88, size * 0.5)}));
+        painter.drawPolyline(
+            QPolygonF({QPointF(size * 0.12, size * 0.8), QPointF(size * 0.4, size * 0.62),
+                       QPointF(size * 0.6, size * 0.75), QPointF(size * 0.88, size * 0.5)}));
         QFont font;
         font.setBold(true);
         font.setPixelSize(size * 6 / 10);

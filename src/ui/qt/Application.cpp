@@ -1,7 +1,6 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
-
 #include <clocale>
 
 #include "ui/UserInterface.h"

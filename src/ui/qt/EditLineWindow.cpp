@@ -44,8 +44,12 @@ EditLineWindow::EditLineWindow(DlgEditLine& dialog, ui::UserInterface& ui, QWidg
         const char* text;  // UTF-8
     };
     const Button list[] = {{DlgEditLine::kOk, "OK"},
-                           {DlgEditLine::kSkip, "\xC3\x9C" "berspringen"},
-                           {DlgEditLine::kSkipAlways, "Immer \xC3\xBC" "berspringen"},
+                           {DlgEditLine::kSkip,
+                            "\xC3\x9C"
+                            "berspringen"},
+                           {DlgEditLine::kSkipAlways,
+                            "Immer \xC3\xBC"
+                            "berspringen"},
                            {DlgEditLine::kCancel, "Abbrechen"},
                            {kIdHelp, "Hilfe"}};
     for (const Button& b : list) {

@@ -8,8 +8,7 @@
 
 namespace kvqt {
 
-LogViewWindow::LogViewWindow(const std::string& caption, const std::string& text,
-                             QWidget* parent)
+LogViewWindow::LogViewWindow(const std::string& caption, const std::string& text, QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("logViewWindow"));
     setWindowTitle(toQ(caption));

@@ -21,8 +21,10 @@ OptionenWindow::OptionenWindow(Optionen& dialog, QWidget* parent)
 
     auto* group = new QGroupBox(QStringLiteral("INTERLIS-Datenmodell"), this);
     auto* inner = new QVBoxLayout(group);
-    auto* automatic = named(new QRadioButton(QStringLiteral("Datei automatisch bestimmen"), group), 1013);
-    auto* chosen = named(new QRadioButton(QString::fromUtf8("Datei ausw\xC3\xA4hlen"), group), 1012);
+    auto* automatic =
+        named(new QRadioButton(QStringLiteral("Datei automatisch bestimmen"), group), 1013);
+    auto* chosen =
+        named(new QRadioButton(QString::fromUtf8("Datei ausw\xC3\xA4hlen"), group), 1012);
     choice_ = new QButtonGroup(this);
     choice_->addButton(automatic, Optionen::kAutomatic);
     choice_->addButton(chosen, Optionen::kChosen);

@@ -107,14 +107,17 @@ QStringList nameFilters(const std::string& filter) {
         if (description.contains(QLatin1Char('(')))
             filters << description;
         else
-            filters << description + QStringLiteral(" (") + pattern.split(QLatin1Char(';')).join(
-                                                                 QLatin1Char(' ')) + QLatin1Char(')');
+            filters << description + QStringLiteral(" (") +
+                           pattern.split(QLatin1Char(';')).join(QLatin1Char(' ')) +
+                           QLatin1Char(')');
     }
     return filters;
 }
 
 void configurePicker(QFileDialog& picker, const ui::FilePicker& request) {
-    picker.setWindowTitle(QString::fromUtf8("\xC3\x96" "ffnen"));
+    picker.setWindowTitle(
+        QString::fromUtf8("\xC3\x96"
+                          "ffnen"));
     picker.setAcceptMode(QFileDialog::AcceptOpen);
     picker.setFileMode(request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     picker.setNameFilters(nameFilters(request.filter));

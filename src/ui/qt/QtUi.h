@@ -2,14 +2,13 @@
 // Qt file pickers, and the windows of the dialogs' logic.
 #pragma once
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
 #include "ui/UserInterface.h"
-
-#include <QMessageBox>
 
 class QApplication;
 class QFileDialog;

@@ -100,8 +100,7 @@ std::string TerminalUi::readAnswer() {
     std::string answer;
     int c;
     while ((c = std::fgetc(in_)) != EOF && c != '\n') answer.push_back(static_cast<char>(c));
-    while (!answer.empty() && (answer.back() == '\r' || answer.back() == ' '))
-        answer.pop_back();
+    while (!answer.empty() && (answer.back() == '\r' || answer.back() == ' ')) answer.pop_back();
     return utf8ToCp1252(answer);
 }
 
@@ -120,7 +119,8 @@ bool TerminalUi::confirm(const std::string& text) {
     if (options_.assumeYes) return true;
     if (options_.interactive) return yesNo(text, "[j/N]");
     say(text);
-    say("Keine R\xFC" "ckfrage m\xF6glich: die Daten bleiben unver\xE4ndert; --yes ersetzt sie.");
+    say("Keine R\xFC"
+        "ckfrage m\xF6glich: die Daten bleiben unver\xE4ndert; --yes ersetzt sie.");
     return false;
 }
 
@@ -137,8 +137,7 @@ bool TerminalUi::offerProtocol(const std::string& question, const std::string& p
 }
 
 void TerminalUi::showProtocol(const std::string& caption, const std::string& text) {
-    std::fprintf(out_, "---- %s ----\n%s", forTerminal(caption).c_str(),
-                 forTerminal(text).c_str());
+    std::fprintf(out_, "---- %s ----\n%s", forTerminal(caption).c_str(), forTerminal(text).c_str());
     if (!text.empty() && text.back() != '\n') std::fputc('\n', out_);
     std::fputs("----\n", out_);
     std::fflush(out_);
@@ -150,9 +149,13 @@ std::unique_ptr<ProgressView> TerminalUi::createProgressView(CProgressDlg& dialo
 
 int TerminalUi::showEditLine(DlgEditLine& dialog) {
     switch (options_.wrongLines) {
-        case WrongLinePolicy::Skip: return DlgEditLine::kSkipAlways;
-        case WrongLinePolicy::Abort: say(dialog.m_message); return DlgEditLine::kCancel;
-        case WrongLinePolicy::Ask: break;
+        case WrongLinePolicy::Skip:
+            return DlgEditLine::kSkipAlways;
+        case WrongLinePolicy::Abort:
+            say(dialog.m_message);
+            return DlgEditLine::kCancel;
+        case WrongLinePolicy::Ask:
+            break;
     }
     if (!options_.interactive) {
         say(dialog.m_message);
@@ -162,8 +165,10 @@ int TerminalUi::showEditLine(DlgEditLine& dialog) {
                  loadString(kAppTitle).c_str(), forTerminal(dialog.m_message).c_str(),
                  forTerminal(dialog.m_line).c_str());
     for (;;) {
-        std::fputs("[k]orrigieren, [\xC3\xBC]berspringen, [i]mmer \xC3\xBC" "berspringen, [a]bbrechen? ",
-                   out_);
+        std::fputs(
+            "[k]orrigieren, [\xC3\xBC]berspringen, [i]mmer \xC3\xBC"
+            "berspringen, [a]bbrechen? ",
+            out_);
         std::fflush(out_);
         std::string answer = readAnswer();
         if (std::feof(in_) && answer.empty()) return DlgEditLine::kCancel;
