@@ -47,6 +47,21 @@ const char* columnTypeName(ColumnType type) {
     return "?";
 }
 
+namespace {
+[[noreturn]] void noLayers() {
+    throw EngineError(kGeneral, "Dieses Ziel speichert keine Kartenebenen");
+}
+}  // namespace
+
+void Recordset::setGeometry(int, const geometry::Geometry&) { noLayers(); }
+void TableDef::addGeometryColumn(const GeometryColumn&) { noLayers(); }
+void Database::addSpatialReference(const SpatialReference&) { noLayers(); }
+std::unique_ptr<GeometryUpdater> Database::openGeometryUpdater(const std::string&,
+                                                               const std::string&,
+                                                               const std::string&) {
+    noLayers();
+}
+
 IndexOutcomes Database::createIndexes(const std::vector<IndexRequest>& requests) {
     IndexOutcomes outcomes(requests.size());
     std::unique_ptr<TableDef> definition;  // of the table of the request before

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "geometry/geometry.h"
+
 namespace engine {
 
 // The type codes of the columns; the numbers are those the writer has always used.
@@ -46,6 +48,34 @@ public:
 private:
     int number_;
     std::string description_;
+};
+
+// The geometry column of a map layer: one per layer table, of one kind and reference system.
+struct GeometryColumn {
+    std::string name;
+    geometry::Kind kind = geometry::Kind::Point;
+    bool hasZ = false;
+    int srid = 0;  // the target's id of the reference system (see SpatialReference)
+};
+
+// A reference system the target's layers use. For a GeoPackage: one row of
+// gpkg_spatial_ref_sys (srid is srs_id); PostGIS has its own table of them and needs only srid.
+struct SpatialReference {
+    int srid = 0;
+    std::string name;          // "CH1903+ / LV95"
+    std::string organization;  // "EPSG"
+    int organizationCode = 0;  // 2056
+    std::string definition;    // WKT
+    std::string description;
+};
+
+// Sets the geometry of rows stored before, found by their key: polygons that are known only
+// after the rows of their table were written. Writes are grouped like rows; close finishes them.
+class GeometryUpdater {
+public:
+    virtual ~GeometryUpdater() = default;
+    virtual void set(std::int64_t key, const geometry::Geometry& value) = 0;
+    virtual void close() = 0;
 };
 
 struct DateValue {
@@ -80,6 +110,9 @@ public:
         auto result = std::to_chars(text, text + sizeof text, value);
         setValue(column, std::string_view(text, static_cast<size_t>(result.ptr - text)));
     }
+    // The cell of a geometry column (see TableDef::addGeometryColumn); an empty geometry is
+    // stored as such, not as no value. Engines without map layers fail with kGeneral.
+    virtual void setGeometry(int column, const geometry::Geometry& value);
     // Stores the pending row.
     virtual void update() = 0;
     virtual void close() = 0;
@@ -101,6 +134,9 @@ public:
     virtual ~TableDef() = default;
     // A nullable column.
     virtual void addColumn(const std::string& name, ColumnType type) = 0;
+    // The geometry column of a map layer; a table with one is registered as a layer of the
+    // target when it is appended. Engines without map layers fail with kGeneral.
+    virtual void addGeometryColumn(const GeometryColumn& column);
     // Creates the table in the database, empty.
     virtual void append() = 0;
     // Index names belong to their table: several tables may each have an "idx0".
@@ -116,6 +152,8 @@ struct IndexRequest {
     std::vector<std::string> columns;
     bool primary = false;
     bool unique = false;
+    // A spatial index (GeoPackage R-tree, PostGIS GiST) on the one geometry column in columns.
+    bool spatial = false;
 };
 
 // Per request of createIndexes, in their order: empty when the index was made, otherwise why
@@ -155,6 +193,15 @@ public:
     // backend that builds the indexes of different tables at the same time may still finish
     // ones it had begun).
     virtual IndexOutcomes createIndexes(const std::vector<IndexRequest>& requests);
+
+    // Map layers: whether this target stores them (a GeoPackage file, PostgreSQL with PostGIS).
+    virtual bool hasLayers() const { return false; }
+    // Makes a reference system known to the target before layers use it; one already known is
+    // kept. Engines without map layers fail with kGeneral.
+    virtual void addSpatialReference(const SpatialReference& reference);
+    virtual std::unique_ptr<GeometryUpdater> openGeometryUpdater(const std::string& table,
+                                                                 const std::string& keyColumn,
+                                                                 const std::string& geomColumn);
 };
 
 // Engine start and end, once per run around all other use.
@@ -170,11 +217,14 @@ public:
 struct TargetOptions {
     // The PostgreSQL schema the tables go into; empty: "public". Only a server target has one.
     std::string schema;
+    // A PostgreSQL target with map layers (PostGIS geometry).
+    bool postgis = false;
 };
 
 // A database object for the target, not yet open. The backend is chosen by the target's form:
 // a libpq connection URI (postgresql://... or postgres://...) names a PostgreSQL database,
-// anything else an SQLite file.
+// a name ending in .gpkg (any case) a GeoPackage file (SQLite with map layers), anything else an
+// SQLite file.
 std::unique_ptr<Database> newDatabase(const std::string& target, const TargetOptions& options = {});
 // An SQLite database that lives in memory only and is gone when it closes, for checks that
 // need no file (the fuzzers). No target name leads here.
