@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "basics/ftools.h"
+#include "basics/textconv.h"
 #include "engine/pg_database.h"
 #include "engine/pg_uri.h"
 #include "engine/sqlite_database.h"
@@ -104,6 +105,12 @@ EngineSession::~EngineSession() {
 
 bool isServerTarget(const std::string& target) { return isUri(target); }
 
+bool isGeoPackageTarget(const std::string& target) {
+    constexpr std::string_view kGpkg = ".gpkg";
+    if (isUri(target) || target.size() <= kGpkg.size()) return false;
+    return asciiLower(std::string_view(target).substr(target.size() - kGpkg.size())) == kGpkg;
+}
+
 std::unique_ptr<Database> newDatabase(const std::string& target, const TargetOptions& options) {
     if (pg::isPostgresUri(target)) return pg::newPgDatabase(target, options.schema);
     if (isUri(target)) {
@@ -115,6 +122,7 @@ std::unique_ptr<Database> newDatabase(const std::string& target, const TargetOpt
         throw EngineError(kCannotOpen, "Datenbank <" + target + ">: ein Schema (<" +
                                            options.schema +
                                            ">) gibt es nur in einer PostgreSQL-Datenbank");
+    if (isGeoPackageTarget(target)) return sqlite::newGeoPackageDatabase(target);
     return sqlite::newSqliteDatabase(target);
 }
 

@@ -55,7 +55,9 @@ struct GeometryColumn {
     std::string name;
     geometry::Kind kind = geometry::Kind::Point;
     bool hasZ = false;
-    int srid = 0;  // the target's id of the reference system (see SpatialReference)
+    // The target's id of the reference system (see SpatialReference); 0 for none known, which a
+    // GeoPackage stores as its undefined Cartesian system.
+    int srid = 0;
 };
 
 // A reference system the target's layers use. For a GeoPackage: one row of
@@ -231,6 +233,8 @@ std::unique_ptr<Database> newDatabase(const std::string& target, const TargetOpt
 std::unique_ptr<Database> newMemoryDatabase();
 // Whether the target names a database server rather than a file.
 bool isServerTarget(const std::string& target);
+// Whether the target is a GeoPackage file (a name ending in .gpkg, any case).
+bool isGeoPackageTarget(const std::string& target);
 
 // The name proposed for the target of a transfer file: its path without extension plus the
 // engine's file extension.

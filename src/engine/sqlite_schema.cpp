@@ -41,7 +41,7 @@ std::optional<std::string> findTable(Connection& connection, const std::string& 
 std::vector<ColumnInfo> tableColumns(Connection& connection, const std::string& table) {
     const std::string what = "Spalten der Tabelle <" + table + "> lesen";
     Statement statement =
-        connection.prepare("SELECT name, type FROM pragma_table_info(?1) ORDER BY cid", what);
+        connection.prepare("SELECT name, type, pk FROM pragma_table_info(?1) ORDER BY cid", what);
     bindName(connection, statement.get(), cp1252ToUtf8(table));
     std::vector<ColumnInfo> columns;
     int rc;
@@ -50,6 +50,7 @@ std::vector<ColumnInfo> tableColumns(Connection& connection, const std::string& 
         info.name = columnText(statement.get(), 0);
         info.declared = columnText(statement.get(), 1);
         info.type = columnTypeOfDeclared(info.declared);
+        info.primaryKey = sqlite3_column_int(statement.get(), 2) != 0;
         columns.push_back(std::move(info));
     }
     if (rc != SQLITE_DONE) connection.raiseSqlite(rc, what);

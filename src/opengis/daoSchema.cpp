@@ -149,11 +149,13 @@ void daoTransfer::createNames() {
             }
         }
     }
+    if (layers_) layers_->createNames(*model_);
 }
 
 void daoTransfer::createTables() {
     // All tables of the model are replaced as one: a killed run leaves the earlier ones.
     SchemaBatch batch(database_);
+    if (layers_) layers_->addReferences();
     for (auto& [topicName, topic] : model_->get_datenmodell().themen) {
         for (auto& [tableName, table] : topic->tabellen) {
             auto& daoTable = dynamic_cast<daoTabelle&>(*table);
@@ -164,6 +166,7 @@ void daoTransfer::createTables() {
                 daoAttribut* dao = daoAttributOf(*a);
                 if (dao) dao->createFields(*a, *def);
             }
+            if (layers_) layers_->addLayerColumns(daoTable, *def);
             def->append();
             def->close();
             for (Attribut* a : table->get_attrdef().attribute) {
@@ -178,6 +181,7 @@ void daoTransfer::createTables() {
             }
         }
     }
+    if (layers_) layers_->createLayerTables();
 }
 
 // An index refused because the rows break it is the data's problem and is reported; any other
@@ -215,6 +219,7 @@ void daoTransfer::createIndexes() {
             }
         }
     }
+    if (layers_) layers_->addIndexRequests(requests);
     engine::IndexOutcomes outcomes;
     {
         SchemaBatch batch(database_);
@@ -224,7 +229,8 @@ void daoTransfer::createIndexes() {
         if (!outcomes[i]) continue;
         const engine::EngineError& e = *outcomes[i];
         if (!isIndexRefusal(e)) throw e;
-        yyerr::instance().error("Tabelle <" + requests[i].table + "> Index (" +
+        yyerr::instance().error("Tabelle <" + requests[i].table + ">" +
+                                (requests[i].spatial ? " r\xE4umlicher" : "") + " Index (" +
                                 engine::joinedNames(requests[i].columns) + "): " + e.description());
     }
 }

@@ -17,6 +17,7 @@
 #include "interlis/yyerr.h"
 #include "itf/BasicTransfer.h"
 #include "itf/LineTokenizer.h"
+#include "opengis/coordinateToken.h"
 #include "opengis/daoAttrIter.h"
 #include "opengis/daoFactory.h"
 #include "opengis/daoTypes.h"
@@ -43,17 +44,6 @@ private:
 // file) is the storage's and ends the run.
 bool isValueFailure(const engine::EngineError& e) { return e.number() == engine::kValueRefused; }
 
-// A coordinate of a point line, read as atof reads it (0 for text that is no number). The
-// plain decimal numbers of real files take the quick way; anything else goes through atof.
-double pointValue(LineTokenizer& line, int index) {
-    std::string_view token = line.get(index);
-    double value = 0;
-    auto [end, ec] =
-        std::from_chars(token.data(), token.data() + token.size(), value, std::chars_format::fixed);
-    if (ec == std::errc() && end == token.data() + token.size()) return value;
-    std::string text(token);
-    return std::atof(text.c_str());
-}
 }  // namespace
 
 daoTransfer::daoTransfer(engine::Database& database, const std::string& transferFile,
@@ -66,6 +56,7 @@ daoTransfer::daoTransfer(engine::Database& database, const std::string& transfer
       progress_(std::make_unique<CProgressDlg>(ui, 0)) {
     fileSize_ = FTfstatus::size64(transferFile);
     percentUnit_ = fileSize_ / 100;
+    if (database.hasLayers()) layers_ = std::make_unique<daoLayers>(database, options.layers);
 }
 
 daoTransfer::~daoTransfer() {
@@ -103,6 +94,7 @@ void daoTransfer::beginTabelle(const std::string& name, Tabelle& modelTable) {
         dao->setGeomRs(*a, options);
         dao->getGeomRs(*a).openRs(dao->getGeomTabname(*a));
     }
+    if (layers_ && table_) layers_->beginTabelle(*table_);
 }
 
 void daoTransfer::endTabelle() {
@@ -113,6 +105,7 @@ void daoTransfer::endTabelle() {
             if (dao && dao->hasGeom()) dao->getGeomRs(*a).closeRs();
         }
     }
+    if (layers_) layers_->endTabelle();
     table_ = nullptr;
 }
 
@@ -125,10 +118,13 @@ void daoTransfer::beginBasis() {
     recordSet_ = database_.openRecordset(table_->daoName);
     idColumn_ = recordSet_->columnIndex("id");
     attributes_ = std::make_unique<daoAttrIter>(table_->get_attrdef());
+    if (layers_) layers_->beginBasis(*recordSet_);
 }
 
 void daoTransfer::endBasis() {
     TraceScope trace("endBasis");
+    storePendingRow();
+    if (layers_) layers_->endBasis();
     attributes_.reset();
     if (recordSet_) recordSet_->close();
     recordSet_.reset();
@@ -179,7 +175,25 @@ void daoTransfer::updateProgress() {
     ++objectCount_;
 }
 
+void daoTransfer::storePendingRow() {
+    if (!rowPending_) return;
+    rowPending_ = false;
+    try {
+        layers_->setRowGeometry(*recordSet_, objectTid_);
+        recordSet_->update();
+    } catch (const EXroot& e) {
+        reportObjectFailure(e.getMessage());
+        return;
+    } catch (const engine::EngineError& e) {
+        if (!isValueFailure(e)) throw;
+        reportObjectFailure(e.description().substr(0, kMaxFrameworkText));
+        return;
+    }
+    layers_->objectStored(objectTid_, pendingId_);
+}
+
 void daoTransfer::doObjekt(LineTokenizer& line) {
+    storePendingRow();
     updateProgress();
     skipObjectLines_ = false;
     objectTid_.clear();
@@ -200,6 +214,7 @@ void daoTransfer::doObjekt(LineTokenizer& line) {
         try {
             if (!lineAttribute_ || !lineModelAttribute_) return;
             lineAttribute_->setLineObject(*lineModelAttribute_, line);
+            if (layers_) layers_->lineObject(*lineModelAttribute_, line);
         } catch (const EXroot& e) {
             reportObjectFailure(e.getMessage());
         } catch (const engine::EngineError& e) {
@@ -212,11 +227,14 @@ void daoTransfer::doObjekt(LineTokenizer& line) {
     const std::string& tid = objectTid_;
     try {
         recordSet_->addNew();
-        recordSet_->setWhole(idColumn_, table_->getOid(tid));
+        const int id = table_->getOid(tid);
+        recordSet_->setWhole(idColumn_, id);
+        if (layers_) layers_->beginObject();
         int index = 2;
         for (const auto& [attribute, dao] : attributes_->entries()) {
             if (!dao) continue;
             dao->setTid(*attribute, tid);
+            if (layers_) layers_->attributeValue(*attribute, line, index);
             try {
                 dao->setField(*attribute, line, index, *recordSet_);
             } catch (const engine::EngineError& e) {
@@ -227,6 +245,11 @@ void daoTransfer::doObjekt(LineTokenizer& line) {
                 yyerr::instance().error("Objekt <" + tid + "> Attribut <" + attribute->name + "> " +
                                         e.getMessage());
             }
+        }
+        if (layers_) {
+            rowPending_ = true;
+            pendingId_ = id;
+            return;
         }
         recordSet_->update();
     } catch (const EXroot& e) {
@@ -243,8 +266,8 @@ void daoTransfer::doObjekt(LineTokenizer& line) {
 
 void daoTransfer::addPoint(LineTokenizer& line) {
     try {
-        double x = pointValue(line, 1);
-        double y = pointValue(line, 2);
+        double x = coordinateOfToken(line.get(1));
+        double y = coordinateOfToken(line.get(2));
         points_.addPoint(x, y);
     } catch (const EXroot& e) {
         reportObjectFailure(e.getMessage());
@@ -257,18 +280,24 @@ void daoTransfer::beginLinie(LineTokenizer& line, Attribut& attribute) {
     lineModelAttribute_ = &attribute;
     points_.clear();
     addPoint(line);
+    if (layers_ && !skipObjectLines_) layers_->beginLine(attribute, line);
 }
 
 void daoTransfer::doLinienPunkt(LineTokenizer& line) {
     if (skipObjectLines_) return;
     addPoint(line);
+    if (layers_ && !skipObjectLines_) layers_->linePoint(line, false);
 }
 
-// Arc points are not stored: an arc becomes the straight segment between its neighbours.
-void daoTransfer::doBogenPunkt(LineTokenizer&) {}
+// Arc points are not stored in the geometry tables: there an arc becomes the straight segment
+// between its neighbours. The map layers stroke the arc.
+void daoTransfer::doBogenPunkt(LineTokenizer& line) {
+    if (layers_ && !skipObjectLines_) layers_->linePoint(line, true);
+}
 
 void daoTransfer::endLinie() {
     if (skipObjectLines_ || !lineAttribute_ || !lineModelAttribute_) return;
+    if (layers_) layers_->endLine(objectTid_);
     daoGeomTab& writer = lineAttribute_->getGeomRs(*lineModelAttribute_);
     try {
         writer.writeLine(lineAttribute_->getGeomId(*lineModelAttribute_), points_);

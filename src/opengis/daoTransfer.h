@@ -12,6 +12,7 @@
 #include "engine/engine.h"
 #include "itf/TransferInterface.h"
 #include "opengis/daoGeomTab.h"
+#include "opengis/daoLayers.h"
 
 class BasicTransfer;
 class CProgressDlg;
@@ -27,6 +28,7 @@ public:
     virtual ~daoTransferOpt() = default;
     std::string modelFile;               // empty: determine the model file automatically
     std::vector<std::string> modelDirs;  // further folders for the automatic search
+    daoLayerOptions layers;              // for a target with map layers
 };
 
 class daoTransfer : public TransferInterface {
@@ -80,6 +82,8 @@ private:
     void updateProgress();
     void addPoint(LineTokenizer& line);
     void reportObjectFailure(const std::string& text);
+    // With map layers an object's row waits until its lines are read: they are its geometry.
+    void storePendingRow();
     std::string objectName() const;
 
     BasicTransfer* reader_ = nullptr;
@@ -105,4 +109,7 @@ private:
     // polylines are then skipped up to the next object.
     bool skipObjectLines_ = false;
     bool complete_ = false;
+    std::unique_ptr<daoLayers> layers_;  // only for a target with map layers
+    bool rowPending_ = false;
+    int pendingId_ = 0;
 };
