@@ -8,6 +8,7 @@
 
 #include "basics/bxex.h"
 #include "basics/bxtrace.h"
+#include "basics/safefile.h"
 #include "basics/textconv.h"
 #include "engine/engine.h"
 #include "itf/ItfHeader.h"
@@ -151,9 +152,12 @@ int main(int argc, char** argv) {
         } else if (a == "--trace") {
             traceFile = stderr;
         } else if (a.rfind("--trace=", 0) == 0) {
-            traceFile = std::fopen(a.c_str() + 8, "w");
+            std::string problem;
+            const int fd = FTsafe::openForWriting(arg(a.c_str() + 8), {}, problem);
+            traceFile = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
             if (!traceFile)
-                return usage("kann Ablaufprotokoll <" + a.substr(8) + "> nicht anlegen");
+                return usage("kann Ablaufprotokoll <" + a.substr(8) + "> nicht anlegen (" +
+                             cp1252ToUtf8(problem) + ")");
         } else if (a == "--") {
             for (++i; i < argc; ++i) positional.push_back(arg(argv[i]));
         } else if (a.size() > 1 && a[0] == '-') {
