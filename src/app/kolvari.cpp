@@ -39,6 +39,7 @@ const char* const kHelp =
     "  -y, --yes                Daten in einer bestehenden Zieldatei ohne R\xC3\xBC"
     "ckfrage ersetzen\n"
     "      --schema NAME        Schema im PostgreSQL-Ziel (Vorgabe: public; wird angelegt)\n"
+    "      --postgis            im PostgreSQL-Ziel zus\xC3\xA4tzlich Kartenebenen mit PostGIS\n"
     "      --on-wrong-line=ask|skip|abort\n"
     "                           falsche Zeilen nachfragen, \xC3\xBC"
     "berspringen oder abbrechen\n"
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> modelDirs;
     std::string schema;
     bool schemaGiven = false;
+    bool postgis = false;
     bool assumeYes = false;
     bool info = false;
     bool wrongLineGiven = false;
@@ -133,6 +135,8 @@ int main(int argc, char** argv) {
             schema = arg(a.c_str() + 9);
             if (schema.empty()) return usage("--schema braucht einen Namen");
             schemaGiven = true;
+        } else if (a == "--postgis") {
+            postgis = true;
         } else if (a == "-y" || a == "--yes") {
             assumeYes = true;
         } else if (a == "--info") {
@@ -188,9 +192,12 @@ int main(int argc, char** argv) {
     }
     if (schemaGiven && !engine::isServerTarget(run.m_databaseFile))
         return usage("--schema gilt nur f\xC3\xBCr ein PostgreSQL-Ziel (postgresql://...)");
+    if (postgis && !engine::isServerTarget(run.m_databaseFile))
+        return usage("--postgis gilt nur f\xC3\xBCr ein PostgreSQL-Ziel (postgresql://...)");
     run.m_modelFile = modelFile;
     run.m_modelDirs = modelDirs;
     run.m_schema = schema;
+    run.m_postgis = postgis;
     run.doit();
 
     bxtraceSetSink(nullptr);
