@@ -16,7 +16,9 @@
 #include "itf/BasicTransfer.h"
 #include "opengis/daoLogfile.h"
 #include "opengis/daoTransfer.h"
+#include "ui/CProgressDlg.h"
 #include "ui/DlgAbout.h"
+#include "ui/DlgEditLine.h"
 #include "ui/DlgLogView.h"
 #include "ui/Optionen.h"
 
@@ -72,7 +74,7 @@ void Argumente::doit() {
         // The inner objects live in this block, so that a failure destroys them (closing the
         // database) before it is reported.
         std::unique_ptr<engine::Database> database =
-            engine::newDatabase(m_databaseFile, engine::TargetOptions{m_schema});
+            engine::newDatabase(m_databaseFile, engine::TargetOptions{m_schema, m_postgis});
         if (database->exists()) {
             if (!ui_.confirm("Daten in dieser Datei erseten? " + database->displayName())) {
                 database.reset();
@@ -90,7 +92,11 @@ void Argumente::doit() {
             daoTransferOpt options;
             options.modelFile = m_modelFile;
             options.modelDirs = m_modelDirs;
-            daoTransfer transfer(*database, m_transferFile, options, ui_);
+            // The dialogs outlive the transfer: a failure closes the progress window only
+            // after the transfer has closed its tables.
+            CProgressDlg progress(ui_);
+            EditLineCorrector lines(ui_);
+            daoTransfer transfer(*database, m_transferFile, options, progress, lines);
             BasicTransfer reader(&transfer.getTransfer());
             transfer.setReader(reader);
 
@@ -151,6 +157,16 @@ void Argumente::doit() {
     protocol.reset();
 }
 
+std::string Argumente::proposedTarget(const std::string& transferFile) {
+    return engine::proposedTarget(transferFile);
+}
+
+bool Argumente::isServerTarget(const std::string& target) { return engine::isServerTarget(target); }
+
+void Argumente::readHeader(const std::string& transferFile, ItfHeader& header) {
+    ITFfile::readHeader(transferFile, header);
+}
+
 // ---- the main window's handlers ----
 
 void Argumente::OnOK() {
@@ -184,10 +200,10 @@ void Argumente::OnTransferFile() {
     if (!chosen.empty()) m_transferFile = chosen;
     // Also after a cancelled picker: the target is proposed and the header read again.
     if (m_transferFile.empty()) return;
-    m_databaseFile = engine::proposedTarget(m_transferFile);
+    m_databaseFile = proposedTarget(m_transferFile);
     std::string unreadable;
     try {
-        ITFfile::readHeader(m_transferFile, m_header);
+        readHeader(m_transferFile, m_header);
     } catch (const EXroot& e) {
         // The choice stands; the header keeps what it held, and the run will report the file.
         unreadable = e.getMessage();
@@ -217,11 +233,14 @@ void Argumente::OnTargetFile() {
 
 void Argumente::OnOptionen() {
     Optionen options(ui_);
-    // The schema of a server target is kept from one opening to the next, unlike the model.
+    // The schema and layers of a server target are kept from one opening to the next, unlike
+    // the model.
     options.m_schema = m_schema;
+    options.m_postgis = m_postgis;
     if (ui_.showOptions(options)) {
         m_modelFile = options.modelFile();
         m_schema = options.m_schema;
+        m_postgis = options.m_postgis;
     }
 }
 
