@@ -116,7 +116,7 @@ void Argumente::doit() {
         // The inner objects live in this block, so that a failure destroys them (closing the
         // database) before it is reported.
         std::unique_ptr<engine::Database> database =
-            engine::newDatabase(m_databaseFile, engine::TargetOptions{m_schema});
+            engine::newDatabase(m_databaseFile, engine::TargetOptions{m_schema, m_postgis});
         if (database->exists()) {
             if (!ui_.confirm("Daten in dieser Datei erseten? " + database->displayName())) {
                 database.reset();
@@ -275,11 +275,14 @@ void Argumente::OnTargetFile() {
 
 void Argumente::OnOptionen() {
     Optionen options(ui_);
-    // The schema of a server target is kept from one opening to the next, unlike the model.
+    // The schema and layers of a server target are kept from one opening to the next, unlike
+    // the model.
     options.m_schema = m_schema;
+    options.m_postgis = m_postgis;
     if (ui_.showOptions(options)) {
         m_modelFile = options.modelFile();
         m_schema = options.m_schema;
+        m_postgis = options.m_postgis;
     }
 }
 

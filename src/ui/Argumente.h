@@ -79,6 +79,8 @@ public:
     std::vector<std::string> m_modelDirs;
     // The schema of a PostgreSQL target; empty: the engine's default ("public").
     std::string m_schema;
+    // Map layers with PostGIS in a PostgreSQL target.
+    bool m_postgis = false;
 
 private:
     void reportFailure(const std::string& text);
