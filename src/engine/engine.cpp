@@ -112,7 +112,7 @@ bool isGeoPackageTarget(const std::string& target) {
 }
 
 std::unique_ptr<Database> newDatabase(const std::string& target, const TargetOptions& options) {
-    if (pg::isPostgresUri(target)) return pg::newPgDatabase(target, options.schema);
+    if (pg::isPostgresUri(target)) return pg::newPgDatabase(target, options);
     if (isUri(target)) {
         // The target is shown as the run shows it: a password in it stays out of the message.
         throw EngineError(kCannotOpen, "Datenbank <" + pg::withoutPassword(target) +
@@ -122,6 +122,10 @@ std::unique_ptr<Database> newDatabase(const std::string& target, const TargetOpt
         throw EngineError(kCannotOpen, "Datenbank <" + target + ">: ein Schema (<" +
                                            options.schema +
                                            ">) gibt es nur in einer PostgreSQL-Datenbank");
+    if (options.postgis)
+        throw EngineError(kCannotOpen, "Datenbank <" + target +
+                                           ">: PostGIS-Kartenebenen gibt es nur in einer "
+                                           "PostgreSQL-Datenbank");
     if (isGeoPackageTarget(target)) return sqlite::newGeoPackageDatabase(target);
     return sqlite::newSqliteDatabase(target);
 }
