@@ -60,6 +60,7 @@ public:
 private:
     void execute(const char* sql, const std::string& what);
     void configure();
+    void finish();
     void closeHandle() noexcept;
     [[noreturn]] void fail(int number, std::string description);
 
