@@ -356,4 +356,33 @@ void Connection::commit() {
     fail(numberOf(rc), "Datenbank <" + path_ + ">: Zeilen festschreiben: " + reason);
 }
 
+std::optional<std::string> Connection::knownSpelling(const std::string& utf8Name) {
+    const std::string key = asciiLower(utf8Name);
+    auto found = spellings_.find(key);
+    if (found != spellings_.end()) return found->second;
+    if (spellingsRead_) return std::nullopt;
+    spellingsRead_ = true;
+    Statement statement = prepare("SELECT name FROM sqlite_master WHERE type = 'table'",
+                                  "Datenbank <" + path_ + ">: Tabellen lesen");
+    int rc;
+    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(statement.get(), 0);
+        if (!text) continue;
+        const std::string name(reinterpret_cast<const char*>(text));
+        spellings_.emplace(asciiLower(name), name);
+    }
+    if (rc != SQLITE_DONE) raiseSqlite(rc, "Datenbank <" + path_ + ">: Tabellen lesen");
+    found = spellings_.find(key);
+    if (found != spellings_.end()) return found->second;
+    return std::nullopt;
+}
+
+void Connection::tableMade(const std::string& utf8Name) {
+    spellings_[asciiLower(utf8Name)] = utf8Name;
+}
+
+void Connection::tableDropped(const std::string& utf8Name) {
+    spellings_.erase(asciiLower(utf8Name));
+}
+
 }  // namespace engine::sqlite
