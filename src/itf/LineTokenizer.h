@@ -17,6 +17,8 @@ public:
     // The text of token `index` (0 is the line code), valid until the next setLine. Throws
     // EXili 7 for the undefined value "@" and for an index the line does not reach.
     std::string_view get(int index) const;
+    // The message of get() for an empty value.
+    static std::string nullValueMessage(int index);
     // Whether token `index` is undefined; an index the line does not reach counts as undefined.
     bool isNull(int index) const;
     // The number of tokens of the current line.
