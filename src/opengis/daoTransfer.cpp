@@ -20,12 +20,9 @@
 #include "opengis/daoAttrIter.h"
 #include "opengis/daoFactory.h"
 #include "opengis/daoTypes.h"
-#include "ui/CProgressDlg.h"
-#include "ui/DlgEditLine.h"
 
 namespace {
 constexpr const char* kSource = "kolvari/main";
-constexpr size_t kMaxFrameworkText = 510;
 
 // Writes "begin" when an operation starts and "end" when it finishes, also by a failure.
 class TraceScope {
@@ -57,13 +54,14 @@ double pointValue(LineTokenizer& line, int index) {
 }  // namespace
 
 daoTransfer::daoTransfer(engine::Database& database, const std::string& transferFile,
-                         const daoTransferOpt& options, ui::UserInterface& ui)
+                         const daoTransferOpt& options, ConversionProgress& progress,
+                         LineCorrector& lines)
     : database_(database),
-      ui_(ui),
+      progress_(progress),
+      lines_(lines),
       transferFile_(transferFile),
       modelFile_(options.modelFile),
-      modelDirs_(options.modelDirs),
-      progress_(std::make_unique<CProgressDlg>(ui, 0)) {
+      modelDirs_(options.modelDirs) {
     fileSize_ = FTfstatus::size64(transferFile);
     percentUnit_ = fileSize_ / 100;
 }
@@ -76,9 +74,8 @@ daoTransfer::~daoTransfer() {
         // A destructor cannot report; the engine has committed what it could.
     }
     recordSet_.reset();
-    // The model goes before the progress window: its geometry writers close their tables.
+    // The model's geometry writers close their tables.
     model_.reset();
-    progress_.reset();
 }
 
 // ---- model and topics ----
@@ -93,7 +90,7 @@ void daoTransfer::doBeschreibung(const std::string&) {}
 
 void daoTransfer::beginTabelle(const std::string& name, Tabelle& modelTable) {
     TraceScope trace("beginTabelle");
-    progress_->SetStatusText("Tabelle " + name);
+    progress_.setStatusText("Tabelle " + name);
     table_ = dynamic_cast<daoTabelle*>(&modelTable);
     daoGeomTabOpts options;
     options.database = &database_;
@@ -167,9 +164,9 @@ void daoTransfer::updateProgress() {
     if (objectCount_ >= 10) {
         long long position = reader_ ? reader_->position() : 0;
         long long percent = percentUnit_ > 0 && position > 0 ? position / percentUnit_ : 0;
-        progress_->SetPosition(static_cast<int>(percent));
+        progress_.setPercent(static_cast<int>(percent));
         objectCount_ = 0;
-        if (progress_->m_bCancel) {
+        if (progress_.cancelRequested()) {
             throw EXkolvari("EXkolvari", 7,
                             "Konvertierung vom Benutzer abgebrochen; die bis hier geschriebenen "
                             "Daten bleiben in der Datenbank",
@@ -185,11 +182,7 @@ void daoTransfer::doObjekt(LineTokenizer& line) {
     objectTid_.clear();
     if (line.isNull(1)) {
         // Without a TID nothing can refer to the object; it is reported by its line number.
-        try {
-            line.get(1);
-        } catch (const EXroot& e) {
-            reportObjectFailure(e.getMessage());
-        }
+        reportObjectFailure(LineTokenizer::nullValueMessage(1));
         return;
     }
     std::string_view tidView = line.get(1);
@@ -200,11 +193,11 @@ void daoTransfer::doObjekt(LineTokenizer& line) {
         try {
             if (!lineAttribute_ || !lineModelAttribute_) return;
             lineAttribute_->setLineObject(*lineModelAttribute_, line);
-        } catch (const EXroot& e) {
-            reportObjectFailure(e.getMessage());
         } catch (const engine::EngineError& e) {
             if (!isValueFailure(e)) throw;
             reportObjectFailure(e.description());
+        } catch (const Failure& e) {
+            reportObjectFailure(e.getMessage());
         }
         return;
     }
@@ -229,11 +222,11 @@ void daoTransfer::doObjekt(LineTokenizer& line) {
             }
         }
         recordSet_->update();
-    } catch (const EXroot& e) {
-        reportObjectFailure(e.getMessage());
     } catch (const engine::EngineError& e) {
         if (!isValueFailure(e)) throw;
-        reportObjectFailure(e.description().substr(0, kMaxFrameworkText));
+        reportObjectFailure(e.getMessage());
+    } catch (const Failure& e) {
+        reportObjectFailure(e.getMessage());
     } catch (const std::exception& e) {
         reportObjectFailure(e.what());
     }
@@ -272,11 +265,11 @@ void daoTransfer::endLinie() {
     daoGeomTab& writer = lineAttribute_->getGeomRs(*lineModelAttribute_);
     try {
         writer.writeLine(lineAttribute_->getGeomId(*lineModelAttribute_), points_);
-    } catch (const EXroot& e) {
-        yyerr::instance().error(objectName() + e.getMessage());
     } catch (const engine::EngineError& e) {
         if (!isValueFailure(e)) throw;
-        yyerr::instance().error(objectName() + e.description().substr(0, kMaxFrameworkText));
+        yyerr::instance().error(objectName() + e.getMessage());
+    } catch (const Failure& e) {
+        yyerr::instance().error(objectName() + e.getMessage());
     } catch (const std::exception& e) {
         yyerr::instance().error(objectName() + e.what());
     }
@@ -284,26 +277,22 @@ void daoTransfer::endLinie() {
 
 // ---- the transfer as a whole ----
 
-void daoTransfer::beginTransfer() { progress_->Create(); }
+void daoTransfer::beginTransfer() { progress_.open(); }
 
 void daoTransfer::endTransfer() {
     complete_ = true;
     createIndexes();
-    progress_->DestroyWindow();
+    progress_.close();
 }
 
 int daoTransfer::editLine(const std::string& message, std::string& line, bool& skipAlways) {
     skipAlways = false;
-    DlgEditLine dialog;
-    dialog.m_line = line;
-    dialog.m_message = message;
-    switch (dialog.DoModal(ui_)) {
-        case DlgEditLine::kOk:
-            line = dialog.m_line;
+    switch (lines_.correct(message, line)) {
+        case LineAnswer::Corrected:
             return 1;
-        case DlgEditLine::kSkip:
+        case LineAnswer::Skip:
             return 2;
-        case DlgEditLine::kSkipAlways:
+        case LineAnswer::SkipAlways:
             skipAlways = true;
             return 2;
         default:

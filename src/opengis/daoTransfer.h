@@ -10,17 +10,14 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "itf/ConversionFeedback.h"
 #include "itf/TransferInterface.h"
 #include "opengis/daoGeomTab.h"
 
 class BasicTransfer;
-class CProgressDlg;
 class daoAttrIter;
 class daoAttribut;
 class daoTabelle;
-namespace ui {
-class UserInterface;
-}
 
 class daoTransferOpt {
 public:
@@ -31,8 +28,9 @@ public:
 
 class daoTransfer : public TransferInterface {
 public:
+    // `progress` and `lines` are the front end's, and outlive the transfer.
     daoTransfer(engine::Database& database, const std::string& transferFile,
-                const daoTransferOpt& options, ui::UserInterface& ui);
+                const daoTransferOpt& options, ConversionProgress& progress, LineCorrector& lines);
     ~daoTransfer() override;
 
     // The reader of the run, asked for its position for the progress display.
@@ -70,6 +68,11 @@ public:
     // The model file that doModellName reads for `name`, by the search rules; throws when the
     // name reaches outside the transfer file's folder.
     std::string findModelFile(const std::string& name);
+    // The same search without reporting: the model file found, or empty (then `tried` lists
+    // the paths looked at). Also empty for a name that reaches outside the folder.
+    static std::string searchModelFile(const std::string& transferFile,
+                                       const std::vector<std::string>& modelDirs,
+                                       const std::string& name, std::string& tried);
 
     const TransferDef* model() const { return model_.get(); }
     // Whether the read reached the "ENDE" line; a file that stops before it is incomplete.
@@ -84,7 +87,8 @@ private:
 
     BasicTransfer* reader_ = nullptr;
     engine::Database& database_;
-    ui::UserInterface& ui_;
+    ConversionProgress& progress_;
+    LineCorrector& lines_;
     daoTabelle* table_ = nullptr;
     std::unique_ptr<daoAttrIter> attributes_;
     std::unique_ptr<engine::Recordset> recordSet_;
@@ -96,7 +100,6 @@ private:
     std::unique_ptr<TransferDef> model_;
     std::string modelFile_;
     std::vector<std::string> modelDirs_;
-    std::unique_ptr<CProgressDlg> progress_;
     long long fileSize_ = 0;
     long long percentUnit_ = 0;
     std::string objectTid_;

@@ -2,11 +2,15 @@
 // desktop program binds its widgets to these members; the command line fills them directly.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "basics/safefile.h"
 #include "itf/ItfHeader.h"
 #include "ui/UserInterface.h"
+
+class daoLogfile;
 
 class Argumente {
 public:
@@ -56,6 +60,14 @@ public:
     void OnHelp();
 
     Outcome outcome() const { return outcome_; }
+
+    // The target proposed for a transfer file: its path without extension plus ".sqlite".
+    static std::string proposedTarget(const std::string& transferFile);
+    // Whether a target names a PostgreSQL database (postgresql://... or postgres://...).
+    static bool isServerTarget(const std::string& target);
+    // Reads the header of a transfer file, assigning only the fields it finds; throws EXroot
+    // when the file cannot be read.
+    static void readHeader(const std::string& transferFile, ItfHeader& header);
     ui::UserInterface& userInterface() { return ui_; }
 
     std::string m_modelFile;  // empty: the model is found from the transfer file's header
@@ -67,9 +79,16 @@ public:
     std::vector<std::string> m_modelDirs;
     // The schema of a PostgreSQL target; empty: the engine's default ("public").
     std::string m_schema;
+    // Map layers with PostGIS in a PostgreSQL target.
+    bool m_postgis = false;
 
 private:
     void reportFailure(const std::string& text);
+    // The files the run reads or fills, which the protocol must never be.
+    std::vector<FileRole> filesTheProtocolIsNot() const;
+    // Closes the protocol; one that could not be written whole is a failure of the run,
+    // reported on the user interface. False then.
+    bool closeProtocol(std::unique_ptr<daoLogfile>& protocol, const std::string& name);
     void toControls() {
         if (view_) view_->toControls();
     }
