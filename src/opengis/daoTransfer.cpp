@@ -93,6 +93,7 @@ void daoTransfer::doBeschreibung(const std::string&) {}
 
 void daoTransfer::beginTabelle(const std::string& name, Tabelle& modelTable) {
     TraceScope trace("beginTabelle");
+    ++tablesRead_;
     progress_->SetStatusText("Tabelle " + name);
     table_ = dynamic_cast<daoTabelle*>(&modelTable);
     daoGeomTabOpts options;
@@ -181,6 +182,7 @@ void daoTransfer::updateProgress() {
 
 void daoTransfer::doObjekt(LineTokenizer& line) {
     updateProgress();
+    ++objectsRead_;
     skipObjectLines_ = false;
     objectTid_.clear();
     if (line.isNull(1)) {

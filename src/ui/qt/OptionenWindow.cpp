@@ -22,9 +22,9 @@ OptionenWindow::OptionenWindow(Optionen& dialog, QWidget* parent)
     auto* group = new QGroupBox(QStringLiteral("INTERLIS-Datenmodell"), this);
     auto* inner = new QVBoxLayout(group);
     auto* automatic =
-        named(new QRadioButton(QStringLiteral("Datei automatisch bestimmen"), group), 1013);
+        named(new QRadioButton(QStringLiteral("Datei &automatisch bestimmen"), group), 1013);
     auto* chosen =
-        named(new QRadioButton(QString::fromUtf8("Datei ausw\xC3\xA4hlen"), group), 1012);
+        named(new QRadioButton(QString::fromUtf8("Datei aus&w\xC3\xA4hlen"), group), 1012);
     choice_ = new QButtonGroup(this);
     choice_->addButton(automatic, Optionen::kAutomatic);
     choice_->addButton(chosen, Optionen::kChosen);
@@ -47,8 +47,10 @@ OptionenWindow::OptionenWindow(Optionen& dialog, QWidget* parent)
     // Only a PostgreSQL target (a postgresql:// address in the target field) has a schema.
     auto* server = new QGroupBox(QStringLiteral("PostgreSQL-Ziel"), this);
     auto* serverRow = new QHBoxLayout(server);
-    serverRow->addWidget(new QLabel(QString::fromUtf8("Schema (leer: public)"), server));
+    auto* schemaLabel = new QLabel(QStringLiteral("&Schema (leer: public)"), server);
+    serverRow->addWidget(schemaLabel);
     schema_ = named(new QLineEdit(server), 1014);
+    schemaLabel->setBuddy(schema_);
     serverRow->addWidget(schema_);
     groups->addWidget(server);
     layout->addLayout(groups);
@@ -57,7 +59,7 @@ OptionenWindow::OptionenWindow(Optionen& dialog, QWidget* parent)
     auto* ok = named(new QPushButton(QStringLiteral("OK"), this), kIdOk);
     ok->setDefault(true);
     auto* cancel = named(new QPushButton(QStringLiteral("Abbrechen"), this), kIdCancel);
-    auto* help = named(new QPushButton(QStringLiteral("Hilfe"), this), kIdHelp);
+    auto* help = named(new QPushButton(QStringLiteral("&Hilfe"), this), kIdHelp);
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     buttons->addWidget(help);
