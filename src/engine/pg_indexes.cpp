@@ -53,7 +53,7 @@ IndexOutcomes buildIndexes(Connection& connection, const std::vector<IndexReques
             checkName(connection, request.name, "Index");
             std::string sql =
                 indexStatement(connection, request.table, request.name, request.columns,
-                               request.primary, request.primary || request.unique);
+                               request.primary, request.primary || request.unique, request.spatial);
             if (tables.empty() || tables.back().table != request.table)
                 tables.push_back({request.table, {}});
             tables.back().jobs.push_back({i, std::move(sql)});

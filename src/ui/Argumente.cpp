@@ -18,7 +18,9 @@
 #include "itf/BasicTransfer.h"
 #include "opengis/daoLogfile.h"
 #include "opengis/daoTransfer.h"
+#include "ui/CProgressDlg.h"
 #include "ui/DlgAbout.h"
+#include "ui/DlgEditLine.h"
 #include "ui/DlgLogView.h"
 #include "ui/Optionen.h"
 
@@ -98,7 +100,11 @@ void Argumente::doit() {
             daoTransferOpt options;
             options.modelFile = m_modelFile;
             options.modelDirs = m_modelDirs;
-            daoTransfer transfer(*database, m_transferFile, options, ui_);
+            // The dialogs outlive the transfer: a failure closes the progress window only
+            // after the transfer has closed its tables.
+            CProgressDlg progress(ui_);
+            EditLineCorrector lines(ui_);
+            daoTransfer transfer(*database, m_transferFile, options, progress, lines);
             BasicTransfer reader(&transfer.getTransfer());
             transfer.setReader(reader);
 
@@ -204,6 +210,16 @@ std::string Argumente::modelText() const {
     return "<" + m_modelFile + ">";
 }
 
+std::string Argumente::proposedTarget(const std::string& transferFile) {
+    return engine::proposedTarget(transferFile);
+}
+
+bool Argumente::isServerTarget(const std::string& target) { return engine::isServerTarget(target); }
+
+void Argumente::readHeader(const std::string& transferFile, ItfHeader& header) {
+    ITFfile::readHeader(transferFile, header);
+}
+
 // ---- the main window's handlers ----
 
 void Argumente::OnOK() {
@@ -241,10 +257,10 @@ void Argumente::OnTransferFile() {
 void Argumente::chooseTransferFile(const std::string& path) {
     if (path.empty()) return;
     m_transferFile = path;
-    m_databaseFile = engine::proposedTarget(m_transferFile);
+    m_databaseFile = proposedTarget(m_transferFile);
     std::string unreadable;
     try {
-        ITFfile::readHeader(m_transferFile, m_header);
+        readHeader(m_transferFile, m_header);
     } catch (const EXroot& e) {
         // The choice stands; the header keeps what it held, and the run will report the file.
         unreadable = e.getMessage();
