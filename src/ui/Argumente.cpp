@@ -114,7 +114,7 @@ void Argumente::doit() {
         closeProtocol(protocol, protocolFile);
         ui_.error(e.getMessage());
         outcome_ = Outcome::Failed;
-        summary_.failure = e.description().substr(0, kMaxEngineText);
+        summary_.failure = e.getMessage();
         return;
     }
 
