@@ -18,6 +18,7 @@
 #include "itf/BasicTransfer.h"
 #include "itf/LineTokenizer.h"
 #include "opengis/daoAttrIter.h"
+#include "opengis/daoEnumTables.h"
 #include "opengis/daoFactory.h"
 #include "opengis/daoTypes.h"
 #include "ui/CProgressDlg.h"
@@ -318,6 +319,7 @@ TransferDef* daoTransfer::loadModel(const std::string& fileName) {
     model_ = readili(fileName, &factory);
     createNames();
     createTables();
+    if (enums_) enums_->fillTables(database_);
     return model_.get();
 }
 

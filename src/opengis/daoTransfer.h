@@ -17,6 +17,7 @@ class BasicTransfer;
 class CProgressDlg;
 class daoAttrIter;
 class daoAttribut;
+class daoEnumTables;
 class daoTabelle;
 namespace ui {
 class UserInterface;
@@ -94,6 +95,7 @@ private:
     daoGeomRec points_;
     std::string transferFile_;
     std::unique_ptr<TransferDef> model_;
+    std::unique_ptr<daoEnumTables> enums_;  // the lookup tables of the model's enumerations
     std::string modelFile_;
     std::vector<std::string> modelDirs_;
     std::unique_ptr<CProgressDlg> progress_;
