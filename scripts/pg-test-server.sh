@@ -2,7 +2,9 @@
 # A throwaway PostgreSQL server for the tests, nothing of it outside one temporary folder:
 #
 #   scripts/pg-test-server.sh start     prints shell assignments (eval them) of
-#                                       KOLVARI_PG_DIR, KOLVARI_TEST_PG_URI and PGPASSWORD
+#                                       KOLVARI_PG_DIR, KOLVARI_TEST_PG_URI (with PostGIS),
+#                                       KOLVARI_TEST_PG_NOGIS_URI (without), KOLVARI_TEST_PG_ADMIN_URI
+#                                       (the superuser) and PGPASSWORD
 #   scripts/pg-test-server.sh stop DIR  stops the server of that folder and removes the folder
 #
 # The server listens on a free port of 127.0.0.1 only, its unix socket lies in the folder, and
@@ -79,11 +81,20 @@ start() {
   printf "CREATE ROLE kolvari_single LOGIN PASSWORD '%s' CONNECTION LIMIT 1;\nGRANT kolvari_single TO kolvari_test;\nGRANT CREATE ON DATABASE kolvari_test TO kolvari_single;\n" \
     "$password" | as_owner "$bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$dir" -p "$port" \
       -U kolvari_admin -d postgres >/dev/null
+  # PostGIS is made ready by the superuser in the test database, so that the test role can
+  # write map layers there. A second database of the test role stays without it: the role may
+  # not create the extension (only a superuser may), so a run with map layers there is refused.
+  printf "CREATE EXTENSION postgis;\n" | as_owner "$bin/psql" -X -q -v ON_ERROR_STOP=1 \
+    -h "$dir" -p "$port" -U kolvari_admin -d kolvari_test >/dev/null
+  printf "CREATE DATABASE kolvari_nogis OWNER kolvari_test;\n" | as_owner "$bin/psql" -X -q \
+    -v ON_ERROR_STOP=1 -h "$dir" -p "$port" -U kolvari_admin -d postgres >/dev/null
   trap - EXIT
   echo "KOLVARI_PG_DIR='$dir'"
   echo "KOLVARI_TEST_PG_URI='postgresql://kolvari_test@127.0.0.1:$port/kolvari_test'"
+  echo "KOLVARI_TEST_PG_NOGIS_URI='postgresql://kolvari_test@127.0.0.1:$port/kolvari_nogis'"
+  echo "KOLVARI_TEST_PG_ADMIN_URI='postgresql://kolvari_admin@127.0.0.1:$port/postgres'"
   echo "PGPASSWORD='$password'"
-  echo "export KOLVARI_PG_DIR KOLVARI_TEST_PG_URI PGPASSWORD"
+  echo "export KOLVARI_PG_DIR KOLVARI_TEST_PG_URI KOLVARI_TEST_PG_NOGIS_URI KOLVARI_TEST_PG_ADMIN_URI PGPASSWORD"
 }
 
 stop() {

@@ -15,6 +15,7 @@ trap 'scripts/pg-test-server.sh stop "$KOLVARI_PG_DIR"' EXIT
 trap 'exit 130' INT TERM
 
 scripts/check-format.sh
+scripts/check-includes.sh
 scripts/build.sh build
 (cd build && ctest --output-on-failure -j "$jobs")
 

@@ -10,10 +10,8 @@
 #include "engine/engine.h"
 #include "interlis/yyerr.h"
 #include "itf/BasicTransfer.h"
+#include "itf/ConversionFeedback.h"
 #include "opengis/daoTransfer.h"
-#include "ui/CProgressDlg.h"
-#include "ui/DlgEditLine.h"
-#include "ui/UserInterface.h"
 
 namespace fuzzentry {
 namespace {
@@ -59,18 +57,12 @@ const char* const kModel =
     "TID = ANY;\n"
     "END.\n";
 
-// A front end that nobody sits in front of: it confirms, never asks for the protocol, and
-// skips misplaced lines (the first few one by one, then all the rest).
-class SilentUi : public ui::UserInterface {
+// A front end that nobody sits in front of: it shows no progress and skips misplaced lines
+// (the first few one by one, then all the rest).
+class SilentLines : public LineCorrector {
 public:
-    void warning(const std::string&) override {}
-    bool confirm(const std::string&) override { return true; }
-    bool ask(const std::string&) override { return false; }
-    void error(const std::string&) override {}
-    void showProtocol(const std::string&, const std::string&) override {}
-    std::unique_ptr<ui::ProgressView> createProgressView(CProgressDlg&) override { return nullptr; }
-    int showEditLine(DlgEditLine&) override {
-        return ++wrongLines_ > 3 ? DlgEditLine::kSkipAlways : DlgEditLine::kSkip;
+    LineAnswer correct(const std::string&, std::string&) override {
+        return ++wrongLines_ > 3 ? LineAnswer::SkipAlways : LineAnswer::Skip;
     }
 
 private:
@@ -93,7 +85,8 @@ void convert(const std::uint8_t* data, std::size_t size) {
     // that the progress display knows its size.
     const std::string transferFile = writeScratch("t.itf", data, size);
 
-    SilentUi ui;
+    ConversionProgress progress;
+    SilentLines lines;
     yyerr::instance().clear();
     try {
         engine::EngineSession session;
@@ -101,7 +94,7 @@ void convert(const std::uint8_t* data, std::size_t size) {
         database->create();
         {
             daoTransferOpt options;
-            daoTransfer transfer(*database, transferFile, options, ui);
+            daoTransfer transfer(*database, transferFile, options, progress, lines);
             BasicTransfer reader(&transfer.getTransfer());
             transfer.setReader(reader);
             std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));

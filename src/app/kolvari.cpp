@@ -2,15 +2,14 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "basics/bxex.h"
 #include "basics/bxtrace.h"
 #include "basics/textconv.h"
-#include "engine/engine.h"
-#include "itf/ItfHeader.h"
 #include "ui/Argumente.h"
 #include "ui/terminal/TerminalUi.h"
 
@@ -60,12 +59,152 @@ int usage(const std::string& problem) {
 }
 
 // Everything the system handles is code page 1252; the command line is UTF-8.
-std::string arg(const char* text) { return utf8ToCp1252(text); }
+std::string arg(std::string_view text) { return utf8ToCp1252(text); }
+
+// What the command line asks for.
+struct Settings {
+    std::string modelFile;
+    std::vector<std::string> modelDirs;
+    std::optional<std::string> schema;
+    bool assumeYes = false;
+    bool info = false;
+    std::optional<ui::WrongLinePolicy> wrongLines;
+    std::FILE* traceFile = nullptr;
+    std::vector<std::string> positional;
+    // Set by an option that ends the program at once (--help, --version).
+    std::optional<int> exitNow;
+};
+
+// How an option takes its value: none; after "=" or as the next argument; only after "=";
+// optionally after "=".
+enum class Takes { Nothing, Value, AttachedValue, OptionalValue };
+
+// An option's handler gets the value as typed (UTF-8; none for an option without one) and
+// returns the problem for the usage message, or an empty text when it took the option.
+using Value = std::optional<std::string>;
+using Handler = std::string (*)(Settings&, const Value& value);
+
+struct Option {
+    const char* name;
+    const char* shortName;  // nullptr: none
+    Takes takes;
+    const char* missing;  // the usage problem when a value is missing
+    Handler handle;
+};
+
+const Option kOptions[] = {
+    {"--help", "-h", Takes::Nothing, "",
+     [](Settings& s, const Value&) {
+         std::fputs(kHelp, stdout);
+         s.exitNow = kExitClean;
+         return std::string();
+     }},
+    {"--version", nullptr, Takes::Nothing, "",
+     [](Settings& s, const Value&) {
+         std::printf("kolvari %s\n", KOLVARI_VERSION);
+         s.exitNow = kExitClean;
+         return std::string();
+     }},
+    {"--model", "-m", Takes::Value, "--model braucht eine Datei",
+     [](Settings& s, const Value& v) {
+         s.modelFile = arg(*v);
+         return std::string();
+     }},
+    {"--modeldir", nullptr, Takes::Value, "--modeldir braucht einen Ordner",
+     [](Settings& s, const Value& v) {
+         s.modelDirs.push_back(arg(*v));
+         return std::string();
+     }},
+    {"--schema", nullptr, Takes::Value, "--schema braucht einen Namen",
+     [](Settings& s, const Value& v) {
+         if (v->empty()) return std::string("--schema braucht einen Namen");
+         s.schema = arg(*v);
+         return std::string();
+     }},
+    {"--yes", "-y", Takes::Nothing, "",
+     [](Settings& s, const Value&) {
+         s.assumeYes = true;
+         return std::string();
+     }},
+    {"--info", nullptr, Takes::Nothing, "",
+     [](Settings& s, const Value&) {
+         s.info = true;
+         return std::string();
+     }},
+    {"--on-wrong-line", nullptr, Takes::AttachedValue, "",
+     [](Settings& s, const Value& v) {
+         if (*v == "ask")
+             s.wrongLines = ui::WrongLinePolicy::Ask;
+         else if (*v == "skip")
+             s.wrongLines = ui::WrongLinePolicy::Skip;
+         else if (*v == "abort")
+             s.wrongLines = ui::WrongLinePolicy::Abort;
+         else
+             return std::string("--on-wrong-line erwartet ask, skip oder abort");
+         return std::string();
+     }},
+    {"--trace", nullptr, Takes::OptionalValue, "",
+     [](Settings& s, const Value& v) {
+         if (!v) {
+             s.traceFile = stderr;
+             return std::string();
+         }
+         s.traceFile = std::fopen(v->c_str(), "w");
+         if (!s.traceFile) return "kann Ablaufprotokoll <" + *v + "> nicht anlegen";
+         return std::string();
+     }},
+};
+
+// The option named by `word` ("--name", "--name=value" or the short name), with the value
+// attached after "=" when there is one.
+const Option* findOption(std::string_view word, Value& attached) {
+    for (const Option& option : kOptions) {
+        std::string_view name = option.name;
+        if (word == name || (option.shortName && word == option.shortName)) {
+            attached.reset();
+            return &option;
+        }
+        if (option.takes != Takes::Nothing && word.size() > name.size() &&
+            word.substr(0, name.size()) == name && word[name.size()] == '=') {
+            attached = std::string(word.substr(name.size() + 1));
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
+// Reads the command line into `settings`; returns the exit status when the program ends here.
+std::optional<int> parseArguments(int argc, char** argv, Settings& settings) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--") {
+            for (++i; i < argc; ++i) settings.positional.push_back(arg(argv[i]));
+            break;
+        }
+        if (word.size() <= 1 || word[0] != '-') {
+            settings.positional.push_back(arg(word));
+            continue;
+        }
+        Value value;
+        const Option* option = findOption(word, value);
+        if (!option || (option->takes == Takes::AttachedValue && !value))
+            return usage("unbekannte Option " + word);
+        if (option->takes == Takes::Value && !value) {
+            if (i + 1 >= argc) return usage(option->missing);
+            value = argv[++i];
+        }
+        const std::string problem = option->handle(settings, value);
+        if (!problem.empty()) return usage(problem);
+        if (settings.exitNow) return settings.exitNow;
+    }
+    if (settings.positional.size() > 2) return usage("zu viele Argumente");
+    return std::nullopt;
+}
 
 int showInfo(const std::string& transferFile) {
     ItfHeader header;
     try {
-        ITFfile::readHeader(transferFile, header);
+        Argumente::readHeader(transferFile, header);
     } catch (const EXroot& e) {
         std::fprintf(stderr, "Kolvari: %s\n", cp1252ToUtf8(e.getMessage()).c_str());
         return kExitFailed;
@@ -85,117 +224,19 @@ int showInfo(const std::string& transferFile) {
     return kExitClean;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    std::string modelFile;
-    std::vector<std::string> modelDirs;
-    std::string schema;
-    bool schemaGiven = false;
-    bool assumeYes = false;
-    bool info = false;
-    bool wrongLineGiven = false;
-    ui::WrongLinePolicy wrongLines = ui::WrongLinePolicy::Abort;
-    std::FILE* traceFile = nullptr;
-    std::vector<std::string> positional;
-
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](const char* name) -> const char* {
-            if (i + 1 >= argc) return nullptr;
-            (void)name;
-            return argv[++i];
-        };
-        if (a == "--help" || a == "-h") {
-            std::fputs(kHelp, stdout);
-            return kExitClean;
-        } else if (a == "--version") {
-            std::printf("kolvari %s\n", KOLVARI_VERSION);
-            return kExitClean;
-        } else if (a == "-m" || a == "--model") {
-            const char* v = value("--model");
-            if (!v) return usage("--model braucht eine Datei");
-            modelFile = arg(v);
-        } else if (a.rfind("--model=", 0) == 0) {
-            modelFile = arg(a.c_str() + 8);
-        } else if (a == "--modeldir") {
-            const char* v = value("--modeldir");
-            if (!v) return usage("--modeldir braucht einen Ordner");
-            modelDirs.push_back(arg(v));
-        } else if (a.rfind("--modeldir=", 0) == 0) {
-            modelDirs.push_back(arg(a.c_str() + 11));
-        } else if (a == "--schema") {
-            const char* v = value("--schema");
-            if (!v || !*v) return usage("--schema braucht einen Namen");
-            schema = arg(v);
-            schemaGiven = true;
-        } else if (a.rfind("--schema=", 0) == 0) {
-            schema = arg(a.c_str() + 9);
-            if (schema.empty()) return usage("--schema braucht einen Namen");
-            schemaGiven = true;
-        } else if (a == "-y" || a == "--yes") {
-            assumeYes = true;
-        } else if (a == "--info") {
-            info = true;
-        } else if (a.rfind("--on-wrong-line=", 0) == 0) {
-            std::string v = a.substr(16);
-            wrongLineGiven = true;
-            if (v == "ask")
-                wrongLines = ui::WrongLinePolicy::Ask;
-            else if (v == "skip")
-                wrongLines = ui::WrongLinePolicy::Skip;
-            else if (v == "abort")
-                wrongLines = ui::WrongLinePolicy::Abort;
-            else
-                return usage("--on-wrong-line erwartet ask, skip oder abort");
-        } else if (a == "--trace") {
-            traceFile = stderr;
-        } else if (a.rfind("--trace=", 0) == 0) {
-            traceFile = std::fopen(a.c_str() + 8, "w");
-            if (!traceFile)
-                return usage("kann Ablaufprotokoll <" + a.substr(8) + "> nicht anlegen");
-        } else if (a == "--") {
-            for (++i; i < argc; ++i) positional.push_back(arg(argv[i]));
-        } else if (a.size() > 1 && a[0] == '-') {
-            return usage("unbekannte Option " + a);
-        } else {
-            positional.push_back(arg(argv[i]));
-        }
-    }
-    if (positional.size() > 2) return usage("zu viele Argumente");
-    if (info) {
-        if (positional.size() != 1) return usage("--info braucht genau eine Transferdatei");
-        return showInfo(positional[0]);
-    }
-
-    bool interactive = isatty(STDIN_FILENO) && isatty(STDERR_FILENO);
+ui::TerminalUi::Options terminalOptions(const Settings& settings) {
+    const bool interactive = isatty(STDIN_FILENO) && isatty(STDERR_FILENO);
     ui::TerminalUi::Options options;
     options.interactive = interactive;
-    options.assumeYes = assumeYes;
-    options.wrongLines = wrongLineGiven ? wrongLines
-                         : interactive  ? ui::WrongLinePolicy::Ask
-                                        : ui::WrongLinePolicy::Abort;
+    options.assumeYes = settings.assumeYes;
+    options.wrongLines = settings.wrongLines.value_or(interactive ? ui::WrongLinePolicy::Ask
+                                                                  : ui::WrongLinePolicy::Abort);
     options.showProgress = isatty(STDERR_FILENO);
-    ui::TerminalUi terminal(stdin, stderr, options);
-    ui::TerminalUi::installInterruptHandler();
-    if (traceFile) bxtraceSetSink(traceFile);
+    return options;
+}
 
-    Argumente run(terminal);
-    if (!positional.empty()) {
-        run.m_transferFile = positional[0];
-        run.m_databaseFile =
-            positional.size() > 1 ? positional[1] : engine::proposedTarget(positional[0]);
-    }
-    if (schemaGiven && !engine::isServerTarget(run.m_databaseFile))
-        return usage("--schema gilt nur f\xC3\xBCr ein PostgreSQL-Ziel (postgresql://...)");
-    run.m_modelFile = modelFile;
-    run.m_modelDirs = modelDirs;
-    run.m_schema = schema;
-    run.doit();
-
-    bxtraceSetSink(nullptr);
-    if (traceFile && traceFile != stderr) std::fclose(traceFile);
-    switch (run.outcome()) {
+int exitStatus(Argumente::Outcome outcome) {
+    switch (outcome) {
         case Argumente::Outcome::Clean:
             return kExitClean;
         case Argumente::Outcome::CountedErrors:
@@ -205,4 +246,42 @@ int main(int argc, char** argv) {
         default:
             return kExitFailed;
     }
+}
+
+// The conversion run on the terminal.
+int convert(const Settings& settings) {
+    ui::TerminalUi terminal(stdin, stderr, terminalOptions(settings));
+    ui::TerminalUi::installInterruptHandler();
+    if (settings.traceFile) bxtraceSetSink(settings.traceFile);
+
+    Argumente run(terminal);
+    if (!settings.positional.empty()) {
+        run.m_transferFile = settings.positional[0];
+        run.m_databaseFile = settings.positional.size() > 1
+                                 ? settings.positional[1]
+                                 : Argumente::proposedTarget(settings.positional[0]);
+    }
+    if (settings.schema && !Argumente::isServerTarget(run.m_databaseFile))
+        return usage("--schema gilt nur f\xC3\xBCr ein PostgreSQL-Ziel (postgresql://...)");
+    run.m_modelFile = settings.modelFile;
+    run.m_modelDirs = settings.modelDirs;
+    run.m_schema = settings.schema.value_or("");
+    run.doit();
+
+    bxtraceSetSink(nullptr);
+    if (settings.traceFile && settings.traceFile != stderr) std::fclose(settings.traceFile);
+    return exitStatus(run.outcome());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Settings settings;
+    if (std::optional<int> status = parseArguments(argc, argv, settings)) return *status;
+    if (settings.info) {
+        if (settings.positional.size() != 1)
+            return usage("--info braucht genau eine Transferdatei");
+        return showInfo(settings.positional[0]);
+    }
+    return convert(settings);
 }

@@ -105,7 +105,7 @@ EngineSession::~EngineSession() {
 bool isServerTarget(const std::string& target) { return isUri(target); }
 
 std::unique_ptr<Database> newDatabase(const std::string& target, const TargetOptions& options) {
-    if (pg::isPostgresUri(target)) return pg::newPgDatabase(target, options.schema);
+    if (pg::isPostgresUri(target)) return pg::newPgDatabase(target, options);
     if (isUri(target)) {
         // The target is shown as the run shows it: a password in it stays out of the message.
         throw EngineError(kCannotOpen, "Datenbank <" + pg::withoutPassword(target) +
@@ -115,6 +115,10 @@ std::unique_ptr<Database> newDatabase(const std::string& target, const TargetOpt
         throw EngineError(kCannotOpen, "Datenbank <" + target + ">: ein Schema (<" +
                                            options.schema +
                                            ">) gibt es nur in einer PostgreSQL-Datenbank");
+    if (options.postgis)
+        throw EngineError(kCannotOpen, "Datenbank <" + target +
+                                           ">: PostGIS-Kartenebenen gibt es nur in einer "
+                                           "PostgreSQL-Datenbank");
     return sqlite::newSqliteDatabase(target);
 }
 

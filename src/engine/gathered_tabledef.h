@@ -19,22 +19,14 @@ template <class ConnectionT>
 class GatheredTableDef : public TableDef {
 public:
     void addColumn(const std::string& name, ColumnType type) override {
-        checkName(*connection_, name, "Spalte");
-        if (inDatabase_) {
-            connection_->runSchemaChange(
-                "ALTER TABLE " + sqlTable() + " ADD COLUMN " + quoteIdentifier(name) + " " +
-                    typeName_(type),
-                "Spalte <" + name + "> an Tabelle <" + table_ + "> anf\xFCgen");
-            return;
-        }
-        columns_.emplace_back(name, type);
+        addDeclaredColumn(name, typeName_(type));
     }
 
     void append() override {
         const std::string what = "Tabelle <" + table_ + "> erstellen";
         if (inDatabase_) connection_->raise(kGeneral, what + ": sie ist schon in der Datenbank");
         if (columns_.empty()) connection_->raise(kGeneral, what + ": sie hat keine Spalte");
-        connection_->runSchemaChange(createTableStatement(sqlTable(), columns_, typeName_), what);
+        connection_->runSchemaChange(createTableStatement(sqlTable(), columns_), what);
         inDatabase_ = true;
         // Indexes asked for before append are made right after the table.
         std::vector<PendingIndex> indexes = std::move(pendingIndexes_);
@@ -75,6 +67,19 @@ protected:
     // raised through the connection.
     virtual std::string indexStatement(const PendingIndex& index) = 0;
 
+    // A column declared with the backend's own words for its type (a geometry column, say).
+    void addDeclaredColumn(const std::string& name, std::string declaredType) {
+        checkName(*connection_, name, "Spalte");
+        if (inDatabase_) {
+            connection_->runSchemaChange(
+                "ALTER TABLE " + sqlTable() + " ADD COLUMN " + quoteIdentifier(name) + " " +
+                    declaredType,
+                "Spalte <" + name + "> an Tabelle <" + table_ + "> anf\xFCgen");
+            return;
+        }
+        columns_.emplace_back(name, std::move(declaredType));
+    }
+
     std::shared_ptr<ConnectionT> connection_;
     std::string table_;
 
@@ -90,7 +95,7 @@ private:
 
     bool inDatabase_;
     const char* (*typeName_)(ColumnType);
-    std::vector<std::pair<std::string, ColumnType>> columns_;
+    std::vector<std::pair<std::string, std::string>> columns_;  // name, declared type
     std::vector<PendingIndex> pendingIndexes_;
 };
 

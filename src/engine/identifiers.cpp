@@ -51,12 +51,10 @@ EngineError indexFailure(const EngineError& error, const std::string& index,
 }
 
 std::string createTableStatement(const std::string& quotedTable,
-                                 const std::vector<std::pair<std::string, ColumnType>>& columns,
-                                 const char* (*typeName)(ColumnType)) {
+                                 const std::vector<std::pair<std::string, std::string>>& columns) {
     std::string sql = "CREATE TABLE " + quotedTable + " (";
     for (size_t i = 0; i < columns.size(); ++i)
-        sql +=
-            (i ? ", " : "") + quoteIdentifier(columns[i].first) + " " + typeName(columns[i].second);
+        sql += (i ? ", " : "") + quoteIdentifier(columns[i].first) + " " + columns[i].second;
     return sql + ")";
 }
 

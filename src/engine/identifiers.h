@@ -40,11 +40,10 @@ std::string indexAction(const std::string& table, const std::string& index,
 EngineError indexFailure(const EngineError& error, const std::string& index,
                          const std::vector<std::string>& columns);
 
-// CREATE TABLE of the (quoted, perhaps qualified) table with its columns and their types in
-// the engine's words.
+// CREATE TABLE of the (quoted, perhaps qualified) table with its columns, each with its
+// declared type in the engine's words.
 std::string createTableStatement(const std::string& quotedTable,
-                                 const std::vector<std::pair<std::string, ColumnType>>& columns,
-                                 const char* (*typeName)(ColumnType));
+                                 const std::vector<std::pair<std::string, std::string>>& columns);
 
 // The SQL type a column of the type is declared with on SQLite; refusals name these words on
 // every engine, so that a protocol does not depend on where the rows went.

@@ -302,7 +302,9 @@ void Connection::commit() {
 }
 
 std::unique_ptr<Connection> Connection::another() const {
-    return std::make_unique<Connection>(uri_, schema_);
+    auto connection = std::make_unique<Connection>(uri_, schema_);
+    connection->postgis_ = postgis_;
+    return connection;
 }
 
 void Connection::startStatement(const std::string& sql) {

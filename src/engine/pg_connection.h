@@ -36,6 +36,12 @@ public:
     virtual void dropRows() = 0;
 };
 
+// Where the PostGIS extension of the database lives: its schema holds the geometry type.
+struct PostgisInfo {
+    std::string schema;  // code page 1252
+    Oid geometryOid = 0;
+};
+
 class Connection {
 public:
     // Connects; uri and schema are code page 1252. The password is libpq's business: from the
@@ -87,6 +93,10 @@ public:
     void addSink(RowSink* sink);
     void removeSink(RowSink* sink);
 
+    // Set once PostGIS is ready in a target with map layers; null otherwise.
+    const PostgisInfo* postgis() const { return postgis_ ? postgis_.get() : nullptr; }
+    void setPostgis(PostgisInfo info) { postgis_ = std::make_shared<PostgisInfo>(std::move(info)); }
+
     // Another connection to the same target and schema, for work done at the same time.
     std::unique_ptr<Connection> another() const;
     // A statement sent without waiting for its answer, so that several connections can work
@@ -121,6 +131,7 @@ private:
     bool inGroup_ = false;
     RowGroup group_;
     std::vector<RowSink*> sinks_;
+    std::shared_ptr<const PostgisInfo> postgis_;
 };
 
 // PostgreSQL keeps at most this many bytes of a name and cuts longer ones without a word.

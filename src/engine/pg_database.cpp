@@ -1,7 +1,9 @@
 #include "engine/pg_database.h"
 
 #include "engine/pg_connection.h"
+#include "engine/pg_geometry_updater.h"
 #include "engine/pg_indexes.h"
+#include "engine/pg_postgis.h"
 #include "engine/pg_recordset.h"
 #include "engine/pg_schema.h"
 #include "engine/pg_tabledef.h"
@@ -14,10 +16,11 @@ constexpr const char* kDefaultSchema = "public";
 
 class PgDatabase : public Database {
 public:
-    PgDatabase(std::string uri, std::string schema)
+    PgDatabase(std::string uri, const TargetOptions& options)
         : uri_(std::move(uri)),
-          schema_(schema.empty() ? kDefaultSchema : std::move(schema)),
-          shown_(withoutPassword(uri_)) {}
+          schema_(options.schema.empty() ? kDefaultSchema : options.schema),
+          shown_(withoutPassword(uri_)),
+          layers_(options.postgis) {}
     ~PgDatabase() override {
         try {
             close();
@@ -30,19 +33,27 @@ public:
     // before it replaces tables there. The connection made to find out is kept for the run.
     bool exists() const override {
         Connection& connection = probe();
-        return hasSchema(connection) && schemaHoldsTables(connection);
+        return hasSchema(connection) && schemaHoldsTables(connection, layers_);
     }
 
     void create() override {
         requireClosed();
         std::shared_ptr<Connection> connection = take();
-        if (hasSchema(*connection) && schemaHoldsTables(*connection))
+        if (hasSchema(*connection) && schemaHoldsTables(*connection, layers_))
             connection->raise(kCannotOpen, "Datenbank <" + displayName() +
                                                "> kann nicht erstellt werden: das Schema <" +
                                                schema_ + "> enth\xE4lt schon Tabellen");
         connection->runSchemaChange("CREATE SCHEMA IF NOT EXISTS " + quoteIdentifier(schema_),
                                     "Schema <" + schema_ + "> erstellen");
         connection_ = std::move(connection);
+    }
+
+    // With map layers, PostGIS is made ready before the schema or any table is touched; the
+    // probe has already found out whether it can be.
+    std::shared_ptr<Connection> take() {
+        probe();
+        if (layers_) preparePostgis(*probe_, postgis_, displayName());
+        return std::move(probe_);
     }
 
     void open() override {
@@ -101,19 +112,31 @@ public:
         return buildIndexes(open_(), requests);
     }
 
+    bool hasLayers() const override { return layers_; }
+
+    void addSpatialReference(const SpatialReference& reference) override {
+        if (!layers_) Database::addSpatialReference(reference);
+        pg::addSpatialReference(open_(), reference);
+    }
+
+    std::unique_ptr<GeometryUpdater> openGeometryUpdater(const std::string& table,
+                                                         const std::string& keyColumn,
+                                                         const std::string& geomColumn) override {
+        if (!layers_) return Database::openGeometryUpdater(table, keyColumn, geomColumn);
+        open_();
+        return std::make_unique<PgGeometryUpdater>(connection_, table, keyColumn, geomColumn);
+    }
+
 private:
     Connection& probe() const {
         if (connection_) return *connection_;
         if (!probe_) {
             auto connection = std::make_shared<Connection>(uri_, schema_);
             checkName(*connection, schema_, "Schema");
+            if (layers_) postgis_ = checkPostgis(*connection, displayName());
             probe_ = std::move(connection);
         }
         return *probe_;
-    }
-    std::shared_ptr<Connection> take() {
-        probe();
-        return std::move(probe_);
     }
     Connection& open_() {
         if (!connection_)
@@ -132,14 +155,16 @@ private:
     std::string uri_;
     std::string schema_;
     std::string shown_;
+    bool layers_;
+    mutable PostgisState postgis_;
     mutable std::shared_ptr<Connection> probe_;
     std::shared_ptr<Connection> connection_;
 };
 
 }  // namespace
 
-std::unique_ptr<Database> newPgDatabase(const std::string& uri, const std::string& schema) {
-    return std::make_unique<PgDatabase>(uri, schema);
+std::unique_ptr<Database> newPgDatabase(const std::string& uri, const TargetOptions& options) {
+    return std::make_unique<PgDatabase>(uri, options);
 }
 
 }  // namespace engine::pg

@@ -97,7 +97,8 @@ IndexOutcomes buildIndexes(Connection& connection, const std::vector<IndexReques
             } else {
                 checkName(connection, request.name, "Index");
                 sql = indexStatement(connection, request.table, request.name, request.columns,
-                                     request.primary, request.primary || request.unique);
+                                     request.primary, request.primary || request.unique,
+                                     request.spatial);
             }
             if (tables.empty() || tables.back().table != request.table)
                 tables.push_back({request.table, {}});

@@ -2,33 +2,13 @@
 
 #include <cstring>
 
+#include "engine/pg_binary.h"
+#include "engine/pg_postgis.h"
+
 namespace engine::pg {
 namespace {
 
-// Gathered rows are handed over at this size. Pieces of about half a mebibyte keep the server
-// busy with one while the next is made (much larger ones make each side wait for the other,
-// much smaller ones cost a round trip too often), and a few such buffers cost next to no
-// memory.
-constexpr size_t kPieceBytes = 512u << 10;
-
 constexpr Oid kInt2 = 21, kInt8 = 20, kFloat4 = 700, kDate = 1082;
-
-// Big-endian numbers, written into room the caller has made.
-char* put16(char* out, std::uint16_t value) {
-    value = __builtin_bswap16(value);
-    std::memcpy(out, &value, 2);
-    return out + 2;
-}
-char* put32(char* out, std::uint32_t value) {
-    value = __builtin_bswap32(value);
-    std::memcpy(out, &value, 4);
-    return out + 4;
-}
-char* put64(char* out, std::uint64_t value) {
-    value = __builtin_bswap64(value);
-    std::memcpy(out, &value, 8);
-    return out + 8;
-}
 
 // Days since 2000-01-01, PostgreSQL's day zero, of a "YYYY-MM-DD" the value checks passed.
 std::int32_t pgDay(std::string_view iso) {
@@ -107,6 +87,56 @@ char* PgRecordset::appendCell(char* out, const ColumnInfo& info, const Cell& cel
             return out + cell.text.size();
     }
     return out;
+}
+
+bool PgRecordset::takesGeometry(int column) const {
+    return column >= 0 && static_cast<size_t>(column) < columns_.size() &&
+           columns_[column].isGeometry;
+}
+
+void PgRecordset::refusePlain(int column, std::string_view shown) {
+    requireRow(column, "Wert setzen");
+    const ColumnInfo& info = columns_[column];
+    connection_->raise(kValueRefused, "Wert <" + std::string(shown) +
+                                          "> ist keine Geometrie (Spalte <" + info.name +
+                                          ">, Typ " + shownGeometryType(info.geometry) + ")");
+}
+
+void PgRecordset::setValue(int column, std::string_view text) {
+    if (takesGeometry(column)) refusePlain(column, text);
+    CellRecordset::setValue(column, text);
+}
+
+void PgRecordset::setDate(int column, const DateValue& date) {
+    if (takesGeometry(column)) refusePlain(column, formatDate(date));
+    CellRecordset::setDate(column, date);
+}
+
+void PgRecordset::setWhole(int column, std::int64_t value) {
+    if (takesGeometry(column)) refusePlain(column, std::to_string(value));
+    CellRecordset::setWhole(column, value);
+}
+
+void PgRecordset::setReal(int column, double value) {
+    if (takesGeometry(column)) refusePlain(column, std::to_string(value));
+    CellRecordset::setReal(column, value);
+}
+
+void PgRecordset::setGeometry(int column, const geometry::Geometry& value) {
+    requireRow(column, "Geometrie setzen");
+    const ColumnInfo& info = columns_[column];
+    if (!info.isGeometry)
+        connection_->raise(kGeneral, "Geometrie setzen: die Spalte <" + info.name +
+                                         "> der Tabelle <" + table_ +
+                                         "> ist keine Geometriespalte");
+    const std::string problem = geometryProblem(info, value);
+    if (!problem.empty())
+        connection_->raise(kValueRefused, "Geometrie nicht gespeichert: " + problem + " (Spalte <" +
+                                              info.name + ">, Typ " +
+                                              shownGeometryType(info.geometry) + ")");
+    Cell& cell = cells_[column];
+    cell.text = geometry::toEwkb(value, info.geometry.srid);
+    cell.kind = Cell::Kind::Text;
 }
 
 void PgRecordset::update() {

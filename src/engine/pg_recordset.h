@@ -22,10 +22,23 @@ public:
     PgRecordset(std::shared_ptr<Connection> connection, std::string table);
     ~PgRecordset() override;
 
+    // Geometry goes into its cell as EWKB, which the server's binary input of geometry takes
+    // as it is; texts, numbers and dates are refused there, before they reach the server.
+    void setGeometry(int column, const geometry::Geometry& value) override;
+    void setValue(int column, std::string_view text) override;
+    void setDate(int column, const DateValue& date) override;
+    void setWhole(int column, std::int64_t value) override;
+    void setReal(int column, double value) override;
+    using Recordset::setDate;
+    using Recordset::setValue;
+
     void update() override;
     void close() override;
 
 private:
+    bool takesGeometry(int column) const;
+    // Refuses a value that is no geometry for a geometry column.
+    [[noreturn]] void refusePlain(int column, std::string_view shown);
     void flushRows() override;
     void dropRows() override { rows_.clear(); }
     const char* declaredType(const ColumnInfo& column) const override;

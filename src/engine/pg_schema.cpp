@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "basics/textconv.h"
+#include "engine/pg_postgis.h"
 
 namespace engine::pg {
 namespace {
@@ -69,10 +70,17 @@ bool hasSchema(Connection& connection) {
     return PQntuples(result.get()) > 0;
 }
 
-bool schemaHoldsTables(Connection& connection) {
+bool schemaHoldsTables(Connection& connection, bool besideExtensions) {
+    // PostGIS in the schema brings tables and views of its own (spatial_ref_sys, ...).
+    const std::string ownTables =
+        besideExtensions ? " AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_depend d WHERE d.classid "
+                           "= 'pg_catalog.pg_class'::pg_catalog.regclass AND d.objid = c.oid AND "
+                           "d.deptype = 'e')"
+                         : "";
     Result result = connection.run(
         "SELECT 1 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = "
-        "c.relnamespace WHERE n.nspname = $1 AND c.relkind IN ('r', 'p', 'v', 'm', 'f') LIMIT 1",
+        "c.relnamespace WHERE n.nspname = $1 AND c.relkind IN ('r', 'p', 'v', 'm', 'f')" +
+            ownTables + " LIMIT 1",
         {cp1252ToUtf8(connection.schema())},
         "Tabellen im Schema <" + connection.schema() + "> suchen");
     return PQntuples(result.get()) > 0;
@@ -91,7 +99,12 @@ std::vector<ColumnInfo> tableColumns(Connection& connection, const std::string& 
         ColumnInfo info;
         info.name = text(result.get(), row, 0);
         info.typeOid = static_cast<Oid>(std::stoul(PQgetvalue(result.get(), row, 1)));
-        if (!columnTypeOf(info.typeOid, info.type))
+        const PostgisInfo* postgis = connection.postgis();
+        if (postgis && info.typeOid == postgis->geometryOid &&
+            parseGeometryType(PQgetvalue(result.get(), row, 2), info.geometry)) {
+            info.isGeometry = true;
+            info.type = ColumnType::Text;  // what no text, number or date is written into
+        } else if (!columnTypeOf(info.typeOid, info.type))
             connection.raise(kGeneral, what + ": die Spalte <" + info.name + "> hat den Typ " +
                                            text(result.get(), row, 2) +
                                            ", in den keine Werte geschrieben werden k\xF6nnen");

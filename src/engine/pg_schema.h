@@ -11,19 +11,32 @@
 
 namespace engine::pg {
 
+// What a PostGIS geometry column takes.
+struct GeometryColumnType {
+    bool anyKind = false;  // declared without a kind: every kind fits
+    geometry::Kind kind = geometry::Kind::Point;
+    bool anyZ = false;  // declared without a modifier: with or without Z
+    bool hasZ = false;
+    int srid = 0;
+};
+
 struct ColumnInfo {
     std::string name;  // code page 1252
     Oid typeOid = 0;   // how a value is sent in binary COPY
     ColumnType type = ColumnType::Text;
+    bool isGeometry = false;  // a PostGIS geometry column (of a target with map layers)
+    GeometryColumnType geometry;
 };
 
 // Names match exactly: quoted PostgreSQL names keep their case, and a table of another case
 // is another program's table, which stays as it is.
 bool hasTable(Connection& connection, const std::string& name);
-// Whether the schema exists, and whether it holds any table or view.
+// Whether the schema exists, and whether it holds any table or view; besideExtensions: any
+// but those of an extension (PostGIS's own tables in the schema it was created in).
 bool hasSchema(Connection& connection);
-bool schemaHoldsTables(Connection& connection);
-// The columns in their order. A column of a type no value of the layer converts to fails.
+bool schemaHoldsTables(Connection& connection, bool besideExtensions = false);
+// The columns in their order. A column of a type no value of the layer converts to fails;
+// geometry columns count only on a connection with PostGIS.
 std::vector<ColumnInfo> tableColumns(Connection& connection, const std::string& table);
 // The "Tabelle <name> nicht gefunden" failure, number kNotFound.
 [[noreturn]] void raiseNoTable(Connection& connection, const std::string& name);

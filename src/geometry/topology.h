@@ -10,7 +10,8 @@
 
 namespace geometry {
 
-// One GEOS context (reentrant API) for the calls below; not shared between threads.
+// One GEOS context (reentrant API) for the calls below; not shared between threads. GEOS's
+// own messages are silenced: what goes wrong comes back as a Problem.
 class GeosContext {
 public:
     GeosContext();
@@ -40,12 +41,25 @@ struct Problem {
 };
 
 // The lines are already stroked (see LineBuilder); their order and direction do not matter.
+// Lines must meet at their end points: a line ending on another's middle is a loose end. At
+// most one problem per surface: a loose end (RingNotClosed), else a crossing
+// (SelfIntersection), else InvalidPolygon for lines given twice, a line inside the surface
+// (where: the middle of one of the lines that could go), rings side by side (where: a point
+// inside the second) or another invalidity GEOS finds. The outer ring runs counter-clockwise,
+// holes clockwise. No lines at all give an empty polygon and no problem.
 struct SurfaceResult {
     Geometry polygon;  // empty when it could not be built or is not valid
     std::vector<Problem> problems;
 };
 SurfaceResult buildSurface(GeosContext& context, const std::vector<std::vector<Point>>& lines);
 
+// The network is noded first (lines crossing or touching without a common vertex are split
+// there, lines given twice count once), then its faces are taken; an island is a face of its
+// own and a hole of the face around it. Each face goes to the label point strictly inside it;
+// a label on a boundary line is in no face. Of two labels in one face the first keeps the face
+// and the second is reported (TwoLabelsInFace) and gets none. Problems come label problems
+// first in label order, then the faces without label. Should GEOS fail on the whole network,
+// no label gets a face and the one problem is InvalidPolygon at the first line's start.
 struct AreaResult {
     std::vector<Geometry> polygons;  // one per label point, in their order; empty when none
     std::vector<Problem> problems;

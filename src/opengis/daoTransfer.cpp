@@ -21,8 +21,6 @@
 #include "opengis/daoEnumTables.h"
 #include "opengis/daoFactory.h"
 #include "opengis/daoTypes.h"
-#include "ui/CProgressDlg.h"
-#include "ui/DlgEditLine.h"
 
 namespace {
 constexpr const char* kSource = "kolvari/main";
@@ -58,13 +56,14 @@ double pointValue(LineTokenizer& line, int index) {
 }  // namespace
 
 daoTransfer::daoTransfer(engine::Database& database, const std::string& transferFile,
-                         const daoTransferOpt& options, ui::UserInterface& ui)
+                         const daoTransferOpt& options, ConversionProgress& progress,
+                         LineCorrector& lines)
     : database_(database),
-      ui_(ui),
+      progress_(progress),
+      lines_(lines),
       transferFile_(transferFile),
       modelFile_(options.modelFile),
-      modelDirs_(options.modelDirs),
-      progress_(std::make_unique<CProgressDlg>(ui, 0)) {
+      modelDirs_(options.modelDirs) {
     fileSize_ = FTfstatus::size64(transferFile);
     percentUnit_ = fileSize_ / 100;
 }
@@ -77,9 +76,8 @@ daoTransfer::~daoTransfer() {
         // A destructor cannot report; the engine has committed what it could.
     }
     recordSet_.reset();
-    // The model goes before the progress window: its geometry writers close their tables.
+    // The model's geometry writers close their tables.
     model_.reset();
-    progress_.reset();
 }
 
 // ---- model and topics ----
@@ -94,7 +92,7 @@ void daoTransfer::doBeschreibung(const std::string&) {}
 
 void daoTransfer::beginTabelle(const std::string& name, Tabelle& modelTable) {
     TraceScope trace("beginTabelle");
-    progress_->SetStatusText("Tabelle " + name);
+    progress_.setStatusText("Tabelle " + name);
     table_ = dynamic_cast<daoTabelle*>(&modelTable);
     daoGeomTabOpts options;
     options.database = &database_;
@@ -168,9 +166,9 @@ void daoTransfer::updateProgress() {
     if (objectCount_ >= 10) {
         long long position = reader_ ? reader_->position() : 0;
         long long percent = percentUnit_ > 0 && position > 0 ? position / percentUnit_ : 0;
-        progress_->SetPosition(static_cast<int>(percent));
+        progress_.setPercent(static_cast<int>(percent));
         objectCount_ = 0;
-        if (progress_->m_bCancel) {
+        if (progress_.cancelRequested()) {
             throw EXkolvari("EXkolvari", 7,
                             "Konvertierung vom Benutzer abgebrochen; die bis hier geschriebenen "
                             "Daten bleiben in der Datenbank",
@@ -285,26 +283,22 @@ void daoTransfer::endLinie() {
 
 // ---- the transfer as a whole ----
 
-void daoTransfer::beginTransfer() { progress_->Create(); }
+void daoTransfer::beginTransfer() { progress_.open(); }
 
 void daoTransfer::endTransfer() {
     complete_ = true;
     createIndexes();
-    progress_->DestroyWindow();
+    progress_.close();
 }
 
 int daoTransfer::editLine(const std::string& message, std::string& line, bool& skipAlways) {
     skipAlways = false;
-    DlgEditLine dialog;
-    dialog.m_line = line;
-    dialog.m_message = message;
-    switch (dialog.DoModal(ui_)) {
-        case DlgEditLine::kOk:
-            line = dialog.m_line;
+    switch (lines_.correct(message, line)) {
+        case LineAnswer::Corrected:
             return 1;
-        case DlgEditLine::kSkip:
+        case LineAnswer::Skip:
             return 2;
-        case DlgEditLine::kSkipAlways:
+        case LineAnswer::SkipAlways:
             skipAlways = true;
             return 2;
         default:

@@ -10,18 +10,15 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "itf/ConversionFeedback.h"
 #include "itf/TransferInterface.h"
 #include "opengis/daoGeomTab.h"
 
 class BasicTransfer;
-class CProgressDlg;
 class daoAttrIter;
 class daoAttribut;
 class daoEnumTables;
 class daoTabelle;
-namespace ui {
-class UserInterface;
-}
 
 class daoTransferOpt {
 public:
@@ -32,8 +29,9 @@ public:
 
 class daoTransfer : public TransferInterface {
 public:
+    // `progress` and `lines` are the front end's, and outlive the transfer.
     daoTransfer(engine::Database& database, const std::string& transferFile,
-                const daoTransferOpt& options, ui::UserInterface& ui);
+                const daoTransferOpt& options, ConversionProgress& progress, LineCorrector& lines);
     ~daoTransfer() override;
 
     // The reader of the run, asked for its position for the progress display.
@@ -85,7 +83,8 @@ private:
 
     BasicTransfer* reader_ = nullptr;
     engine::Database& database_;
-    ui::UserInterface& ui_;
+    ConversionProgress& progress_;
+    LineCorrector& lines_;
     daoTabelle* table_ = nullptr;
     std::unique_ptr<daoAttrIter> attributes_;
     std::unique_ptr<engine::Recordset> recordSet_;
@@ -98,7 +97,6 @@ private:
     std::unique_ptr<daoEnumTables> enums_;  // the lookup tables of the model's enumerations
     std::string modelFile_;
     std::vector<std::string> modelDirs_;
-    std::unique_ptr<CProgressDlg> progress_;
     long long fileSize_ = 0;
     long long percentUnit_ = 0;
     std::string objectTid_;

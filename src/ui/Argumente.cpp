@@ -16,7 +16,9 @@
 #include "itf/BasicTransfer.h"
 #include "opengis/daoLogfile.h"
 #include "opengis/daoTransfer.h"
+#include "ui/CProgressDlg.h"
 #include "ui/DlgAbout.h"
+#include "ui/DlgEditLine.h"
 #include "ui/DlgLogView.h"
 #include "ui/Optionen.h"
 
@@ -90,7 +92,11 @@ void Argumente::doit() {
             daoTransferOpt options;
             options.modelFile = m_modelFile;
             options.modelDirs = m_modelDirs;
-            daoTransfer transfer(*database, m_transferFile, options, ui_);
+            // The dialogs outlive the transfer: a failure closes the progress window only
+            // after the transfer has closed its tables.
+            CProgressDlg progress(ui_);
+            EditLineCorrector lines(ui_);
+            daoTransfer transfer(*database, m_transferFile, options, progress, lines);
             BasicTransfer reader(&transfer.getTransfer());
             transfer.setReader(reader);
 
@@ -151,6 +157,16 @@ void Argumente::doit() {
     protocol.reset();
 }
 
+std::string Argumente::proposedTarget(const std::string& transferFile) {
+    return engine::proposedTarget(transferFile);
+}
+
+bool Argumente::isServerTarget(const std::string& target) { return engine::isServerTarget(target); }
+
+void Argumente::readHeader(const std::string& transferFile, ItfHeader& header) {
+    ITFfile::readHeader(transferFile, header);
+}
+
 // ---- the main window's handlers ----
 
 void Argumente::OnOK() {
@@ -184,10 +200,10 @@ void Argumente::OnTransferFile() {
     if (!chosen.empty()) m_transferFile = chosen;
     // Also after a cancelled picker: the target is proposed and the header read again.
     if (m_transferFile.empty()) return;
-    m_databaseFile = engine::proposedTarget(m_transferFile);
+    m_databaseFile = proposedTarget(m_transferFile);
     std::string unreadable;
     try {
-        ITFfile::readHeader(m_transferFile, m_header);
+        readHeader(m_transferFile, m_header);
     } catch (const EXroot& e) {
         // The choice stands; the header keeps what it held, and the run will report the file.
         unreadable = e.getMessage();

@@ -56,6 +56,14 @@ public:
     void OnHelp();
 
     Outcome outcome() const { return outcome_; }
+
+    // The target proposed for a transfer file: its path without extension plus ".sqlite".
+    static std::string proposedTarget(const std::string& transferFile);
+    // Whether a target names a PostgreSQL database (postgresql://... or postgres://...).
+    static bool isServerTarget(const std::string& target);
+    // Reads the header of a transfer file, assigning only the fields it finds; throws EXroot
+    // when the file cannot be read.
+    static void readHeader(const std::string& transferFile, ItfHeader& header);
     ui::UserInterface& userInterface() { return ui_; }
 
     std::string m_modelFile;  // empty: the model is found from the transfer file's header

@@ -5,12 +5,14 @@
 #include <memory>
 #include <string>
 
+#include "itf/ConversionFeedback.h"
 #include "ui/UserInterface.h"
 
-class CProgressDlg {
+// The conversion reports its progress to it through ConversionProgress.
+class CProgressDlg : public ConversionProgress {
 public:
     explicit CProgressDlg(ui::UserInterface& ui, int captionId = 0);
-    virtual ~CProgressDlg();
+    ~CProgressDlg() override;
     CProgressDlg(const CProgressDlg&) = delete;
     CProgressDlg& operator=(const CProgressDlg&) = delete;
 
@@ -26,6 +28,12 @@ public:
     void EnableOwner();
     void DestroyWindow();
     bool hasWindow() const { return view_ != nullptr; }
+
+    void open() override { Create(); }
+    void setStatusText(const std::string& text) override { SetStatusText(text); }
+    void setPercent(int percent) override { SetPosition(percent); }
+    bool cancelRequested() const override { return m_bCancel; }
+    void close() override { DestroyWindow(); }
 
     bool m_bOwnerDisabled = false;
     int m_nCaptionID;

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "itf/ConversionFeedback.h"
 #include "ui/UserInterface.h"
 
 class DlgEditLine {
@@ -19,4 +20,14 @@ public:
 
     std::string m_line;
     std::string m_message;  // may hold several lines separated by CR LF
+};
+
+// The conversion asks for line corrections through it; each wrong line opens the dialog.
+class EditLineCorrector : public LineCorrector {
+public:
+    explicit EditLineCorrector(ui::UserInterface& ui) : ui_(ui) {}
+    LineAnswer correct(const std::string& message, std::string& line) override;
+
+private:
+    ui::UserInterface& ui_;
 };

@@ -69,7 +69,9 @@ protected:
         daoTransferOpt options;
         std::string outcome = "ok";
         try {
-            daoTransfer transfer(*database, itf, options, ui);
+            CProgressDlg progress(ui);
+            EditLineCorrector lines(ui);
+            daoTransfer transfer(*database, itf, options, progress, lines);
             BasicTransfer reader(&transfer.getTransfer());
             transfer.setReader(reader);
             std::ifstream in(itf, std::ios::binary);

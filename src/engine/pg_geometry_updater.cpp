@@ -1,0 +1,108 @@
+#include "engine/pg_geometry_updater.h"
+
+#include <atomic>
+
+#include "engine/identifiers.h"
+#include "engine/pg_binary.h"
+#include "engine/pg_postgis.h"
+
+namespace engine::pg {
+namespace {
+
+// Temporary tables belong to their session; the number keeps several updaters of one
+// connection apart.
+std::atomic<unsigned> updaterCount{0};
+
+}  // namespace
+
+PgGeometryUpdater::PgGeometryUpdater(std::shared_ptr<Connection> connection, std::string table,
+                                     const std::string& keyColumn, const std::string& geomColumn)
+    : connection_(std::move(connection)), table_(std::move(table)) {
+    Connection& c = *connection_;
+    const PostgisInfo* postgis = c.postgis();
+    if (!postgis) c.raise(kGeneral, "Dieses Ziel speichert keine Kartenebenen");
+    if (!hasTable(c, table_)) raiseNoTable(c, table_);
+    const std::string what = "Geometrie der Tabelle <" + table_ + "> nachtragen";
+    const ColumnInfo* key = nullptr;
+    const ColumnInfo* geometry = nullptr;
+    const std::vector<ColumnInfo> columns = tableColumns(c, table_);
+    for (const ColumnInfo& info : columns) {
+        if (info.name == keyColumn) key = &info;
+        if (info.name == geomColumn) geometry = &info;
+    }
+    if (!key) c.raise(kNoColumn, what + ": die Spalte <" + keyColumn + "> gibt es nicht");
+    if (!geometry) c.raise(kNoColumn, what + ": die Spalte <" + geomColumn + "> gibt es nicht");
+    if (key->isGeometry || (key->type != ColumnType::Integer && key->type != ColumnType::Long))
+        c.raise(kGeneral, what + ": die Spalte <" + keyColumn + "> h\xE4lt keine ganzen Zahlen");
+    if (!geometry->isGeometry)
+        c.raise(kGeneral, what + ": die Spalte <" + geomColumn + "> ist keine Geometriespalte");
+    geometry_ = *geometry;
+
+    temporary_ = quoteIdentifier("kolvari_geometrie_" + std::to_string(++updaterCount));
+    c.runSchemaChange("CREATE TEMPORARY TABLE " + temporary_ + " (k bigint, g " +
+                          quoteIdentifier(postgis->schema) + ".\"geometry\")",
+                      what + ": Hilfstabelle erstellen");
+    copyStatement_ = "COPY pg_temp." + temporary_ + " (k, g) FROM STDIN (FORMAT binary)";
+    const std::string target = quoteIdentifier(geomColumn);
+    updateStatement_ = "UPDATE " + c.qualified(table_) + " AS t SET " + target +
+                       " = u.g FROM pg_temp." + temporary_ + " AS u WHERE t." +
+                       quoteIdentifier(keyColumn) + " = u.k";
+    rows_.reserve(kPieceBytes + 4096);
+    c.addSink(this);
+    open_ = true;
+}
+
+PgGeometryUpdater::~PgGeometryUpdater() {
+    try {
+        close();
+    } catch (const EngineError&) {
+        // A destructor cannot report; the temporary table goes with the session.
+    }
+    connection_->removeSink(this);
+}
+
+void PgGeometryUpdater::set(std::int64_t key, const geometry::Geometry& value) {
+    if (!open_) throw EngineError(kGeneral, "Geometrie der Tabelle <" + table_ + ">: geschlossen");
+    connection_->requireOpen();
+    const std::string problem = geometryProblem(geometry_, value);
+    if (!problem.empty())
+        connection_->raise(kValueRefused, "Geometrie nicht gespeichert: " + problem + " (Spalte <" +
+                                              geometry_.name + ">, Typ " +
+                                              shownGeometryType(geometry_.geometry) + ")");
+    const std::string ewkb = geometry::toEwkb(value, geometry_.geometry.srid);
+    connection_->beforeRow();
+    const size_t start = rows_.size();
+    rows_.resize(start + 2 + 4 + 8 + 4 + ewkb.size());
+    char* out = put16(rows_.data() + start, 2);
+    out = put64(put32(out, 8), static_cast<std::uint64_t>(key));
+    out = put32(out, static_cast<std::uint32_t>(ewkb.size()));
+    std::memcpy(out, ewkb.data(), ewkb.size());
+    if (rows_.size() >= kPieceBytes) flushRows();
+    connection_->afterRow();
+}
+
+void PgGeometryUpdater::flushRows() {
+    if (rows_.empty()) return;
+    // As in a record set: a refused piece is not sent again with the next group.
+    std::string piece;
+    piece.swap(rows_);
+    connection_->copyRows(copyStatement_, piece,
+                          "Geometrie der Tabelle <" + table_ + "> zwischenspeichern");
+    piece.clear();
+    rows_.swap(piece);
+}
+
+void PgGeometryUpdater::close() {
+    if (!open_) return;
+    open_ = false;
+    if (!connection_->isOpen()) {
+        rows_.clear();
+        return;
+    }
+    connection_->commit();
+    const std::string what = "Geometrie der Tabelle <" + table_ + "> nachtragen";
+    connection_->run(updateStatement_, {}, what);
+    connection_->run("DROP TABLE pg_temp." + temporary_, {}, what + ": Hilfstabelle l\xF6schen");
+}
+
+}  // namespace engine::pg

@@ -1,0 +1,44 @@
+// Geometry set on rows written before (polygons known only once their table's rows are in), in
+// the PostgreSQL backend. An UPDATE per row would cost a round trip each; instead the keys and
+// geometry go by binary COPY into a temporary table, inside the connection's grouped
+// transactions like every row, and close sets them all with one UPDATE ... FROM.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/pg_connection.h"
+#include "engine/pg_schema.h"
+
+namespace engine::pg {
+
+class PgGeometryUpdater : public GeometryUpdater, private RowSink {
+public:
+    // The key column holds whole numbers; the geometry column is one of PostGIS.
+    PgGeometryUpdater(std::shared_ptr<Connection> connection, std::string table,
+                      const std::string& keyColumn, const std::string& geomColumn);
+    ~PgGeometryUpdater() override;
+
+    // A geometry the column does not take is refused (kValueRefused) before it reaches the
+    // server, like in a record set.
+    void set(std::int64_t key, const geometry::Geometry& value) override;
+    // Commits what is gathered, then sets every row's geometry and drops the temporary table.
+    void close() override;
+
+private:
+    void flushRows() override;
+    void dropRows() override { rows_.clear(); }
+
+    std::shared_ptr<Connection> connection_;
+    std::string table_;
+    ColumnInfo geometry_;
+    std::string temporary_;  // quoted
+    std::string copyStatement_;
+    std::string updateStatement_;
+    std::string rows_;
+    bool open_ = false;
+};
+
+}  // namespace engine::pg

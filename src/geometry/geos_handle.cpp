@@ -1,0 +1,85 @@
+#include "geometry/geos_handle.h"
+
+#include <algorithm>
+
+#include "geometry/topology.h"
+
+namespace geometry {
+
+namespace {
+void keepNothing(const char*, void*) {}
+}  // namespace
+
+GeosContext::GeosContext() : handle_(GEOS_init_r()) {
+    if (handle_ == nullptr) throw std::runtime_error("GEOS could not be started");
+    // GEOS would print notices and errors to standard error; a failed call is seen by its
+    // result instead.
+    auto context = static_cast<GEOSContextHandle_t>(handle_);
+    GEOSContext_setNoticeMessageHandler_r(context, keepNothing, nullptr);
+    GEOSContext_setErrorMessageHandler_r(context, keepNothing, nullptr);
+}
+
+GeosContext::~GeosContext() { GEOS_finish_r(static_cast<GEOSContextHandle_t>(handle_)); }
+
+namespace geos {
+
+GeometryPtr lineString(GEOSContextHandle_t context, const std::vector<Point>& points) {
+    if (points.size() < 2) return GeometryPtr(nullptr, GeometryDeleter{context});
+    // Point is three doubles in a row, so the vertices go to GEOS in one copy; z stays behind
+    // in the sequence but no operation here looks at it.
+    static_assert(sizeof(Point) == 3 * sizeof(double));
+    GEOSCoordSequence* sequence = GEOSCoordSeq_copyFromBuffer_r(
+        context, reinterpret_cast<const double*>(points.data()), points.size(), 1, 0);
+    if (sequence == nullptr) throw Failure("GEOS failed");
+    return own(context, GEOSGeom_createLineString_r(context, sequence));
+}
+
+GeometryPtr point(GEOSContextHandle_t context, const Point& p) {
+    return own(context, GEOSGeom_createPointFromXY_r(context, p.x, p.y));
+}
+
+std::vector<Point> ringPoints(GEOSContextHandle_t context, const GEOSGeometry* ring,
+                              bool counterClockwise) {
+    const GEOSCoordSequence* sequence = GEOSGeom_getCoordSeq_r(context, ring);
+    unsigned int size = 0;
+    if (sequence == nullptr || !GEOSCoordSeq_getSize_r(context, sequence, &size)) {
+        throw Failure("GEOS failed");
+    }
+    std::vector<Point> points(size);
+    for (unsigned int i = 0; i < size; ++i) {
+        GEOSCoordSeq_getXY_r(context, sequence, i, &points[i].x, &points[i].y);
+    }
+    char isCcw = 0;
+    if (size >= 4 && GEOSCoordSeq_isCCW_r(context, sequence, &isCcw) &&
+        (isCcw != 0) != counterClockwise) {
+        std::reverse(points.begin(), points.end());
+    }
+    return points;
+}
+
+Geometry polygonOf(GEOSContextHandle_t context, const GEOSGeometry* polygon) {
+    Geometry result{Kind::Polygon, false, {}};
+    if (GEOSisEmpty_r(context, polygon) == 1) return result;
+    const int holes = GEOSGetNumInteriorRings_r(context, polygon);
+    result.parts.reserve(1 + std::max(holes, 0));
+    result.parts.push_back(ringPoints(context, GEOSGetExteriorRing_r(context, polygon), true));
+    for (int i = 0; i < holes; ++i) {
+        result.parts.push_back(
+            ringPoints(context, GEOSGetInteriorRingN_r(context, polygon, i), false));
+    }
+    return result;
+}
+
+Point firstPoint(GEOSContextHandle_t context, const GEOSGeometry* g) {
+    Point p;
+    GEOSGeometry* start = GEOSGeomGetStartPoint_r(context, g);
+    if (start != nullptr) {
+        GEOSGeomGetX_r(context, start, &p.x);
+        GEOSGeomGetY_r(context, start, &p.y);
+        GEOSGeom_destroy_r(context, start);
+    }
+    return p;
+}
+
+}  // namespace geos
+}  // namespace geometry

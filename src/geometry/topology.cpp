@@ -1,0 +1,316 @@
+// Polygons from boundary lines with GEOS: the polygonizer finds the rings, GEOS's validity
+// check finds what is wrong with them, an STR tree finds the face around each label point.
+#include "geometry/topology.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <utility>
+
+#include "geometry/geos_handle.h"
+
+namespace geometry {
+namespace {
+
+using geos::GeometryPtr;
+
+GEOSContextHandle_t contextOf(GeosContext& context) {
+    return static_cast<GEOSContextHandle_t>(context.handle());
+}
+
+Geometry emptyPolygon() { return Geometry{Kind::Polygon, false, {}}; }
+
+Point pointOf(GEOSContextHandle_t c, const GEOSGeometry* point) {
+    Point p;
+    GEOSGeomGetX_r(c, point, &p.x);
+    GEOSGeomGetY_r(c, point, &p.y);
+    return p;
+}
+
+Point insidePoint(GEOSContextHandle_t c, const GEOSGeometry* g) {
+    GEOSGeometry* inside = GEOSPointOnSurface_r(c, g);
+    if (inside == nullptr) return geos::firstPoint(c, g);
+    const GeometryPtr owned(inside, geos::GeometryDeleter{c});
+    if (GEOSisEmpty_r(c, inside) == 1) return geos::firstPoint(c, g);
+    return pointOf(c, inside);
+}
+
+// The boundary lines as one GEOS multi line string; lines of fewer than two points are left
+// out (a single point bounds nothing).
+GeometryPtr multiLine(GEOSContextHandle_t c, const std::vector<std::vector<Point>>& lines) {
+    std::vector<GEOSGeometry*> parts;
+    parts.reserve(lines.size());
+    try {
+        for (const auto& line : lines) {
+            GeometryPtr part = geos::lineString(c, line);
+            if (part) parts.push_back(part.release());
+        }
+    } catch (...) {
+        for (GEOSGeometry* part : parts) GEOSGeom_destroy_r(c, part);
+        throw;
+    }
+    // The collection takes the parts over.
+    GEOSGeometry* collection = GEOSGeom_createCollection_r(c, GEOS_MULTILINESTRING, parts.data(),
+                                                           static_cast<unsigned>(parts.size()));
+    if (collection == nullptr) {
+        for (GEOSGeometry* part : parts) GEOSGeom_destroy_r(c, part);
+    }
+    return geos::own(c, collection);
+}
+
+// Why GEOS finds a polygon invalid, as our kind of problem and its place.
+bool validityProblem(GEOSContextHandle_t c, const GEOSGeometry* g, Problem& problem) {
+    char* reason = nullptr;
+    GEOSGeometry* location = nullptr;
+    const char valid = GEOSisValidDetail_r(c, g, 0, &reason, &location);
+    const GeometryPtr ownedLocation(location, geos::GeometryDeleter{c});
+    if (valid == 1) {
+        GEOSFree_r(c, reason);
+        return false;
+    }
+    const bool crossing = reason != nullptr && std::strstr(reason, "Self-intersection") != nullptr;
+    GEOSFree_r(c, reason);
+    problem.kind = crossing ? ProblemKind::SelfIntersection : ProblemKind::InvalidPolygon;
+    problem.where = location != nullptr ? pointOf(c, location) : geos::firstPoint(c, g);
+    return true;
+}
+
+// The end of a dangling line that meets no other line's end.
+Point looseEnd(GEOSContextHandle_t c, const GEOSGeometry* dangle,
+               const std::map<std::pair<double, double>, int>& ends) {
+    for (GEOSGeometry* (*end)(GEOSContextHandle_t, const GEOSGeometry*) :
+         {GEOSGeomGetStartPoint_r, GEOSGeomGetEndPoint_r}) {
+        GEOSGeometry* g = end(c, dangle);
+        if (g == nullptr) continue;
+        const GeometryPtr owned(g, geos::GeometryDeleter{c});
+        const Point p = pointOf(c, g);
+        const auto found = ends.find({p.x, p.y});
+        if (found == ends.end() || found->second == 1) return p;
+    }
+    return geos::firstPoint(c, dangle);
+}
+
+// The middle of the first boundary line that does not lie on the polygon's rings: a line
+// inside the surface or between two holes.
+Point strayLine(GEOSContextHandle_t c, const GEOSGeometry* lines, const GEOSGeometry* polygon) {
+    GEOSGeometry* boundary = GEOSBoundary_r(c, polygon);
+    if (boundary != nullptr) {
+        const GeometryPtr ownedBoundary(boundary, geos::GeometryDeleter{c});
+        const int n = GEOSGetNumGeometries_r(c, lines);
+        for (int i = 0; i < n; ++i) {
+            const GEOSGeometry* line = GEOSGetGeometryN_r(c, lines, i);
+            if (GEOSCovers_r(c, boundary, line) == 0) {
+                double length = 0;
+                GEOSLength_r(c, line, &length);
+                GEOSGeometry* middle = GEOSInterpolate_r(c, line, length / 2);
+                if (middle == nullptr) return geos::firstPoint(c, line);
+                const GeometryPtr owned(middle, geos::GeometryDeleter{c});
+                return pointOf(c, middle);
+            }
+        }
+    }
+    return geos::firstPoint(c, lines);
+}
+
+SurfaceResult surfaceOf(GEOSContextHandle_t c, const std::vector<std::vector<Point>>& lines) {
+    SurfaceResult result{emptyPolygon(), {}};
+    std::map<std::pair<double, double>, int> ends;
+    for (const auto& line : lines) {
+        if (line.empty()) continue;
+        ++ends[{line.front().x, line.front().y}];
+        ++ends[{line.back().x, line.back().y}];
+        if (line.size() == 1 && result.problems.empty()) {
+            result.problems.push_back({ProblemKind::RingNotClosed, line.front()});
+        }
+    }
+    const GeometryPtr all = multiLine(c, lines);
+    if (GEOSGetNumGeometries_r(c, all.get()) == 0) return result;
+
+    GEOSGeometry *cutsRaw = nullptr, *danglesRaw = nullptr, *invalidRaw = nullptr;
+    const GeometryPtr faces =
+        geos::own(c, GEOSPolygonize_full_r(c, all.get(), &cutsRaw, &danglesRaw, &invalidRaw));
+    const GeometryPtr cuts(cutsRaw, geos::GeometryDeleter{c});
+    const GeometryPtr dangles(danglesRaw, geos::GeometryDeleter{c});
+    const GeometryPtr invalid(invalidRaw, geos::GeometryDeleter{c});
+
+    // One loose end is enough to show where the boundary is open.
+    if (result.problems.empty() && dangles && GEOSGetNumGeometries_r(c, dangles.get()) > 0) {
+        result.problems.push_back({ProblemKind::RingNotClosed,
+                                   looseEnd(c, GEOSGetGeometryN_r(c, dangles.get(), 0), ends)});
+    }
+    // The polygonizer gives a ring that crosses itself once for each way round; one report.
+    if (invalid && GEOSGetNumGeometries_r(c, invalid.get()) > 0) {
+        const GEOSGeometry* ring = GEOSGetGeometryN_r(c, invalid.get(), 0);
+        Problem problem{ProblemKind::SelfIntersection, geos::firstPoint(c, ring)};
+        const GEOSCoordSequence* sequence = GEOSGeom_getCoordSeq_r(c, ring);
+        GEOSCoordSequence* copy = sequence ? GEOSCoordSeq_clone_r(c, sequence) : nullptr;
+        GEOSGeometry* shell = copy ? GEOSGeom_createLinearRing_r(c, copy) : nullptr;
+        GEOSGeometry* polygon = shell ? GEOSGeom_createPolygon_r(c, shell, nullptr, 0) : nullptr;
+        if (polygon != nullptr) {
+            const GeometryPtr owned(polygon, geos::GeometryDeleter{c});
+            Problem found{ProblemKind::SelfIntersection, {}};
+            if (validityProblem(c, polygon, found)) problem.where = found.where;
+        }
+        result.problems.push_back(problem);
+    }
+    if (cuts && GEOSGetNumGeometries_r(c, cuts.get()) > 0) {
+        result.problems.push_back({ProblemKind::InvalidPolygon,
+                                   geos::firstPoint(c, GEOSGetGeometryN_r(c, cuts.get(), 0))});
+    }
+    if (!result.problems.empty()) return result;
+
+    // The faces taken alternately from the outside in: shells with their holes. Every face
+    // must be one of them or one of their holes, or a line runs inside the surface.
+    const int faceCount = GEOSGetNumGeometries_r(c, faces.get());
+    if (faceCount == 0) return result;
+    std::vector<const GEOSGeometry*> parts;
+    for (int i = 0; i < GEOSGetNumGeometries_r(c, all.get()); ++i) {
+        parts.push_back(GEOSGetGeometryN_r(c, all.get(), i));
+    }
+    const GeometryPtr polygonal =
+        geos::own(c, GEOSPolygonize_valid_r(c, parts.data(), static_cast<unsigned>(parts.size())));
+    Problem problem{ProblemKind::InvalidPolygon, {}};
+    if (validityProblem(c, polygonal.get(), problem)) {
+        result.problems.push_back(problem);
+        return result;
+    }
+    const int pieces = GEOSGetNumGeometries_r(c, polygonal.get());
+    int holes = 0;
+    for (int i = 0; i < pieces; ++i) {
+        holes += GEOSGetNumInteriorRings_r(c, GEOSGetGeometryN_r(c, polygonal.get(), i));
+    }
+    if (pieces == 0 || pieces + holes != faceCount) {
+        result.problems.push_back(
+            {ProblemKind::InvalidPolygon, strayLine(c, all.get(), polygonal.get())});
+        return result;
+    }
+    if (pieces > 1) {
+        // Rings side by side: more than one polygon, which one surface cannot be.
+        result.problems.push_back({ProblemKind::InvalidPolygon,
+                                   insidePoint(c, GEOSGetGeometryN_r(c, polygonal.get(), 1))});
+        return result;
+    }
+    result.polygon = geos::polygonOf(c, GEOSGetGeometryN_r(c, polygonal.get(), 0));
+    return result;
+}
+
+Point firstLinePoint(const std::vector<std::vector<Point>>& lines) {
+    for (const auto& line : lines) {
+        if (!line.empty()) return line.front();
+    }
+    return {};
+}
+
+}  // namespace
+
+SurfaceResult buildSurface(GeosContext& context, const std::vector<std::vector<Point>>& lines) {
+    try {
+        return surfaceOf(contextOf(context), lines);
+    } catch (const geos::Failure&) {
+        return {emptyPolygon(), {{ProblemKind::InvalidPolygon, firstLinePoint(lines)}}};
+    }
+}
+
+namespace {
+
+struct FaceIndex {
+    GEOSContextHandle_t context;
+    const GEOSGeometry* faces;
+    std::vector<geos::PreparedPtr> prepared;  // made when a label first needs the face
+
+    bool contains(int face, const GEOSGeometry* point) {
+        geos::PreparedPtr& p = prepared[face];
+        if (!p) {
+            const GEOSPreparedGeometry* made =
+                GEOSPrepare_r(context, GEOSGetGeometryN_r(context, faces, face));
+            if (made == nullptr) throw geos::Failure("GEOS failed");
+            p = geos::PreparedPtr(made, geos::PreparedDeleter{context});
+        }
+        return GEOSPreparedContains_r(context, p.get(), point) == 1;
+    }
+};
+
+void collectCandidate(void* item, void* userdata) {
+    static_cast<std::vector<int>*>(userdata)->push_back(
+        static_cast<int>(reinterpret_cast<std::intptr_t>(item)));
+}
+
+AreaResult areasOf(GEOSContextHandle_t c, const std::vector<std::vector<Point>>& lines,
+                   const std::vector<Point>& labels) {
+    AreaResult result;
+    result.polygons.assign(labels.size(), emptyPolygon());
+
+    // Node the network where lines cross or touch (and dissolve lines given twice), then take
+    // its faces; an island comes out as a face of its own and as a hole of the face around it.
+    GeometryPtr faces(nullptr, geos::GeometryDeleter{c});
+    {
+        GeometryPtr noded(nullptr, geos::GeometryDeleter{c});
+        {
+            const GeometryPtr all = multiLine(c, lines);
+            noded = geos::own(c, GEOSUnaryUnion_r(c, all.get()));
+        }
+        const GEOSGeometry* input = noded.get();
+        faces = geos::own(c, GEOSPolygonize_r(c, &input, 1));
+    }
+    const int faceCount = GEOSGetNumGeometries_r(c, faces.get());
+
+    const geos::TreePtr tree(GEOSSTRtree_create_r(c, 10), geos::TreeDeleter{c});
+    if (!tree) throw geos::Failure("GEOS failed");
+    for (int i = 0; i < faceCount; ++i) {
+        GEOSSTRtree_insert_r(c, tree.get(), GEOSGetGeometryN_r(c, faces.get(), i),
+                             reinterpret_cast<void*>(static_cast<std::intptr_t>(i)));
+    }
+
+    FaceIndex index{c, faces.get(), {}};
+    index.prepared.resize(faceCount);
+    std::vector<std::size_t> labelOfFace(faceCount, static_cast<std::size_t>(-1));
+    std::vector<int> candidates;
+    for (std::size_t l = 0; l < labels.size(); ++l) {
+        const GeometryPtr point = geos::point(c, labels[l]);
+        candidates.clear();
+        GEOSSTRtree_query_r(c, tree.get(), point.get(), collectCandidate, &candidates);
+        std::sort(candidates.begin(), candidates.end());
+        int face = -1;
+        for (int candidate : candidates) {
+            if (index.contains(candidate, point.get())) {
+                face = candidate;
+                break;
+            }
+        }
+        if (face < 0) {
+            result.problems.push_back({ProblemKind::LabelOutsideFaces, labels[l], l});
+        } else if (labelOfFace[face] != static_cast<std::size_t>(-1)) {
+            result.problems.push_back({ProblemKind::TwoLabelsInFace, labels[l], l});
+        } else {
+            labelOfFace[face] = l;
+        }
+    }
+    index.prepared.clear();
+
+    for (int i = 0; i < faceCount; ++i) {
+        const GEOSGeometry* face = GEOSGetGeometryN_r(c, faces.get(), i);
+        if (labelOfFace[i] == static_cast<std::size_t>(-1)) {
+            result.problems.push_back({ProblemKind::FaceWithoutLabel, insidePoint(c, face)});
+        } else {
+            result.polygons[labelOfFace[i]] = geos::polygonOf(c, face);
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+AreaResult buildAreas(GeosContext& context, const std::vector<std::vector<Point>>& lines,
+                      const std::vector<Point>& labels) {
+    try {
+        return areasOf(contextOf(context), lines, labels);
+    } catch (const geos::Failure&) {
+        // GEOS could not node or polygonize the network at all: no object gets a face.
+        AreaResult failed;
+        failed.polygons.assign(labels.size(), emptyPolygon());
+        failed.problems.push_back({ProblemKind::InvalidPolygon, firstLinePoint(lines)});
+        return failed;
+    }
+}
+
+}  // namespace geometry

@@ -1,0 +1,171 @@
+// The faces of an area boundary network given to their label points.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "geometry/topology.h"
+#include "topology_fixtures.h"
+
+namespace {
+using geometry::Point;
+using geometry::ProblemKind;
+using topology_fixtures::line;
+using topology_fixtures::orientedArea;
+using Lines = std::vector<std::vector<Point>>;
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// Two 10 x 10 squares side by side sharing the line x = 10, given once.
+Lines twoSquares() {
+    return {line({{10, 0}, {0, 0}, {0, 10}, {10, 10}}), line({{10, 0}, {10, 10}}),
+            line({{10, 0}, {20, 0}, {20, 10}, {10, 10}})};
+}
+
+TEST(Areas, AdjacentFacesShareTheirLine) {
+    geometry::GeosContext context;
+    const geometry::AreaResult result =
+        geometry::buildAreas(context, twoSquares(), {{15, 5, 0}, {5, 5, 0}});
+    EXPECT_TRUE(result.problems.empty());
+    ASSERT_EQ(result.polygons.size(), 2u);
+    EXPECT_NEAR(orientedArea(result.polygons[0]), 100, 1e-9);
+    EXPECT_NEAR(orientedArea(result.polygons[1]), 100, 1e-9);
+    // Each label got the face around it, not merely one of the right size.
+    const geometry::Envelope right = geometry::envelopeOf(result.polygons[0]);
+    EXPECT_EQ(right.minX, 10);
+    EXPECT_EQ(right.maxX, 20);
+}
+
+TEST(Areas, AnIslandIsAFaceAndAHoleOfTheFaceAroundIt) {
+    const double E = 2600000, N = 1200000;
+    const Lines lines{line({{E, N}, {E + 10, N}, {E + 10, N + 10}, {E, N + 10}, {E, N}}),
+                      line({{E + 4, N + 4}, {E + 4, N + 6}, {E + 6, N + 6}}),
+                      line({{E + 6, N + 6}, {E + 6, N + 4}, {E + 4, N + 4}})};
+    geometry::GeosContext context;
+    const geometry::AreaResult result =
+        geometry::buildAreas(context, lines, {{E + 5, N + 5, 0}, {E + 1, N + 1, 0}});
+    EXPECT_TRUE(result.problems.empty());
+    ASSERT_EQ(result.polygons.size(), 2u);
+    EXPECT_EQ(result.polygons[0].parts.size(), 1u);
+    EXPECT_NEAR(orientedArea(result.polygons[0]), 4, 1e-6);
+    EXPECT_EQ(result.polygons[1].parts.size(), 2u);
+    EXPECT_NEAR(orientedArea(result.polygons[1]), 96, 1e-6);
+}
+
+TEST(Areas, LinesCrossingOrTouchingWithoutCommonVertexAreNoded) {
+    // Two rectangles overlapping in 5 x 10 and a line ending on another's middle (a T): four
+    // faces in all.
+    const Lines lines{line({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}),
+                      line({{5, -5}, {15, -5}, {15, 5}, {5, 5}, {5, -5}}), line({{0, 7}, {10, 7}})};
+    geometry::GeosContext context;
+    const geometry::AreaResult result =
+        geometry::buildAreas(context, lines, {{2, 2, 0}, {7, 2, 0}, {12, 0, 0}, {5, 8, 0}});
+    EXPECT_TRUE(result.problems.empty());
+    ASSERT_EQ(result.polygons.size(), 4u);
+    // Around (2, 2): the L of the first rectangle below y = 7 less the overlap.
+    EXPECT_NEAR(orientedArea(result.polygons[0]), 70 - 25, 1e-9);
+    EXPECT_NEAR(orientedArea(result.polygons[1]), 25, 1e-9);
+    EXPECT_NEAR(orientedArea(result.polygons[2]), 100 - 25, 1e-9);
+    EXPECT_NEAR(orientedArea(result.polygons[3]), 30, 1e-9);
+}
+
+TEST(Areas, GridOfManyFacesFromLinesCrossingEverywhere) {
+    // Whole grid lines, never split at the crossings: n x n unit cells.
+    const int n = 30;
+    Lines lines;
+    for (int i = 0; i <= n; ++i) {
+        lines.push_back(line({{0.0, double(i)}, {double(n), double(i)}}));
+        lines.push_back(line({{double(i), 0.0}, {double(i), double(n)}}));
+    }
+    std::vector<Point> labels;
+    for (int y = n - 1; y >= 0; --y) {
+        for (int x = 0; x < n; ++x) labels.push_back({x + 0.5, y + 0.3, 0});
+    }
+    geometry::GeosContext context;
+    const geometry::AreaResult result = geometry::buildAreas(context, lines, labels);
+    EXPECT_TRUE(result.problems.empty());
+    ASSERT_EQ(result.polygons.size(), labels.size());
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        EXPECT_NEAR(orientedArea(result.polygons[i]), 1, 1e-12);
+        const geometry::Envelope box = geometry::envelopeOf(result.polygons[i]);
+        EXPECT_EQ(box.minX, std::floor(labels[i].x));
+        EXPECT_EQ(box.minY, std::floor(labels[i].y));
+    }
+}
+
+struct LabelCase {
+    const char* name;
+    std::vector<Point> labels;
+    ProblemKind kind;
+    Point where;
+    std::size_t label;             // the problem's label, or kNone
+    std::vector<bool> hasPolygon;  // per label
+};
+
+class BadLabels : public testing::TestWithParam<LabelCase> {};
+
+TEST_P(BadLabels, AreReportedWithTheirPlace) {
+    const LabelCase& c = GetParam();
+    geometry::GeosContext context;
+    const geometry::AreaResult result = geometry::buildAreas(context, twoSquares(), c.labels);
+    ASSERT_EQ(result.problems.size(), 1u);
+    const geometry::Problem& problem = result.problems.front();
+    EXPECT_EQ(problem.kind, c.kind);
+    EXPECT_EQ(problem.label, c.label);
+    if (c.kind == ProblemKind::FaceWithoutLabel) {
+        // Some point inside the empty face.
+        EXPECT_GT(problem.where.x, c.where.x - 5);
+        EXPECT_LT(problem.where.x, c.where.x + 5);
+        EXPECT_GT(problem.where.y, 0);
+        EXPECT_LT(problem.where.y, 10);
+    } else {
+        EXPECT_EQ(problem.where.x, c.where.x);
+        EXPECT_EQ(problem.where.y, c.where.y);
+    }
+    ASSERT_EQ(result.polygons.size(), c.labels.size());
+    for (std::size_t i = 0; i < c.labels.size(); ++i) {
+        EXPECT_EQ(!result.polygons[i].isEmpty(), c.hasPolygon[i]) << "label " << i;
+        if (c.hasPolygon[i]) {
+            EXPECT_NEAR(orientedArea(result.polygons[i]), 100, 1e-9);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoSquares, BadLabels,
+                         testing::Values(LabelCase{"FaceWithoutLabel",
+                                                   {{5, 5, 0}},
+                                                   ProblemKind::FaceWithoutLabel,
+                                                   {15, 5, 0},
+                                                   kNone,
+                                                   {true}},
+                                         LabelCase{"LabelOutsideFaces",
+                                                   {{5, 5, 0}, {25, 5, 0}, {15, 5, 0}},
+                                                   ProblemKind::LabelOutsideFaces,
+                                                   {25, 5, 0},
+                                                   1,
+                                                   {true, false, true}},
+                                         LabelCase{"LabelOnABoundaryLine",
+                                                   {{5, 5, 0}, {10, 5, 0}, {15, 5, 0}},
+                                                   ProblemKind::LabelOutsideFaces,
+                                                   {10, 5, 0},
+                                                   1,
+                                                   {true, false, true}},
+                                         LabelCase{"TwoLabelsInFace",
+                                                   {{15, 5, 0}, {5, 5, 0}, {16, 6, 0}},
+                                                   ProblemKind::TwoLabelsInFace,
+                                                   {16, 6, 0},
+                                                   2,
+                                                   {true, true, false}}),
+                         [](const testing::TestParamInfo<LabelCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(Areas, EmptyNetworkLeavesEveryLabelOutside) {
+    geometry::GeosContext context;
+    const geometry::AreaResult result = geometry::buildAreas(context, {}, {{1, 1, 0}});
+    ASSERT_EQ(result.polygons.size(), 1u);
+    EXPECT_TRUE(result.polygons[0].isEmpty());
+    ASSERT_EQ(result.problems.size(), 1u);
+    EXPECT_EQ(result.problems[0].kind, ProblemKind::LabelOutsideFaces);
+}
+
+}  // namespace
