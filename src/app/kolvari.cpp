@@ -9,6 +9,7 @@
 
 #include "basics/bxex.h"
 #include "basics/bxtrace.h"
+#include "basics/safefile.h"
 #include "basics/textconv.h"
 #include "ui/Argumente.h"
 #include "ui/terminal/TerminalUi.h"
@@ -38,6 +39,7 @@ const char* const kHelp =
     "  -y, --yes                Daten in einer bestehenden Zieldatei ohne R\xC3\xBC"
     "ckfrage ersetzen\n"
     "      --schema NAME        Schema im PostgreSQL-Ziel (Vorgabe: public; wird angelegt)\n"
+    "      --postgis            im PostgreSQL-Ziel zus\xC3\xA4tzlich Kartenebenen mit PostGIS\n"
     "      --on-wrong-line=ask|skip|abort\n"
     "                           falsche Zeilen nachfragen, \xC3\xBC"
     "berspringen oder abbrechen\n"
@@ -66,6 +68,7 @@ struct Settings {
     std::string modelFile;
     std::vector<std::string> modelDirs;
     std::optional<std::string> schema;
+    bool postgis = false;
     bool assumeYes = false;
     bool info = false;
     std::optional<ui::WrongLinePolicy> wrongLines;
@@ -121,6 +124,11 @@ const Option kOptions[] = {
          s.schema = arg(*v);
          return std::string();
      }},
+    {"--postgis", nullptr, Takes::Nothing, "",
+     [](Settings& s, const Value&) {
+         s.postgis = true;
+         return std::string();
+     }},
     {"--yes", "-y", Takes::Nothing, "",
      [](Settings& s, const Value&) {
          s.assumeYes = true;
@@ -149,8 +157,12 @@ const Option kOptions[] = {
              s.traceFile = stderr;
              return std::string();
          }
-         s.traceFile = std::fopen(v->c_str(), "w");
-         if (!s.traceFile) return "kann Ablaufprotokoll <" + *v + "> nicht anlegen";
+         std::string problem;
+         const int fd = FTsafe::openForWriting(arg(*v), {}, problem);
+         s.traceFile = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
+         if (!s.traceFile)
+             return "kann Ablaufprotokoll <" + *v + "> nicht anlegen (" + cp1252ToUtf8(problem) +
+                    ")";
          return std::string();
      }},
 };
@@ -263,9 +275,12 @@ int convert(const Settings& settings) {
     }
     if (settings.schema && !Argumente::isServerTarget(run.m_databaseFile))
         return usage("--schema gilt nur f\xC3\xBCr ein PostgreSQL-Ziel (postgresql://...)");
+    if (settings.postgis && !Argumente::isServerTarget(run.m_databaseFile))
+        return usage("--postgis gilt nur f\xC3\xBCr ein PostgreSQL-Ziel (postgresql://...)");
     run.m_modelFile = settings.modelFile;
     run.m_modelDirs = settings.modelDirs;
     run.m_schema = settings.schema.value_or("");
+    run.m_postgis = settings.postgis;
     run.doit();
 
     bxtraceSetSink(nullptr);

@@ -9,6 +9,7 @@ void LineTokenizer::setLine(std::string_view line) {
     starts_.clear();
     lengths_.clear();
 
+    const char undefinedMark = codes_.undefined;
     const int n = static_cast<int>(line_.size());
     int i = 0;
     for (;;) {

@@ -30,7 +30,49 @@ bool isFolder(const std::string& path) {
     struct stat st;
     return ::stat(osPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+bool isRegularFile(const std::string& path) {
+    struct stat st;
+    return ::stat(osPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
 }  // namespace
+
+std::vector<FileRole> Argumente::filesTheProtocolIsNot() const {
+    std::vector<FileRole> files{{m_transferFile, "die Transferdatei"}};
+    std::string model = m_modelFile;
+    // The model the header names is looked for now already: the protocol must not empty it.
+    // A pipe is left alone, its header can be read only once.
+    if (model.empty() && isRegularFile(m_transferFile)) {
+        try {
+            ItfHeader header;
+            ITFfile::readHeader(m_transferFile, header);
+            std::string tried;
+            if (header.modelSource == 1)
+                model = daoTransfer::searchModelFile(m_transferFile, m_modelDirs, header.modelName,
+                                                     tried);
+        } catch (const EXroot&) {
+            // The run itself reports an unreadable transfer file.
+        }
+    }
+    if (!model.empty()) files.push_back({model, "die Modelldatei"});
+    if (!engine::isServerTarget(m_databaseFile))
+        files.push_back({m_databaseFile, "die Zieldatenbank"});
+    return files;
+}
+
+bool Argumente::closeProtocol(std::unique_ptr<daoLogfile>& protocol, const std::string& name) {
+    if (!protocol) return true;
+    const std::string problem = protocol->close();
+    protocol.reset();
+    if (problem.empty()) return true;
+    // The protocol cannot hold this any more; the user must learn of it all the same.
+    const std::string text = "Protokolldatei <" + name +
+                             "> konnte nicht vollst\xE4ndig geschrieben werden (" + problem + ")";
+    bxtrace("Argumente", "doit", kSourceFile, __LINE__, 0, text.c_str());
+    ui_.error(text);
+    outcome_ = Outcome::Failed;
+    return false;
+}
 
 void Argumente::reportFailure(const std::string& text) {
     bxtrace("Argumente", "doit", kSourceFile, __LINE__, 0, text.c_str());
@@ -50,7 +92,7 @@ void Argumente::doit() {
 
     std::unique_ptr<daoLogfile> protocol;
     try {
-        protocol = std::make_unique<daoLogfile>(protocolFile);
+        protocol = std::make_unique<daoLogfile>(protocolFile, filesTheProtocolIsNot());
     } catch (const EXroot& e) {
         bxtrace("Argumente", "doit", kSourceFile, __LINE__, 0, e.getMessage().c_str());
         ui_.error(e.getMessage());
@@ -63,7 +105,7 @@ void Argumente::doit() {
     try {
         session = std::make_unique<engine::EngineSession>();
     } catch (const engine::EngineError& e) {
-        protocol.reset();
+        closeProtocol(protocol, protocolFile);
         ui_.error(e.description().substr(0, kMaxEngineText));
         outcome_ = Outcome::Failed;
         return;
@@ -74,13 +116,13 @@ void Argumente::doit() {
         // The inner objects live in this block, so that a failure destroys them (closing the
         // database) before it is reported.
         std::unique_ptr<engine::Database> database =
-            engine::newDatabase(m_databaseFile, engine::TargetOptions{m_schema});
+            engine::newDatabase(m_databaseFile, engine::TargetOptions{m_schema, m_postgis});
         if (database->exists()) {
             if (!ui_.confirm("Daten in dieser Datei erseten? " + database->displayName())) {
                 database.reset();
                 session.reset();
-                protocol.reset();
                 outcome_ = Outcome::Declined;
+                closeProtocol(protocol, protocolFile);
                 return;
             }
             database->open();
@@ -154,7 +196,7 @@ void Argumente::doit() {
         reportFailure(e.what());
     }
     session.reset();
-    protocol.reset();
+    closeProtocol(protocol, protocolFile);
 }
 
 std::string Argumente::proposedTarget(const std::string& transferFile) {
@@ -233,11 +275,14 @@ void Argumente::OnTargetFile() {
 
 void Argumente::OnOptionen() {
     Optionen options(ui_);
-    // The schema of a server target is kept from one opening to the next, unlike the model.
+    // The schema and layers of a server target are kept from one opening to the next, unlike
+    // the model.
     options.m_schema = m_schema;
+    options.m_postgis = m_postgis;
     if (ui_.showOptions(options)) {
         m_modelFile = options.modelFile();
         m_schema = options.m_schema;
+        m_postgis = options.m_postgis;
     }
 }
 

@@ -2,11 +2,15 @@
 // desktop program binds its widgets to these members; the command line fills them directly.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "basics/safefile.h"
 #include "itf/ItfHeader.h"
 #include "ui/UserInterface.h"
+
+class daoLogfile;
 
 class Argumente {
 public:
@@ -75,9 +79,16 @@ public:
     std::vector<std::string> m_modelDirs;
     // The schema of a PostgreSQL target; empty: the engine's default ("public").
     std::string m_schema;
+    // Map layers with PostGIS in a PostgreSQL target.
+    bool m_postgis = false;
 
 private:
     void reportFailure(const std::string& text);
+    // The files the run reads or fills, which the protocol must never be.
+    std::vector<FileRole> filesTheProtocolIsNot() const;
+    // Closes the protocol; one that could not be written whole is a failure of the run,
+    // reported on the user interface. False then.
+    bool closeProtocol(std::unique_ptr<daoLogfile>& protocol, const std::string& name);
     void toControls() {
         if (view_) view_->toControls();
     }

@@ -13,7 +13,8 @@ public:
     class View {
     public:
         virtual ~View() = default;
-        // m_choice into the radio group, m_file into 1001, m_schema into 1014
+        // m_choice into the radio group, m_file into 1001, m_schema into 1014, m_postgis into
+        // the check box 1015
         virtual void toControls() = 0;
         virtual void toMembers() = 0;                     // the reverse
         virtual void setBrowseEnabled(bool enabled) = 0;  // button 1002
@@ -44,6 +45,8 @@ public:
     std::string m_file;
     // The schema of a PostgreSQL target (edit 1014); empty: "public".
     std::string m_schema;
+    // Map layers (PostGIS geometry) in a PostgreSQL target (check box 1015).
+    bool m_postgis = false;
 
 private:
     void toControls() {

@@ -116,13 +116,37 @@ TEST_F(Postgres, SchemaNamesAreNamesOnly) {
     pgQuery(testServerUri(), "DROP SCHEMA " + quoted + "\" CASCADE");
 }
 
-// Needs no server: a file has no schema, and saying one is a wrong call.
-TEST(ServerOptions, TheSchemaOptionIsRefusedForAFile) {
+// A database without PostGIS whose role may not create it ends the run before anything is
+// written, with the reason, and the same run without map layers goes on as ever.
+TEST_F(Postgres, MapLayersWithoutPostgisEndTheRunBeforeAnythingIsWritten) {
+    const char* nogis = std::getenv("KOLVARI_TEST_PG_NOGIS_URI");
+    if (!nogis) GTEST_SKIP() << "no database without PostGIS (KOLVARI_TEST_PG_NOGIS_URI)";
+    PgTestSchema schema(nogis);
+    RunResult r = runProgram(KOLVARI_PROGRAM, {"--postgis", "--schema", schema.name(), itf, nogis});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("Kartenebenen brauchen PostGIS, doch die Erweiterung postgis ist in "
+                         "dieser Datenbank nicht eingerichtet"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(
+        pgQueryOne(nogis, "SELECT count(*) FROM pg_namespace WHERE nspname = $1", {schema.name()}),
+        "0");
+    r = runProgram(KOLVARI_PROGRAM, {"--schema", schema.name(), itf, nogis});
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// Needs no server: a file has no schema and no PostGIS, and saying either is a wrong call.
+TEST(ServerOptions, TheSchemaAndPostgisOptionsAreRefusedForAFile) {
     TempDir dir;
     const std::string itf = dir.write("sample.itf", readFile(dataFile("e2e/sample.itf")));
     EXPECT_EQ(kolvari({"--schema", "s", itf, dir.file("x.sqlite")}).status, 64);
     EXPECT_EQ(kolvari({"--schema", "s", itf}).status, 64);
     EXPECT_EQ(kolvari({"--schema", "", itf, "postgresql://localhost/db"}).status, 64);
+    RunResult r = kolvari({"--postgis", itf, dir.file("x.sqlite")});
+    EXPECT_EQ(r.status, 64);
+    EXPECT_NE(r.err.find("--postgis gilt nur f\xC3\xBCr ein PostgreSQL-Ziel"), std::string::npos)
+        << r.err;
+    EXPECT_NE(::access(dir.file("x.sqlite").c_str(), F_OK), 0);
 }
 
 // A transfer file that the test writes while kolvari reads it: through a named pipe, so the

@@ -1,5 +1,6 @@
 #include "QtTestSupport.h"
 
+#include <QCheckBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -39,8 +40,9 @@ void ModalScript::poll() {
 void click(QWidget* window, int id) {
     auto* button = control<QAbstractButton>(window, id);
     if (!button) return;
-    // A radio button reacts on its indicator and text, not on the empty rest of its width.
-    if (qobject_cast<QRadioButton*>(button))
+    // A radio button or check box reacts on its indicator and text, not on the empty rest of
+    // its width.
+    if (qobject_cast<QRadioButton*>(button) || qobject_cast<QCheckBox*>(button))
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
     else
         QTest::mouseClick(button, Qt::LeftButton);

@@ -1,6 +1,7 @@
 // The windows one by one: their texts, ids and states, and what their buttons do.
 #include <QAction>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -173,21 +174,27 @@ TEST(FilePicker, ARealPickerAddsTheDefaultExtensionOrIsCancelled) {
     EXPECT_EQ(ui.pickFile(request), "");
 }
 
-TEST_F(MainWindowTest, TheOptionsTakeTheSchemaOfAServerTarget) {
+TEST_F(MainWindowTest, TheOptionsTakeTheSchemaAndLayersOfAServerTarget) {
     ModalScript script;
     script.add([&](QWidget* options) {
         EXPECT_EQ(control<QLineEdit>(options, 1014)->text(), QString());
+        EXPECT_FALSE(control<QCheckBox>(options, 1015)->isChecked());
         QTest::keyClicks(control<QLineEdit>(options, 1014), QStringLiteral("av"));
+        click(options, 1015);
         click(options, 1);
     });
     click(&window, 1011);
     EXPECT_EQ(dialog.m_schema, "av");
+    EXPECT_TRUE(dialog.m_postgis);
     script.add([&](QWidget* options) {
         EXPECT_EQ(control<QLineEdit>(options, 1014)->text(), QStringLiteral("av"));
+        EXPECT_TRUE(control<QCheckBox>(options, 1015)->isChecked());
+        click(options, 1015);
         click(options, 2);
     });
     click(&window, 1011);
     EXPECT_EQ(dialog.m_schema, "av");
+    EXPECT_TRUE(dialog.m_postgis);
 }
 
 TEST_F(MainWindowTest, TheOptionsAlwaysOpenOnAutomatic) {

@@ -207,23 +207,30 @@ TEST_F(MainDialog, TheOptionsYieldTheModelFileOnlyOnOkWithAChosenFile) {
     EXPECT_EQ(ui.optionsShown, 4);
 }
 
-TEST_F(MainDialog, TheOptionsShowAndKeepTheServerSchema) {
+TEST_F(MainDialog, TheOptionsShowAndKeepTheServerSchemaAndLayers) {
     dialog.m_schema = "av";
+    dialog.m_postgis = true;
     ui.options = [&](Optionen& o) {
-        EXPECT_EQ(o.m_schema, "av");  // unlike the model file, the schema is shown again
+        // Unlike the model file, the schema and the layers are shown again.
+        EXPECT_EQ(o.m_schema, "av");
+        EXPECT_TRUE(o.m_postgis);
         o.OnInitDialog();
         o.m_schema = "geo";
+        o.m_postgis = false;
         return false;  // Abbrechen
     };
     dialog.OnOptionen();
     EXPECT_EQ(dialog.m_schema, "av");
+    EXPECT_TRUE(dialog.m_postgis);
     ui.options = [&](Optionen& o) {
         o.OnInitDialog();
         o.m_schema = "geo";
+        o.m_postgis = false;
         return true;
     };
     dialog.OnOptionen();
     EXPECT_EQ(dialog.m_schema, "geo");
+    EXPECT_FALSE(dialog.m_postgis);
 }
 
 TEST_F(MainDialog, CaptionAboutEntryAndSystemCommands) {

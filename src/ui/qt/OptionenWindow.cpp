@@ -1,6 +1,7 @@
 #include "ui/qt/OptionenWindow.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -46,10 +47,14 @@ OptionenWindow::OptionenWindow(Optionen& dialog, QWidget* parent)
 
     // Only a PostgreSQL target (a postgresql:// address in the target field) has a schema.
     auto* server = new QGroupBox(QStringLiteral("PostgreSQL-Ziel"), this);
-    auto* serverRow = new QHBoxLayout(server);
+    auto* serverRows = new QVBoxLayout(server);
+    auto* serverRow = new QHBoxLayout;
     serverRow->addWidget(new QLabel(QString::fromUtf8("Schema (leer: public)"), server));
     schema_ = named(new QLineEdit(server), 1014);
     serverRow->addWidget(schema_);
+    serverRows->addLayout(serverRow);
+    postgis_ = named(new QCheckBox(QStringLiteral("Kartenebenen mit PostGIS"), server), 1015);
+    serverRows->addWidget(postgis_);
     groups->addWidget(server);
     layout->addLayout(groups);
 
@@ -91,12 +96,14 @@ void OptionenWindow::toControls() {
     }
     file_->setText(toQ(dialog_.m_file));
     schema_->setText(toQ(dialog_.m_schema));
+    postgis_->setChecked(dialog_.m_postgis);
 }
 
 void OptionenWindow::toMembers() {
     dialog_.m_choice = choice_->checkedId();
     dialog_.m_file = fromQ(file_->text());
     dialog_.m_schema = fromQ(schema_->text().trimmed());
+    dialog_.m_postgis = postgis_->isChecked();
 }
 
 void OptionenWindow::setBrowseEnabled(bool enabled) { browse_->setEnabled(enabled); }

@@ -1,5 +1,6 @@
 // The options dialog's window, bound to the logic of Optionen: the radio group 1013/1012, the
-// model file field 1001 and its picker 1002 inside the group "INTERLIS-Datenmodell".
+// model file field 1001 and its picker 1002 inside the group "INTERLIS-Datenmodell"; the schema
+// field 1014 and the check box 1015 for map layers inside the group "PostgreSQL-Ziel".
 #pragma once
 
 #include <QDialog>
@@ -7,6 +8,7 @@
 #include "ui/Optionen.h"
 
 class QButtonGroup;
+class QCheckBox;
 class QLineEdit;
 class QPushButton;
 
@@ -27,6 +29,7 @@ private:
     QButtonGroup* choice_;
     QLineEdit* file_;
     QLineEdit* schema_;
+    QCheckBox* postgis_;
     QPushButton* browse_;
 };
 
