@@ -136,7 +136,8 @@ ColumnType columnTypeOfDeclared(const std::string& declared) {
 Connection::Connection(const std::string& path, Mode mode) : path_(path) {
     std::string file = osPath(path);
     // One connection is used by one thread at a time, so SQLite's own mutexes are not needed.
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    // Never through a symbolic link (the database layer refuses one first, with its reason).
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
     if (mode != Mode::Open) flags |= SQLITE_OPEN_CREATE;
     const std::string action = mode != Mode::Open ? "erstellt"
                                                   : "ge\xF6"
