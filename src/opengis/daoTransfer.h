@@ -84,6 +84,7 @@ private:
     void updateProgress();
     void addPoint(LineTokenizer& line);
     void reportObjectFailure(const std::string& text);
+    void reportValueCount(const LineTokenizer& line, int expectedEnd);
     std::string objectName() const;
 
     BasicTransfer* reader_ = nullptr;
