@@ -77,6 +77,7 @@ public:
         // Its indexes go with it.
         connection.runSchemaChange("DROP TABLE " + quoteIdentifier(*table),
                                    "Tabelle <" + name + "> l\xF6schen");
+        connection.tableDropped(cp1252ToUtf8(*table));
         if (geoPackage_) gpkg::unregisterTable(connection, *table);
     }
 
@@ -88,7 +89,11 @@ public:
     }
 
     std::unique_ptr<TableDef> createTableDef(const std::string& name) override {
-        checkName(open_(), name, "Tabelle");
+        Connection& connection = open_();
+        checkName(connection, name, "Tabelle");
+        // The table will be spelt so once it is made; a table of the name that is there already
+        // keeps its spelling (and append fails).
+        if (!findTable(connection, name)) connection.tableMade(cp1252ToUtf8(name));
         return std::make_unique<SqliteTableDef>(connection_, name, false, geoPackage_);
     }
 
