@@ -133,6 +133,7 @@ void Argumente::doit() {
             daoTransferOpt options;
             options.modelFile = m_modelFile;
             options.modelDirs = m_modelDirs;
+            options.check = m_check;
             // The dialogs outlive the transfer: a failure closes the progress window only
             // after the transfer has closed its tables.
             CProgressDlg progress(ui_);
@@ -272,14 +273,16 @@ void Argumente::OnTargetFile() {
 
 void Argumente::OnOptionen() {
     Optionen options(ui_);
-    // The schema and layers of a server target are kept from one opening to the next, unlike
-    // the model.
+    // The schema and layers of a server target and the value check are kept from one opening
+    // to the next, unlike the model.
     options.m_schema = m_schema;
     options.m_postgis = m_postgis;
+    options.m_check = m_check;
     if (ui_.showOptions(options)) {
         m_modelFile = options.modelFile();
         m_schema = options.m_schema;
         m_postgis = options.m_postgis;
+        m_check = options.m_check;
     }
 }
 
