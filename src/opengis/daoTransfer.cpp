@@ -19,6 +19,7 @@
 #include "itf/LineTokenizer.h"
 #include "opengis/daoAttrIter.h"
 #include "opengis/daoCheck.h"
+#include "opengis/daoEnumTables.h"
 #include "opengis/daoFactory.h"
 #include "opengis/daoTypes.h"
 
@@ -95,6 +96,7 @@ void daoTransfer::doBeschreibung(const std::string&) {}
 
 void daoTransfer::beginTabelle(const std::string& name, Tabelle& modelTable) {
     TraceScope trace("beginTabelle");
+    ++tablesRead_;
     progress_.setStatusText("Tabelle " + name);
     table_ = dynamic_cast<daoTabelle*>(&modelTable);
     daoGeomTabOpts options;
@@ -200,6 +202,7 @@ void daoTransfer::updateProgress() {
 
 void daoTransfer::doObjekt(LineTokenizer& line) {
     updateProgress();
+    ++objectsRead_;
     skipObjectLines_ = false;
     objectTid_.clear();
     if (line.isNull(1)) {
@@ -344,6 +347,7 @@ TransferDef* daoTransfer::loadModel(const std::string& fileName) {
     model_ = readili(fileName, &factory);
     createNames();
     createTables();
+    if (enums_) enums_->fillTables(database_);
     return model_.get();
 }
 

@@ -17,6 +17,7 @@
 class BasicTransfer;
 class daoAttrIter;
 class daoAttribut;
+class daoEnumTables;
 class daoTabelle;
 class ValueCheck;
 
@@ -79,6 +80,9 @@ public:
     const TransferDef* model() const { return model_.get(); }
     // Whether the read reached the "ENDE" line; a file that stops before it is incomplete.
     bool complete() const { return complete_; }
+    // What the read went through, for the report of a finished run: "TABL" blocks and objects.
+    int tablesRead() const { return tablesRead_; }
+    long long objectsRead() const { return objectsRead_; }
 
 private:
     TransferDef* loadModel(const std::string& fileName);
@@ -104,6 +108,7 @@ private:
     daoGeomRec points_;
     std::string transferFile_;
     std::unique_ptr<TransferDef> model_;
+    std::unique_ptr<daoEnumTables> enums_;  // the lookup tables of the model's enumerations
     std::string modelFile_;
     std::vector<std::string> modelDirs_;
     long long fileSize_ = 0;
@@ -114,4 +119,6 @@ private:
     // polylines are then skipped up to the next object.
     bool skipObjectLines_ = false;
     bool complete_ = false;
+    int tablesRead_ = 0;
+    long long objectsRead_ = 0;
 };

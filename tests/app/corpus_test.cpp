@@ -25,7 +25,9 @@ const CorpusCase kCases[] = {
     {"itf/ch_254900.itf", "interlis/DM01AVCH24LV95D.ili", true, 0,
      "SELECT count(*) FROM Liegenschaften_Liegenschaft_Geometrie", "597"},
     {"itf/empty.itf", "interlis/DM01AVCH24LV95D.ili", true, 0,
-     "SELECT count(*) FROM sqlite_master WHERE type = 'table'", "186"},
+     "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'enum\\_%' "
+     "ESCAPE '\\'",
+     "186"},
     {"itf/Beispiel1c.itf", "interlis/Beispiel1.ili", true, 0,
      "SELECT count(*) FROM Bodenbedeckung_BoFlaechen_Form", "4"},
     // Values the engine refuses are reported per attribute; the rows stay.
