@@ -14,8 +14,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "basics/bxex.h"
 #include "geometry/geometry.h"
 
 namespace engine {
@@ -31,23 +33,28 @@ constexpr int kCannotOpen = 3024;    // the database file cannot be opened or cr
 constexpr int kNotADatabase = 3343;  // the file is no database of this engine
 constexpr int kValueRefused = 3421;  // a value does not convert to its column's type
 constexpr int kDuplicateKey = 3022;  // a unique index is refused because of duplicates
-constexpr int kNoColumn = 3266;      // a column name the table does not have
-constexpr int kGeneral = 3000;       // any other failure of the engine
+constexpr int kForeignKeyRefused =
+    3201;                        // a foreign key is refused: a value has no row to refer to
+constexpr int kNoColumn = 3266;  // a column name the table does not have
+constexpr int kGeneral = 3000;   // any other failure of the engine
 
-// The engine's failure object. It is no EXroot and no standard exception: the run catches it as
-// a kind of its own and shows its description.
-class EngineError {
+// The engine's failure. Its number tells callers apart the failures they handle; its message
+// for the user is the description cut to kMaxMessageText.
+class EngineError : public Failure {
 public:
     EngineError(int number, std::string description)
-        : number_(number), description_(std::move(description)) {}
-    virtual ~EngineError() = default;
+        : number_(number),
+          description_(std::move(description)),
+          message_(description_.substr(0, kMaxMessageText)) {}
     int number() const { return number_; }
     // Code page 1252, like every message of the system.
     const std::string& description() const { return description_; }
+    const std::string& getMessage() const override { return message_; }
 
 private:
     int number_;
     std::string description_;
+    std::string message_;
 };
 
 // The geometry column of a map layer: one per layer table, of one kind and reference system.
@@ -154,6 +161,11 @@ struct IndexRequest {
     bool unique = false;
     // A spatial index (GeoPackage R-tree, PostGIS GiST) on the one geometry column in columns.
     bool spatial = false;
+    // Not empty: a foreign key (named `name`) from columns to these columns of that table,
+    // refused with kForeignKeyRefused when a value has no row to refer to. Only for engines
+    // with hasForeignKeys.
+    std::string referencedTable = {};
+    std::vector<std::string> referencedColumns = {};
 };
 
 // Per request of createIndexes, in their order: empty when the index was made, otherwise why
@@ -193,6 +205,9 @@ public:
     // backend that builds the indexes of different tables at the same time may still finish
     // ones it had begun).
     virtual IndexOutcomes createIndexes(const std::vector<IndexRequest>& requests);
+
+    // Whether createIndexes takes foreign keys to tables that hold rows already.
+    virtual bool hasForeignKeys() const { return false; }
 
     // Map layers: whether this target stores them (a GeoPackage file, PostgreSQL with PostGIS).
     virtual bool hasLayers() const { return false; }

@@ -20,6 +20,8 @@ public:
     // EXili 7 for the undefined value (the model's UNDEFINED mark, "@" by default) and for an index
     // the line does not reach.
     std::string_view get(int index) const;
+    // The message of get() for an empty value.
+    static std::string nullValueMessage(int index);
     // Whether token `index` is undefined; an index the line does not reach counts as undefined.
     bool isNull(int index) const;
     // The number of tokens of the current line.

@@ -18,12 +18,12 @@
 #include "itf/BasicTransfer.h"
 #include "itf/LineTokenizer.h"
 #include "opengis/daoAttrIter.h"
+#include "opengis/daoEnumTables.h"
 #include "opengis/daoFactory.h"
 #include "opengis/daoTypes.h"
 
 namespace {
 constexpr const char* kSource = "kolvari/main";
-constexpr size_t kMaxFrameworkText = 510;
 
 // Writes "begin" when an operation starts and "end" when it finishes, also by a failure.
 class TraceScope {
@@ -161,6 +161,21 @@ void daoTransfer::reportObjectFailure(const std::string& text) {
     skipObjectLines_ = true;
 }
 
+// The values an object line holds against those its table's attributes take (the line code and
+// the TID come first). The values that are there are kept either way.
+void daoTransfer::reportValueCount(const LineTokenizer& line, int expectedEnd) {
+    const int given = line.size() - 2;
+    const int expected = expectedEnd - 2;
+    if (given == expected) return;
+    const std::string counts =
+        STRcnv::toString(given) + " statt " + STRcnv::toString(expected) + " Werte";
+    yyerr::instance().error("Tabelle <" + (table_ ? table_->name : std::string()) + ">, Objekt <" +
+                            objectTid_ + ">: " + counts +
+                            (given < expected ? ", die fehlenden bleiben leer"
+                                              : ", die \xFC"
+                                                "berz\xE4hligen werden ignoriert"));
+}
+
 void daoTransfer::updateProgress() {
     if (objectCount_ >= 10) {
         long long position = reader_ ? reader_->position() : 0;
@@ -183,11 +198,7 @@ void daoTransfer::doObjekt(LineTokenizer& line) {
     objectTid_.clear();
     if (line.isNull(1)) {
         // Without a TID nothing can refer to the object; it is reported by its line number.
-        try {
-            line.get(1);
-        } catch (const EXroot& e) {
-            reportObjectFailure(e.getMessage());
-        }
+        reportObjectFailure(LineTokenizer::nullValueMessage(1));
         return;
     }
     std::string_view tidView = line.get(1);
@@ -198,11 +209,11 @@ void daoTransfer::doObjekt(LineTokenizer& line) {
         try {
             if (!lineAttribute_ || !lineModelAttribute_) return;
             lineAttribute_->setLineObject(*lineModelAttribute_, line);
-        } catch (const EXroot& e) {
-            reportObjectFailure(e.getMessage());
         } catch (const engine::EngineError& e) {
             if (!isValueFailure(e)) throw;
             reportObjectFailure(e.description());
+        } catch (const Failure& e) {
+            reportObjectFailure(e.getMessage());
         }
         return;
     }
@@ -227,11 +238,12 @@ void daoTransfer::doObjekt(LineTokenizer& line) {
             }
         }
         recordSet_->update();
-    } catch (const EXroot& e) {
-        reportObjectFailure(e.getMessage());
+        reportValueCount(line, index);
     } catch (const engine::EngineError& e) {
         if (!isValueFailure(e)) throw;
-        reportObjectFailure(e.description().substr(0, kMaxFrameworkText));
+        reportObjectFailure(e.getMessage());
+    } catch (const Failure& e) {
+        reportObjectFailure(e.getMessage());
     } catch (const std::exception& e) {
         reportObjectFailure(e.what());
     }
@@ -270,11 +282,11 @@ void daoTransfer::endLinie() {
     daoGeomTab& writer = lineAttribute_->getGeomRs(*lineModelAttribute_);
     try {
         writer.writeLine(lineAttribute_->getGeomId(*lineModelAttribute_), points_);
-    } catch (const EXroot& e) {
-        yyerr::instance().error(objectName() + e.getMessage());
     } catch (const engine::EngineError& e) {
         if (!isValueFailure(e)) throw;
-        yyerr::instance().error(objectName() + e.description().substr(0, kMaxFrameworkText));
+        yyerr::instance().error(objectName() + e.getMessage());
+    } catch (const Failure& e) {
+        yyerr::instance().error(objectName() + e.getMessage());
     } catch (const std::exception& e) {
         yyerr::instance().error(objectName() + e.what());
     }
@@ -312,6 +324,7 @@ TransferDef* daoTransfer::loadModel(const std::string& fileName) {
     model_ = readili(fileName, &factory);
     createNames();
     createTables();
+    if (enums_) enums_->fillTables(database_);
     return model_.get();
 }
 

@@ -24,7 +24,6 @@
 
 namespace {
 constexpr const char* kSourceFile = "kolvari/Argumente";
-constexpr size_t kMaxEngineText = 510;
 
 bool isFolder(const std::string& path) {
     struct stat st;
@@ -106,7 +105,7 @@ void Argumente::doit() {
         session = std::make_unique<engine::EngineSession>();
     } catch (const engine::EngineError& e) {
         closeProtocol(protocol, protocolFile);
-        ui_.error(e.description().substr(0, kMaxEngineText));
+        ui_.error(e.getMessage());
         outcome_ = Outcome::Failed;
         return;
     }
@@ -188,10 +187,8 @@ void Argumente::doit() {
         }
         // Closing explicitly lets a failure of the last commit be reported like any other.
         database->close();
-    } catch (const EXroot& e) {
+    } catch (const Failure& e) {
         reportFailure(e.getMessage());
-    } catch (const engine::EngineError& e) {
-        reportFailure(e.description().substr(0, kMaxEngineText));
     } catch (const std::exception& e) {
         reportFailure(e.what());
     }
