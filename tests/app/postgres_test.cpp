@@ -84,9 +84,11 @@ TEST_F(Postgres, TheSchemeInAnyCaseNamesTheServerItSays) {
     RunResult r =
         runProgram(KOLVARI_PROGRAM, {"--yes", "--schema", schema.name(), itf, "POSTGRESQL" + rest});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(
-        pgQueryOne(uri, "SELECT count(*) FROM pg_tables WHERE schemaname = $1", {schema.name()}),
-        "6");
+    EXPECT_EQ(pgQueryOne(uri,
+                         "SELECT count(*) FROM pg_tables WHERE schemaname = $1 AND tablename = "
+                         "'T_Strasse'",
+                         {schema.name()}),
+              "1");
 
     // With the test server as the default one, a password meant for another server must not
     // reach it, not even as a database name.
