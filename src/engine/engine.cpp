@@ -111,6 +111,10 @@ bool isGeoPackageTarget(const std::string& target) {
     return asciiLower(std::string_view(target).substr(target.size() - kGpkg.size())) == kGpkg;
 }
 
+bool targetHoldsPassword(const std::string& target) {
+    return pg::isPostgresUri(target) && pg::withoutPassword(target) != target;
+}
+
 std::unique_ptr<Database> newDatabase(const std::string& target, const TargetOptions& options) {
     if (pg::isPostgresUri(target)) return pg::newPgDatabase(target, options);
     if (isUri(target)) {

@@ -250,6 +250,8 @@ std::unique_ptr<Database> newMemoryDatabase();
 bool isServerTarget(const std::string& target);
 // Whether the target is a GeoPackage file (a name ending in .gpkg, any case).
 bool isGeoPackageTarget(const std::string& target);
+// Whether a server target's URI holds a password, which anyone may read in the process list.
+bool targetHoldsPassword(const std::string& target);
 
 // The name proposed for the target of a transfer file: its path without extension plus the
 // engine's file extension.

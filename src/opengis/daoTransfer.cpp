@@ -19,6 +19,7 @@
 #include "itf/LineTokenizer.h"
 #include "opengis/coordinateToken.h"
 #include "opengis/daoAttrIter.h"
+#include "opengis/daoCheck.h"
 #include "opengis/daoEnumTables.h"
 #include "opengis/daoFactory.h"
 #include "opengis/daoTypes.h"
@@ -53,6 +54,7 @@ daoTransfer::daoTransfer(engine::Database& database, const std::string& transfer
       transferFile_(transferFile),
       modelFile_(options.modelFile),
       modelDirs_(options.modelDirs) {
+    if (options.check) check_ = std::make_unique<ValueCheck>();
     fileSize_ = FTfstatus::size64(transferFile);
     percentUnit_ = fileSize_ / 100;
     if (database.hasLayers()) layers_ = std::make_unique<daoLayers>(database, options.layers);
@@ -75,7 +77,10 @@ daoTransfer::~daoTransfer() {
 void daoTransfer::beginModell(const std::string&, DatenModell&) {}
 void daoTransfer::endModell() {}
 void daoTransfer::beginThema(const std::string&, Thema&) { TraceScope trace("beginThema"); }
-void daoTransfer::endThema() { TraceScope trace("endThema"); }
+void daoTransfer::endThema() {
+    TraceScope trace("endThema");
+    if (check_) check_->topicEnded();
+}
 void daoTransfer::doBeschreibung(const std::string&) {}
 
 // ---- tables ----
@@ -103,6 +108,7 @@ void daoTransfer::endTabelle() {
             daoAttribut* dao = daoAttributOf(*a);
             if (dao && dao->hasGeom()) dao->getGeomRs(*a).closeRs();
         }
+        if (check_) check_->tableEnded(*table_);
     }
     if (layers_) layers_->endTabelle();
     table_ = nullptr;
@@ -117,6 +123,7 @@ void daoTransfer::beginBasis() {
     recordSet_ = database_.openRecordset(table_->daoName);
     idColumn_ = recordSet_->columnIndex("id");
     attributes_ = std::make_unique<daoAttrIter>(table_->get_attrdef());
+    if (check_) check_->beginObjects(*table_, attributes_->entries());
     if (layers_) layers_->beginBasis(*recordSet_);
 }
 
@@ -242,7 +249,9 @@ void daoTransfer::doObjekt(LineTokenizer& line) {
         recordSet_->setWhole(idColumn_, id);
         if (layers_) layers_->beginObject();
         int index = 2;
+        if (check_) spans_.clear();
         for (const auto& [attribute, dao] : attributes_->entries()) {
+            if (check_) spans_.emplace_back(index, index);
             if (!dao) continue;
             dao->setTid(*attribute, tid);
             if (layers_) layers_->attributeValue(*attribute, line, index);
@@ -256,15 +265,18 @@ void daoTransfer::doObjekt(LineTokenizer& line) {
                 yyerr::instance().error("Objekt <" + tid + "> Attribut <" + attribute->name + "> " +
                                         e.getMessage());
             }
+            if (check_) spans_.back().second = index;
         }
         if (layers_) {
             reportValueCount(line, index);
+            if (check_) check_->object(tid, line, spans_);
             rowPending_ = true;
             pendingId_ = id;
             return;
         }
         recordSet_->update();
         reportValueCount(line, index);
+        if (check_) check_->object(tid, line, spans_);
     } catch (const engine::EngineError& e) {
         if (!isValueFailure(e)) throw;
         reportObjectFailure(e.getMessage());
@@ -282,6 +294,7 @@ void daoTransfer::addPoint(LineTokenizer& line) {
         double x = coordinateOfToken(line.get(1));
         double y = coordinateOfToken(line.get(2));
         points_.addPoint(x, y);
+        if (check_) check_->point(x, y);
     } catch (const EXroot& e) {
         reportObjectFailure(e.getMessage());
     }
@@ -292,6 +305,7 @@ void daoTransfer::beginLinie(LineTokenizer& line, Attribut& attribute) {
     lineAttribute_ = daoAttributOf(attribute);
     lineModelAttribute_ = &attribute;
     points_.clear();
+    if (check_ && table_) check_->beginLine(*table_, attribute, objectTid_);
     addPoint(line);
     if (layers_ && !skipObjectLines_) layers_->beginLine(attribute, line);
 }
@@ -303,9 +317,17 @@ void daoTransfer::doLinienPunkt(LineTokenizer& line) {
 }
 
 // Arc points are not stored in the geometry tables: there an arc becomes the straight segment
-// between its neighbours. The map layers stroke the arc.
+// between its neighbours. The map layers stroke the arc; the value check still holds them
+// against the vertex domain.
 void daoTransfer::doBogenPunkt(LineTokenizer& line) {
-    if (layers_ && !skipObjectLines_) layers_->linePoint(line, true);
+    if (skipObjectLines_) return;
+    if (layers_) layers_->linePoint(line, true);
+    if (!check_) return;
+    try {
+        check_->point(coordinateOfToken(line.get(1)), coordinateOfToken(line.get(2)));
+    } catch (const EXroot&) {
+        // An undefined coordinate is reported with the line's other points.
+    }
 }
 
 void daoTransfer::endLinie() {
