@@ -66,7 +66,8 @@ TEST(ModelAssociations, EveryFailureCarriesItsNumberClassMethodAndMessage) {
              m.add_wertebereichdef("Art", second.get());
              (void)second.release();
          }),
-         1, "WertebereichDefMap", "add_wertebereichdef", "Wertebereich <Art> ist doppelt definiert"},
+         1, "WertebereichDefMap", "add_wertebereichdef",
+         "Wertebereich <Art> ist doppelt definiert"},
         {"missing domain",
          on<WertebereichDefMap>([](WertebereichDefMap& m) { m.get_wertebereichdef("Art"); }), 2,
          "WertebereichDefMap", "get_wertebereichdef", "Wertebereich <Art> ist nicht definiert"},
@@ -330,7 +331,8 @@ TEST(LokalAttributTyp, IsTheDirectTypeOrTheDomainsType) {
     auto* ref2 = new Wertebereich();
     ref2->attach_Definition(&untyped);
     dangling.attach_indirect(ref2);
-    EXPECT_EQ(thrown<EXassoc>([&] { dangling.get_typ(); }).getMessage(), "kein <attributtyp> verbunden");
+    EXPECT_EQ(thrown<EXassoc>([&] { dangling.get_typ(); }).getMessage(),
+              "kein <attributtyp> verbunden");
 }
 
 // Three levels, each with a domain map holding `names`.
