@@ -236,8 +236,12 @@ void Argumente::OnTransferFile() {
     request.defaultExtension = ".itf";
     request.mustExist = true;
     std::string chosen = ui_.pickFile(request);
-    if (!chosen.empty()) m_transferFile = chosen;
     // Also after a cancelled picker: the target is proposed and the header read again.
+    chooseTransferFile(chosen.empty() ? m_transferFile : chosen);
+}
+
+void Argumente::chooseTransferFile(const std::string& path) {
+    m_transferFile = path;
     if (m_transferFile.empty()) return;
     m_databaseFile = proposedTarget(m_transferFile);
     std::string unreadable;

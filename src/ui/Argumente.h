@@ -55,8 +55,10 @@ public:
     bool OnSysCommand(unsigned command);
     void OnAbout();
     void OnTransferFile();  // button 1023
-    void OnTargetFile();    // button 1004
-    void OnOptionen();      // button 1011
+    // The transfer file as if chosen with button 1023 (a file given to the desktop program).
+    void chooseTransferFile(const std::string& path);
+    void OnTargetFile();  // button 1004
+    void OnOptionen();    // button 1011
     void OnHelp();
 
     Outcome outcome() const { return outcome_; }

@@ -109,6 +109,25 @@ TEST_F(MainDialog, ChoosingATransferFileProposesTheTargetAndShowsTheDescription)
     EXPECT_TRUE(ui.warnings.empty());
 }
 
+// The desktop program's file argument: chosen as with the picker, without asking for one.
+TEST_F(MainDialog, AFileGivenAtTheStartIsChosenAsWithThePicker) {
+    const std::string itf = dir.write("bsp.itf", kHeader);
+    dialog.chooseTransferFile(itf);
+    EXPECT_TRUE(ui.requests.empty());
+    EXPECT_EQ(dialog.m_databaseFile, dir.file("bsp.sqlite"));
+    EXPECT_EQ(dialog.m_description, "Erste Datei");
+    EXPECT_EQ(fields.transfer, itf);
+    EXPECT_EQ(fields.target, dir.file("bsp.sqlite"));
+    EXPECT_TRUE(ui.warnings.empty());
+    // A file that cannot be read stays chosen; the user is told why its description is missing.
+    const std::string missing = dir.file("fehlt.itf");
+    dialog.chooseTransferFile(missing);
+    EXPECT_EQ(dialog.m_transferFile, missing);
+    EXPECT_EQ(dialog.m_databaseFile, dir.file("fehlt.sqlite"));
+    ASSERT_EQ(ui.warnings.size(), 1u);
+    EXPECT_NE(ui.warnings[0].find("<" + missing + ">"), std::string::npos) << ui.warnings[0];
+}
+
 TEST_F(MainDialog, ACancelledPickerWithoutAFileChangesNothing) {
     dialog.OnTransferFile();
     EXPECT_EQ(ui.requests.size(), 1u);
