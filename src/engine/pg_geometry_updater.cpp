@@ -100,9 +100,14 @@ void PgGeometryUpdater::close() {
         return;
     }
     connection_->commit();
-    const std::string what = "Geometrie der Tabelle <" + table_ + "> nachtragen";
-    connection_->run(updateStatement_, {}, what);
-    connection_->run("DROP TABLE pg_temp." + temporary_, {}, what + ": Hilfstabelle l\xF6schen");
+    // One transaction of its own. The planner knows nothing of the temporary table's rows; left
+    // to itself it sorts both tables for a merge join (and compiles the plan), where hashing
+    // the keys of the layer's rows and reading the geometry once takes half the time.
+    connection_->startStatement(
+        "SET LOCAL jit = off; SET LOCAL enable_mergejoin = off; SET LOCAL enable_nestloop = off; "
+        "SET LOCAL work_mem = '64MB'; " +
+        updateStatement_ + "; DROP TABLE pg_temp." + temporary_);
+    connection_->finishStatement("Geometrie der Tabelle <" + table_ + "> nachtragen");
 }
 
 }  // namespace engine::pg
