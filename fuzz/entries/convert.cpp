@@ -101,9 +101,8 @@ void convert(const std::uint8_t* data, std::size_t size) {
             reader.start(in);
         }
         database->close();
-    } catch (const EXroot&) {
+    } catch (const Failure&) {
         // Refusals that end a run are sound outcomes, as in the run itself.
-    } catch (const engine::EngineError&) {
     }
     // A model carried in the file ("MOTR") leaves its temporary copy, which the run keeps too.
     removeScratch("ili");

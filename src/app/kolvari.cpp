@@ -9,6 +9,7 @@
 
 #include "basics/bxex.h"
 #include "basics/bxtrace.h"
+#include "basics/safefile.h"
 #include "basics/textconv.h"
 #include "ui/Argumente.h"
 #include "ui/terminal/TerminalUi.h"
@@ -156,8 +157,12 @@ const Option kOptions[] = {
              s.traceFile = stderr;
              return std::string();
          }
-         s.traceFile = std::fopen(v->c_str(), "w");
-         if (!s.traceFile) return "kann Ablaufprotokoll <" + *v + "> nicht anlegen";
+         std::string problem;
+         const int fd = FTsafe::openForWriting(arg(*v), {}, problem);
+         s.traceFile = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
+         if (!s.traceFile)
+             return "kann Ablaufprotokoll <" + *v + "> nicht anlegen (" + cp1252ToUtf8(problem) +
+                    ")";
          return std::string();
      }},
 };

@@ -4,6 +4,10 @@ namespace {
 std::string copyText(const char* text) { return text ? std::string(text) : std::string(); }
 }  // namespace
 
+Failure::~Failure() = default;
+
+const char* Failure::what() const noexcept { return getMessage().c_str(); }
+
 EXroot::EXroot(const char* exName_, int number_, const std::string& message_,
                const char* className_, const char* methodName_, int line_, const char* file_,
                const char* optText1_, std::int32_t optValue_, const char* optText2_,

@@ -1,21 +1,36 @@
-// The exception family of the whole system. Every failure is one of these, carrying the same
-// eleven-value record; only the message is ever shown to the user.
+// The failures of the whole system. Every failure is a Failure: the model, transfer and
+// conversion failures (the EXroot family, carrying the same eleven-value record) and the
+// engine's (engine::EngineError). Only the message is ever shown to the user.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <string>
 
-class EXroot {
+// The longest text of a message shown for a failure, and of a trace line; longer ones are cut.
+constexpr std::size_t kMaxMessageText = 510;
+
+// The one failure type: a run catches it once, whatever layer failed. Its message is code page
+// 1252; what() gives the same text.
+class Failure : public std::exception {
+public:
+    ~Failure() override;
+    virtual const std::string& getMessage() const = 0;
+    const char* what() const noexcept override;
+};
+
+class EXroot : public Failure {
 public:
     EXroot(const char* exName, int number, const std::string& message, const char* className,
            const char* methodName, int line, const char* file, const char* optText1 = nullptr,
            std::int32_t optValue = 0, const char* optText2 = nullptr,
            const char* optText3 = nullptr);
-    virtual ~EXroot();
+    ~EXroot() override;
     EXroot(const EXroot&) = default;
     EXroot& operator=(const EXroot&) = default;
 
-    virtual const std::string& getMessage() const;
+    const std::string& getMessage() const override;
 
     std::string exName;
     int number;

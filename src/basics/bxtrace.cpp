@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "basics/bxex.h"
+
 namespace {
 std::FILE* traceSink = nullptr;
-constexpr int kMaxChars = 510;
+constexpr int kMaxChars = static_cast<int>(kMaxMessageText);
 
 int appendLimited(char* buffer, int length, const char* text, bool flatten) {
     for (const char* p = text; *p && length < kMaxChars; ++p) {

@@ -14,8 +14,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "basics/bxex.h"
 #include "geometry/geometry.h"
 
 namespace engine {
@@ -34,20 +36,23 @@ constexpr int kDuplicateKey = 3022;  // a unique index is refused because of dup
 constexpr int kNoColumn = 3266;      // a column name the table does not have
 constexpr int kGeneral = 3000;       // any other failure of the engine
 
-// The engine's failure object. It is no EXroot and no standard exception: the run catches it as
-// a kind of its own and shows its description.
-class EngineError {
+// The engine's failure. Its number tells callers apart the failures they handle; its message
+// for the user is the description cut to kMaxMessageText.
+class EngineError : public Failure {
 public:
     EngineError(int number, std::string description)
-        : number_(number), description_(std::move(description)) {}
-    virtual ~EngineError() = default;
+        : number_(number),
+          description_(std::move(description)),
+          message_(description_.substr(0, kMaxMessageText)) {}
     int number() const { return number_; }
     // Code page 1252, like every message of the system.
     const std::string& description() const { return description_; }
+    const std::string& getMessage() const override { return message_; }
 
 private:
     int number_;
     std::string description_;
+    std::string message_;
 };
 
 // The geometry column of a map layer: one per layer table, of one kind and reference system.

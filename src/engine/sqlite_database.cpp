@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "basics/ftools.h"
+#include "basics/safefile.h"
 #include "basics/textconv.h"
 #include "engine/sqlite_connection.h"
 #include "engine/sqlite_recordset.h"
@@ -23,7 +24,11 @@ public:
         }
     }
 
-    bool exists() const override { return !inMemory_ && FTfstatus::exists(path_); }
+    // Any entry of that name, also a link that leads nowhere: the run asks, and open() refuses.
+    bool exists() const override {
+        struct stat st;
+        return !inMemory_ && ::lstat(osPath(path_).c_str(), &st) == 0;
+    }
 
     void create() override {
         requireClosed();
@@ -31,6 +36,7 @@ public:
             connection_ = std::make_shared<Connection>(path_, Connection::Mode::Memory);
             return;
         }
+        refuseLinkOrSpecial("erstellt");
         struct stat st;
         if (::stat(osPath(path_).c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && st.st_size > 0)
             throw EngineError(kCannotOpen, "Datenbank <" + path_ +
@@ -45,6 +51,9 @@ public:
             throw EngineError(kCannotOpen, "Datenbank <" + path_ +
                                                "> kann nicht ge\xF6"
                                                "ffnet werden: sie ist nur im Speicher");
+        refuseLinkOrSpecial(
+            "ge\xF6"
+            "ffnet");
         connection_ = std::make_shared<Connection>(path_, Connection::Mode::Open);
     }
 
@@ -63,6 +72,7 @@ public:
         // Its indexes go with it.
         connection.runSchemaChange("DROP TABLE " + quoteIdentifier(*table),
                                    "Tabelle <" + name + "> l\xF6schen");
+        connection.tableDropped(cp1252ToUtf8(*table));
     }
 
     std::unique_ptr<TableDef> openTableDef(const std::string& name) override {
@@ -73,7 +83,11 @@ public:
     }
 
     std::unique_ptr<TableDef> createTableDef(const std::string& name) override {
-        checkName(open_(), name, "Tabelle");
+        Connection& connection = open_();
+        checkName(connection, name, "Tabelle");
+        // The table will be spelt so once it is made; a table of the name that is there already
+        // keeps its spelling (and append fails).
+        if (!findTable(connection, name)) connection.tableMade(cp1252ToUtf8(name));
         return std::make_unique<SqliteTableDef>(connection_, name, false);
     }
 
@@ -90,6 +104,14 @@ public:
     void endSchema() override { open_().endSchema(); }
 
 private:
+    // Whoever may write into the target's folder must not be able to send the rows elsewhere
+    // through a link, or have a device or pipe taken for the database.
+    void refuseLinkOrSpecial(const char* action) const {
+        const std::string problem = FTsafe::problemOf(path_);
+        if (!problem.empty())
+            throw EngineError(kCannotOpen, "Datenbank <" + path_ + "> kann nicht " + action +
+                                               " werden: " + problem);
+    }
     Connection& open_() {
         if (!connection_)
             throw EngineError(kGeneral, "Datenbank <" + path_ +

@@ -3,6 +3,7 @@
 #include "geometry/topology.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <utility>
@@ -213,89 +214,100 @@ SurfaceResult buildSurface(GeosContext& context, const std::vector<std::vector<P
 
 namespace {
 
-struct FaceIndex {
-    GEOSContextHandle_t context;
-    const GEOSGeometry* faces;
-    std::vector<geos::PreparedPtr> prepared;  // made when a label first needs the face
-
-    bool contains(int face, const GEOSGeometry* point) {
-        geos::PreparedPtr& p = prepared[face];
-        if (!p) {
-            const GEOSPreparedGeometry* made =
-                GEOSPrepare_r(context, GEOSGetGeometryN_r(context, faces, face));
-            if (made == nullptr) throw geos::Failure("GEOS failed");
-            p = geos::PreparedPtr(made, geos::PreparedDeleter{context});
-        }
-        return GEOSPreparedContains_r(context, p.get(), point) == 1;
-    }
-};
+constexpr std::size_t kNoLabel = static_cast<std::size_t>(-1);
 
 void collectCandidate(void* item, void* userdata) {
-    static_cast<std::vector<int>*>(userdata)->push_back(
-        static_cast<int>(reinterpret_cast<std::intptr_t>(item)));
+    static_cast<std::vector<std::size_t>*>(userdata)->push_back(
+        static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(item)));
 }
 
-AreaResult areasOf(GEOSContextHandle_t c, const std::vector<std::vector<Point>>& lines,
-                   const std::vector<Point>& labels) {
+// The faces of the noded network. The caller's lines are handed to GEOS and, when the caller
+// gave them away, released before the polygonizer (which needs several times their memory)
+// runs.
+GeometryPtr facesOf(GEOSContextHandle_t c, std::vector<std::vector<Point>>* owned,
+                    const std::vector<std::vector<Point>>& lines) {
+    GeometryPtr noded(nullptr, geos::GeometryDeleter{c});
+    {
+        const GeometryPtr all = multiLine(c, lines);
+        if (owned != nullptr) std::vector<std::vector<Point>>().swap(*owned);
+        // Nodes where lines cross or touch; lines or pieces given twice come out once.
+        noded = geos::own(c, GEOSNode_r(c, all.get()));
+    }
+    const GEOSGeometry* input = noded.get();
+    return geos::own(c, GEOSPolygonize_r(c, &input, 1));
+}
+
+AreaResult areasOf(GEOSContextHandle_t c, std::vector<std::vector<Point>>* owned,
+                   const std::vector<std::vector<Point>>& lines, const std::vector<Point>& labels) {
     AreaResult result;
     result.polygons.assign(labels.size(), emptyPolygon());
-
-    // Node the network where lines cross or touch (and dissolve lines given twice), then take
-    // its faces; an island comes out as a face of its own and as a hole of the face around it.
-    GeometryPtr faces(nullptr, geos::GeometryDeleter{c});
-    {
-        GeometryPtr noded(nullptr, geos::GeometryDeleter{c});
-        {
-            const GeometryPtr all = multiLine(c, lines);
-            noded = geos::own(c, GEOSUnaryUnion_r(c, all.get()));
-        }
-        const GEOSGeometry* input = noded.get();
-        faces = geos::own(c, GEOSPolygonize_r(c, &input, 1));
-    }
+    const GeometryPtr faces = facesOf(c, owned, lines);
     const int faceCount = GEOSGetNumGeometries_r(c, faces.get());
 
+    // The label points in an STR tree; each face asks it for the labels in its envelope and
+    // tests them against itself prepared, once, so no face is tested against every label and
+    // only one prepared face exists at a time.
+    std::vector<GeometryPtr> points;
+    points.reserve(labels.size());
     const geos::TreePtr tree(GEOSSTRtree_create_r(c, 10), geos::TreeDeleter{c});
     if (!tree) throw geos::Failure("GEOS failed");
-    for (int i = 0; i < faceCount; ++i) {
-        GEOSSTRtree_insert_r(c, tree.get(), GEOSGetGeometryN_r(c, faces.get(), i),
-                             reinterpret_cast<void*>(static_cast<std::intptr_t>(i)));
-    }
-
-    FaceIndex index{c, faces.get(), {}};
-    index.prepared.resize(faceCount);
-    std::vector<std::size_t> labelOfFace(faceCount, static_cast<std::size_t>(-1));
-    std::vector<int> candidates;
     for (std::size_t l = 0; l < labels.size(); ++l) {
-        const GeometryPtr point = geos::point(c, labels[l]);
-        candidates.clear();
-        GEOSSTRtree_query_r(c, tree.get(), point.get(), collectCandidate, &candidates);
-        std::sort(candidates.begin(), candidates.end());
-        int face = -1;
-        for (int candidate : candidates) {
-            if (index.contains(candidate, point.get())) {
-                face = candidate;
-                break;
-            }
-        }
-        if (face < 0) {
-            result.problems.push_back({ProblemKind::LabelOutsideFaces, labels[l], l});
-        } else if (labelOfFace[face] != static_cast<std::size_t>(-1)) {
-            result.problems.push_back({ProblemKind::TwoLabelsInFace, labels[l], l});
-        } else {
-            labelOfFace[face] = l;
-        }
+        points.push_back(geos::point(c, labels[l]));
+        GEOSSTRtree_insert_r(c, tree.get(), points.back().get(),
+                             reinterpret_cast<void*>(static_cast<std::uintptr_t>(l)));
     }
-    index.prepared.clear();
 
+    std::vector<int> faceOfLabel(labels.size(), -1);
+    std::vector<std::size_t> candidates;
+    std::vector<std::size_t> inside;
     for (int i = 0; i < faceCount; ++i) {
         const GEOSGeometry* face = GEOSGetGeometryN_r(c, faces.get(), i);
-        if (labelOfFace[i] == static_cast<std::size_t>(-1)) {
+        candidates.clear();
+        GEOSSTRtree_query_r(c, tree.get(), face, collectCandidate, &candidates);
+        inside.clear();
+        if (!candidates.empty()) {
+            const GEOSPreparedGeometry* made = GEOSPrepare_r(c, face);
+            if (made == nullptr) throw geos::Failure("GEOS failed");
+            const geos::PreparedPtr prepared(made, geos::PreparedDeleter{c});
+            for (std::size_t l : candidates) {
+                if (faceOfLabel[l] < 0 &&
+                    GEOSPreparedContains_r(c, prepared.get(), points[l].get()) == 1) {
+                    inside.push_back(l);
+                }
+            }
+        }
+        if (inside.empty()) {
             result.problems.push_back({ProblemKind::FaceWithoutLabel, insidePoint(c, face)});
+            continue;
+        }
+        std::sort(inside.begin(), inside.end());
+        for (std::size_t l : inside) faceOfLabel[l] = i;
+        result.polygons[inside.front()] = geos::polygonOf(c, face);
+    }
+
+    // Label problems in label order, before the faces without label.
+    std::vector<Problem> labelProblems;
+    std::vector<std::size_t> firstOfFace(faceCount, kNoLabel);
+    for (std::size_t l = 0; l < labels.size(); ++l) {
+        const int face = faceOfLabel[l];
+        if (face < 0) {
+            labelProblems.push_back({ProblemKind::LabelOutsideFaces, labels[l], l});
+        } else if (firstOfFace[face] == kNoLabel) {
+            firstOfFace[face] = l;
         } else {
-            result.polygons[labelOfFace[i]] = geos::polygonOf(c, face);
+            labelProblems.push_back({ProblemKind::TwoLabelsInFace, labels[l], l});
         }
     }
+    result.problems.insert(result.problems.begin(), labelProblems.begin(), labelProblems.end());
     return result;
+}
+
+AreaResult failedAreas(const Point& where, std::size_t labelCount) {
+    // GEOS could not node or polygonize the network at all: no object gets a face.
+    AreaResult failed;
+    failed.polygons.assign(labelCount, emptyPolygon());
+    failed.problems.push_back({ProblemKind::InvalidPolygon, where});
+    return failed;
 }
 
 }  // namespace
@@ -303,13 +315,20 @@ AreaResult areasOf(GEOSContextHandle_t c, const std::vector<std::vector<Point>>&
 AreaResult buildAreas(GeosContext& context, const std::vector<std::vector<Point>>& lines,
                       const std::vector<Point>& labels) {
     try {
-        return areasOf(contextOf(context), lines, labels);
+        return areasOf(contextOf(context), nullptr, lines, labels);
     } catch (const geos::Failure&) {
-        // GEOS could not node or polygonize the network at all: no object gets a face.
-        AreaResult failed;
-        failed.polygons.assign(labels.size(), emptyPolygon());
-        failed.problems.push_back({ProblemKind::InvalidPolygon, firstLinePoint(lines)});
-        return failed;
+        return failedAreas(firstLinePoint(lines), labels.size());
+    }
+}
+
+AreaResult buildAreas(GeosContext& context, std::vector<std::vector<Point>>&& lines,
+                      const std::vector<Point>& labels) {
+    const Point where = firstLinePoint(lines);
+    std::vector<std::vector<Point>> owned = std::move(lines);
+    try {
+        return areasOf(contextOf(context), &owned, owned, labels);
+    } catch (const geos::Failure&) {
+        return failedAreas(where, labels.size());
     }
 }
 

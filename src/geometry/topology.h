@@ -66,5 +66,9 @@ struct AreaResult {
 };
 AreaResult buildAreas(GeosContext& context, const std::vector<std::vector<Point>>& lines,
                       const std::vector<Point>& labels);
+// The same, taking the lines over: they are released as soon as GEOS holds them, before the
+// polygonizer's peak, which saves their memory for a large table. `lines` is empty afterwards.
+AreaResult buildAreas(GeosContext& context, std::vector<std::vector<Point>>&& lines,
+                      const std::vector<Point>& labels);
 
 }  // namespace geometry

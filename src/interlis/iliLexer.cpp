@@ -279,6 +279,30 @@ IliToken IliLexer::scanNumber() {
         const std::string digits(input_, start, pos_ - start);
         number_ = std::strtod(digits.c_str(), nullptr);
     }
+    // A scale factor: "S" and a whole exponent of ten ("1S10" is 10 000 000 000). A scaled
+    // number is never taken for a plain whole number (a text length, a code).
+    const std::size_t scaleAt = pos_;
+    if (pos_ + 1 < size && input_[pos_] == 'S') {
+        std::size_t at = pos_ + 1;
+        const bool negative = input_[at] == '-';
+        if ((input_[at] == '+' || negative) && at + 1 < size) ++at;
+        if (isDigit(input_[at])) {
+            int exponent = 0;
+            while (at < size && isDigit(input_[at])) {
+                if (exponent < 10000) exponent = exponent * 10 + (input_[at] - '0');
+                ++at;
+            }
+            pos_ = at;
+            const std::string scaled =
+                std::string(from, static_cast<const char*>(input_.data() + scaleAt)) + "e" +
+                (negative ? "-" : "") + std::to_string(exponent);
+            const auto parsed =
+                std::from_chars(scaled.data(), scaled.data() + scaled.size(), number_);
+            if (parsed.ec == std::errc::result_out_of_range)
+                number_ = std::strtod(scaled.c_str(), nullptr);
+            return IliToken::Number;
+        }
+    }
     return sign || fraction ? IliToken::Number : IliToken::PosNumber;
 }
 

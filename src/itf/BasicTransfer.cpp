@@ -128,6 +128,7 @@ private:
                 if (code == Scanner::MTID) {
                     state_ = 5;
                     target_.doModellName(std::string(Scanner::afterKeyword(line_)));
+                    applyCodes();
                     return Then::next;
                 }
                 if (code == Scanner::MOTR) {
@@ -138,6 +139,7 @@ private:
             case 4:
                 state_ = 5;
                 target_.doModellTransfer(line_);
+                applyCodes();
                 return Then::next;
             case 5:
             case 12:
@@ -241,6 +243,14 @@ private:
     }
 
     void split() { tokens_.setLine(line_); }
+
+    // The header up to the model name or text is read with the default marks; the model's marks
+    // hold from the next line on, before any line of data.
+    void applyCodes() {
+        const ItfCodes codes = target_.transferCodes();
+        scanner_.setContinuationMark(codes.continuation);
+        tokens_.setCodes(codes);
+    }
 
     std::string lineNumberText() const { return STRcnv::toString(scanner_.lineNumber()); }
 

@@ -19,4 +19,5 @@ void BasicTransferInterface::doBeschreibung(const std::string&) {}
 void BasicTransferInterface::doModellTransfer(const std::string&) {}
 void BasicTransferInterface::doModellName(const std::string&) {}
 void BasicTransferInterface::doPeri(LineTokenizer&) {}
+ItfCodes BasicTransferInterface::transferCodes() { return ItfCodes(); }
 int BasicTransferInterface::editLine(const std::string&, std::string&, bool&) { return 0; }

@@ -9,6 +9,7 @@ void LineTokenizer::setLine(std::string_view line) {
     starts_.clear();
     lengths_.clear();
 
+    const char undefinedMark = codes_.undefined;
     const int n = static_cast<int>(line_.size());
     int i = 0;
     for (;;) {
@@ -32,9 +33,13 @@ bool LineTokenizer::isNull(int index) const {
     return index < 0 || index >= size() || lengths_[index] < 0;
 }
 
+std::string LineTokenizer::nullValueMessage(int index) {
+    return "Wert " + std::to_string(index) + " ist NULL";
+}
+
 std::string_view LineTokenizer::get(int index) const {
     if (isNull(index))
-        throw EXili("EXili", 7, "Wert " + std::to_string(index) + " ist NULL", "LineTokenizer",
-                    "get", __LINE__, "interlis/itfParser");
+        throw EXili("EXili", 7, nullValueMessage(index), "LineTokenizer", "get", __LINE__,
+                    "interlis/itfParser");
     return std::string_view(line_).substr(starts_[index], lengths_[index]);
 }

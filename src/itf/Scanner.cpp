@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr char continuationMark = '\\';
 constexpr char ctrlZ = 0x1A;
 
 struct Keyword {
@@ -29,7 +28,7 @@ constexpr std::array<Keyword, 24> keywords{{
 }};
 
 // Removes the continuation mark and the blanks after it; false when the line is not continued.
-bool stripContinuation(std::string_view& line) {
+bool stripContinuation(std::string_view& line, char continuationMark) {
     // Looked for from the end: a line without the mark costs its trailing blanks only.
     std::size_t end = line.size();
     while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\r' || line[end - 1] == '\n'))
@@ -134,7 +133,7 @@ void Scanner::next() {
     std::string_view s;
     bool got = readRawLine(s);
     while (got) {
-        if (!stripContinuation(s)) break;
+        if (!stripContinuation(s, continuationMark_)) break;
         // s may point into the read buffer: take it before the next read can overwrite it.
         current_.append(s);
         got = readRawLine(s);

@@ -80,6 +80,9 @@ public:
         return line.size() > 5 ? line.substr(5) : std::string_view();
     }
 
+    // The continuation mark of the model (a backslash until set); it holds from the next line read.
+    void setContinuationMark(char mark) { continuationMark_ = mark; }
+
     int lineNumber() const { return lineCount_; }
     // Offset in bytes, from the start of the file, of the next character the scanner has not
     // yet taken; 0 without input, -1 once the input has ended.
@@ -102,4 +105,5 @@ private:
     std::string current_;
     int code_ = NONE;
     int lineCount_ = 0;
+    char continuationMark_ = '\\';
 };

@@ -187,6 +187,8 @@ void Transfer::doBogenPunkt(LineTokenizer& line) {
     if (!skippingPolyline_) target_->doBogenPunkt(line);
 }
 
+ItfCodes Transfer::transferCodes() { return model_ ? ItfCodes::of(*model_) : ItfCodes(); }
+
 void Transfer::endTransfer() { target_->endTransfer(); }
 
 int Transfer::editLine(const std::string& message, std::string& line, bool& skipAlways) {

@@ -43,6 +43,7 @@ public:
     void doModellTransfer(const std::string& text) override;
     void doModellName(const std::string& name) override;
     int editLine(const std::string& message, std::string& line, bool& skipAlways) override;
+    ItfCodes transferCodes() override;
 
 private:
     DatenModell& datenModell(const char* method) const;

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "itf/ItfCodes.h"
+
 class LineTokenizer;
 class TransferDef;
 class DatenModell;
@@ -36,6 +38,9 @@ public:
     virtual void doModellTransfer(const std::string& text);
     virtual void doModellName(const std::string& name);
     virtual void doPeri(LineTokenizer& line);
+    // The marks for the lines after the model name or the model text; asked once the target has
+    // seen either. The defaults unless the target knows a model.
+    virtual ItfCodes transferCodes();
     // A wrong line. Returns 1 when `line` has been corrected, 2 to skip it, anything else to
     // abort the read; setting `skipAlways` skips every later wrong line without asking.
     virtual int editLine(const std::string& message, std::string& line, bool& skipAlways);

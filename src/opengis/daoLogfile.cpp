@@ -1,5 +1,7 @@
 #include "opengis/daoLogfile.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <ctime>
 #include <iomanip>
@@ -10,23 +12,38 @@
 #include "basics/ftools.h"
 #include "basics/textconv.h"
 
-daoLogfile::daoLogfile(const std::string& name) {
-    errno = 0;
-    file_ = std::fopen(osPath(name).c_str(), "wb");
+daoLogfile::daoLogfile(const std::string& name, const std::vector<FileRole>& others) {
+    std::string problem;
+    const int fd = FTsafe::openForWriting(name, others, problem);
+    if (fd >= 0) {
+        file_ = ::fdopen(fd, "wb");
+        if (!file_) {
+            problem = FTerror::reason(errno);
+            ::close(fd);
+        }
+    }
     if (!file_) {
-        throw EXkolvari("EXkolvari", 3,
-                        "kann Protokolldatei <" + name + "> nicht zum schreiben oeffnen (" +
-                            FTerror::reasonFor(name, errno) + ")",
-                        "daoLogfile", "daoLogfile", __LINE__, "kolvari/main");
+        throw EXkolvari(
+            "EXkolvari", 3,
+            "kann Protokolldatei <" + name + "> nicht zum schreiben oeffnen (" + problem + ")",
+            "daoLogfile", "daoLogfile", __LINE__, "kolvari/main");
     }
     write(timeStamp(std::time(nullptr)) + "\n");
-    std::fflush(file_);
+    flush();
     yyerr::instance().subscribe(*this);
 }
 
-daoLogfile::~daoLogfile() {
-    yyerr::instance().unsubscribe(*this);
-    std::fclose(file_);
+daoLogfile::~daoLogfile() { close(); }
+
+std::string daoLogfile::close() {
+    if (file_) {
+        yyerr::instance().unsubscribe(*this);
+        errno = 0;
+        if (std::fclose(file_) != 0) noteFailure();
+        file_ = nullptr;
+    }
+    if (!failed_) return {};
+    return firstError_ ? FTerror::reason(firstError_) : FTerror::reason(EIO);
 }
 
 std::string daoLogfile::timeStamp(std::time_t when) {
@@ -38,24 +55,40 @@ std::string daoLogfile::timeStamp(std::time_t when) {
     return out.str();
 }
 
+void daoLogfile::noteFailure() {
+    if (!failed_) firstError_ = errno;
+    failed_ = true;
+}
+
+void daoLogfile::put(const char* data, size_t size) {
+    errno = 0;
+    if (std::fwrite(data, 1, size, file_) != size) noteFailure();
+}
+
+void daoLogfile::flush() {
+    errno = 0;
+    if (std::fflush(file_) != 0) noteFailure();
+}
+
 void daoLogfile::write(const std::string& text) {
     size_t start = 0;
     while (start < text.size()) {
         size_t lf = text.find('\n', start);
         if (lf == std::string::npos) {
-            std::fwrite(text.data() + start, 1, text.size() - start, file_);
+            put(text.data() + start, text.size() - start);
             break;
         }
-        std::fwrite(text.data() + start, 1, lf - start, file_);
-        std::fwrite("\r\n", 1, 2, file_);
+        put(text.data() + start, lf - start);
+        put("\r\n", 2);
         start = lf + 1;
     }
 }
 
 void daoLogfile::message(std::string text) {
+    if (!file_) return;
     write(text);
     if (text.empty() || text.back() != '\n') {
         write("\n");
-        std::fflush(file_);
+        flush();
     }
 }

@@ -2,7 +2,6 @@
 // attribute with a geometry, their names (shortened to the engine's limit and kept unique),
 // and the keys created after all rows.
 #include <algorithm>
-#include <exception>
 #include <set>
 
 #include "basics/qmxstr.h"
@@ -86,29 +85,32 @@ void dropIfPresent(engine::Database& database, const std::string& name) {
     database.deleteTable(name);
 }
 
-// One schema transaction of the engine for the lifetime of the object. A failure leaves the
+// One schema transaction of the engine, ended by commit(). A failure before it leaves the
 // engine with what it committed before throwing; the batch only ends.
 class SchemaBatch {
 public:
     explicit SchemaBatch(engine::Database& database) : database_(database) {
         database_.beginSchema();
     }
-    ~SchemaBatch() noexcept(false) {
-        if (std::uncaught_exceptions() > 0) {
-            try {
-                database_.endSchema();
-            } catch (...) {
-                // The failure on its way out is the one to report.
-            }
-            return;
-        }
+    // Ends the batch; its failure is reported like any other.
+    void commit() {
+        ended_ = true;
         database_.endSchema();
+    }
+    ~SchemaBatch() {
+        if (ended_) return;
+        try {
+            database_.endSchema();
+        } catch (...) {
+            // The failure on its way out is the one to report.
+        }
     }
     SchemaBatch(const SchemaBatch&) = delete;
     SchemaBatch& operator=(const SchemaBatch&) = delete;
 
 private:
     engine::Database& database_;
+    bool ended_ = false;
 };
 }  // namespace
 
@@ -178,6 +180,7 @@ void daoTransfer::createTables() {
             }
         }
     }
+    batch.commit();
 }
 
 // An index refused because the rows break it is the data's problem and is reported; any other
@@ -219,6 +222,7 @@ void daoTransfer::createIndexes() {
     {
         SchemaBatch batch(database_);
         outcomes = database_.createIndexes(requests);
+        batch.commit();
     }
     for (size_t i = 0; i < requests.size(); ++i) {
         if (!outcomes[i]) continue;

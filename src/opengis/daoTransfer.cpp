@@ -23,7 +23,6 @@
 
 namespace {
 constexpr const char* kSource = "kolvari/main";
-constexpr size_t kMaxFrameworkText = 510;
 
 // Writes "begin" when an operation starts and "end" when it finishes, also by a failure.
 class TraceScope {
@@ -183,11 +182,7 @@ void daoTransfer::doObjekt(LineTokenizer& line) {
     objectTid_.clear();
     if (line.isNull(1)) {
         // Without a TID nothing can refer to the object; it is reported by its line number.
-        try {
-            line.get(1);
-        } catch (const EXroot& e) {
-            reportObjectFailure(e.getMessage());
-        }
+        reportObjectFailure(LineTokenizer::nullValueMessage(1));
         return;
     }
     std::string_view tidView = line.get(1);
@@ -198,11 +193,11 @@ void daoTransfer::doObjekt(LineTokenizer& line) {
         try {
             if (!lineAttribute_ || !lineModelAttribute_) return;
             lineAttribute_->setLineObject(*lineModelAttribute_, line);
-        } catch (const EXroot& e) {
-            reportObjectFailure(e.getMessage());
         } catch (const engine::EngineError& e) {
             if (!isValueFailure(e)) throw;
             reportObjectFailure(e.description());
+        } catch (const Failure& e) {
+            reportObjectFailure(e.getMessage());
         }
         return;
     }
@@ -227,11 +222,11 @@ void daoTransfer::doObjekt(LineTokenizer& line) {
             }
         }
         recordSet_->update();
-    } catch (const EXroot& e) {
-        reportObjectFailure(e.getMessage());
     } catch (const engine::EngineError& e) {
         if (!isValueFailure(e)) throw;
-        reportObjectFailure(e.description().substr(0, kMaxFrameworkText));
+        reportObjectFailure(e.getMessage());
+    } catch (const Failure& e) {
+        reportObjectFailure(e.getMessage());
     } catch (const std::exception& e) {
         reportObjectFailure(e.what());
     }
@@ -270,11 +265,11 @@ void daoTransfer::endLinie() {
     daoGeomTab& writer = lineAttribute_->getGeomRs(*lineModelAttribute_);
     try {
         writer.writeLine(lineAttribute_->getGeomId(*lineModelAttribute_), points_);
-    } catch (const EXroot& e) {
-        yyerr::instance().error(objectName() + e.getMessage());
     } catch (const engine::EngineError& e) {
         if (!isValueFailure(e)) throw;
-        yyerr::instance().error(objectName() + e.description().substr(0, kMaxFrameworkText));
+        yyerr::instance().error(objectName() + e.getMessage());
+    } catch (const Failure& e) {
+        yyerr::instance().error(objectName() + e.getMessage());
     } catch (const std::exception& e) {
         yyerr::instance().error(objectName() + e.what());
     }

@@ -68,6 +68,11 @@ public:
     // The model file that doModellName reads for `name`, by the search rules; throws when the
     // name reaches outside the transfer file's folder.
     std::string findModelFile(const std::string& name);
+    // The same search without reporting: the model file found, or empty (then `tried` lists
+    // the paths looked at). Also empty for a name that reaches outside the folder.
+    static std::string searchModelFile(const std::string& transferFile,
+                                       const std::vector<std::string>& modelDirs,
+                                       const std::string& name, std::string& tried);
 
     const TransferDef* model() const { return model_.get(); }
     // Whether the read reached the "ENDE" line; a file that stops before it is incomplete.

@@ -40,6 +40,17 @@ int daoTabelle::getOid(std::string_view tid) {
     return oid;
 }
 
+void daoText::setField(const Attribut& attribute, LineTokenizer& line, int& index,
+                       engine::Recordset& recordSet) {
+    int at = index++;
+    int col = column(attribute, state(attribute), recordSet, 0);
+    if (line.isNull(at)) {
+        recordSet.setNull(col);
+        return;
+    }
+    recordSet.setValue(col, line.codes().decodeBlanks(line.get(at), decoded_));
+}
+
 void daoDatum::setField(const Attribut& attribute, LineTokenizer& line, int& index,
                         engine::Recordset& recordSet) {
     int at = index++;

@@ -34,7 +34,15 @@ public:
     }
 };
 
-class daoText : public daoTokenType<Text, engine::ColumnType::Text> {};
+// A text is stored with the model's blank mark turned back into the blank it stands for.
+class daoText : public daoTokenType<Text, engine::ColumnType::Text> {
+public:
+    void setField(const Attribut& attribute, LineTokenizer& line, int& index,
+                  engine::Recordset& recordSet) override;
+
+private:
+    std::string decoded_;
+};
 class daoAufzaehlung : public daoTokenType<Aufzaehlung, engine::ColumnType::Long> {};
 class daoBereich : public daoTokenType<Bereich, engine::ColumnType::Double> {};
 class daoLaenge : public daoTokenType<Laenge, engine::ColumnType::Double> {};

@@ -75,16 +75,12 @@ bool reachesOutside(const std::string& name) {
 }
 }  // namespace
 
-std::string daoTransfer::findModelFile(const std::string& name) {
-    if (!modelFile_.empty()) return modelFile_;
-    if (reachesOutside(name)) {
-        throw EXkolvari("EXkolvari", 9,
-                        "Modellname <" + name +
-                            "> der Transferdatei ist kein Dateiname im Ordner der "
-                            "Transferdatei; bitte die Modelldatei angeben",
-                        "daoTransfer", "doModellName", __LINE__, kSource);
-    }
-    const std::string folder = FTfname::dir(transferFile_);
+std::string daoTransfer::searchModelFile(const std::string& transferFile,
+                                         const std::vector<std::string>& modelDirs,
+                                         const std::string& name, std::string& tried) {
+    tried.clear();
+    if (reachesOutside(name)) return {};
+    const std::string folder = FTfname::dir(transferFile);
     const std::string first = FTfname::join(folder, name);
     if (isFile(first)) return first;
 
@@ -97,12 +93,11 @@ std::string daoTransfer::findModelFile(const std::string& name) {
     };
     addName(name);
     addName(trimmed(name) + ".ili");
-    std::string modl = firstModelName(transferFile_);
+    std::string modl = firstModelName(transferFile);
     if (!modl.empty()) addName(modl + ".ili");
 
     std::vector<std::string> folders{folder};
-    folders.insert(folders.end(), modelDirs_.begin(), modelDirs_.end());
-    std::string tried;
+    folders.insert(folders.end(), modelDirs.begin(), modelDirs.end());
     for (const auto& dir : folders) {
         for (const auto& n : names) {
             std::string path = FTfname::join(dir, n);
@@ -114,6 +109,21 @@ std::string daoTransfer::findModelFile(const std::string& name) {
             if (!path.empty()) return path;
         }
     }
+    return {};
+}
+
+std::string daoTransfer::findModelFile(const std::string& name) {
+    if (!modelFile_.empty()) return modelFile_;
+    if (reachesOutside(name)) {
+        throw EXkolvari("EXkolvari", 9,
+                        "Modellname <" + name +
+                            "> der Transferdatei ist kein Dateiname im Ordner der "
+                            "Transferdatei; bitte die Modelldatei angeben",
+                        "daoTransfer", "doModellName", __LINE__, kSource);
+    }
+    std::string tried;
+    std::string found = searchModelFile(transferFile_, modelDirs_, name, tried);
+    if (!found.empty()) return found;
     yyerr::instance().info("Modelldatei gesucht (auch ohne Gro\xDF-/Kleinschreibung): " + tried);
-    return first;
+    return FTfname::join(FTfname::dir(transferFile_), name);
 }

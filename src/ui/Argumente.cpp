@@ -24,13 +24,54 @@
 
 namespace {
 constexpr const char* kSourceFile = "kolvari/Argumente";
-constexpr size_t kMaxEngineText = 510;
 
 bool isFolder(const std::string& path) {
     struct stat st;
     return ::stat(osPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+bool isRegularFile(const std::string& path) {
+    struct stat st;
+    return ::stat(osPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
 }  // namespace
+
+std::vector<FileRole> Argumente::filesTheProtocolIsNot() const {
+    std::vector<FileRole> files{{m_transferFile, "die Transferdatei"}};
+    std::string model = m_modelFile;
+    // The model the header names is looked for now already: the protocol must not empty it.
+    // A pipe is left alone, its header can be read only once.
+    if (model.empty() && isRegularFile(m_transferFile)) {
+        try {
+            ItfHeader header;
+            ITFfile::readHeader(m_transferFile, header);
+            std::string tried;
+            if (header.modelSource == 1)
+                model = daoTransfer::searchModelFile(m_transferFile, m_modelDirs, header.modelName,
+                                                     tried);
+        } catch (const EXroot&) {
+            // The run itself reports an unreadable transfer file.
+        }
+    }
+    if (!model.empty()) files.push_back({model, "die Modelldatei"});
+    if (!engine::isServerTarget(m_databaseFile))
+        files.push_back({m_databaseFile, "die Zieldatenbank"});
+    return files;
+}
+
+bool Argumente::closeProtocol(std::unique_ptr<daoLogfile>& protocol, const std::string& name) {
+    if (!protocol) return true;
+    const std::string problem = protocol->close();
+    protocol.reset();
+    if (problem.empty()) return true;
+    // The protocol cannot hold this any more; the user must learn of it all the same.
+    const std::string text = "Protokolldatei <" + name +
+                             "> konnte nicht vollst\xE4ndig geschrieben werden (" + problem + ")";
+    bxtrace("Argumente", "doit", kSourceFile, __LINE__, 0, text.c_str());
+    ui_.error(text);
+    outcome_ = Outcome::Failed;
+    return false;
+}
 
 void Argumente::reportFailure(const std::string& text) {
     bxtrace("Argumente", "doit", kSourceFile, __LINE__, 0, text.c_str());
@@ -50,7 +91,7 @@ void Argumente::doit() {
 
     std::unique_ptr<daoLogfile> protocol;
     try {
-        protocol = std::make_unique<daoLogfile>(protocolFile);
+        protocol = std::make_unique<daoLogfile>(protocolFile, filesTheProtocolIsNot());
     } catch (const EXroot& e) {
         bxtrace("Argumente", "doit", kSourceFile, __LINE__, 0, e.getMessage().c_str());
         ui_.error(e.getMessage());
@@ -63,8 +104,8 @@ void Argumente::doit() {
     try {
         session = std::make_unique<engine::EngineSession>();
     } catch (const engine::EngineError& e) {
-        protocol.reset();
-        ui_.error(e.description().substr(0, kMaxEngineText));
+        closeProtocol(protocol, protocolFile);
+        ui_.error(e.getMessage());
         outcome_ = Outcome::Failed;
         return;
     }
@@ -79,8 +120,8 @@ void Argumente::doit() {
             if (!ui_.confirm("Daten in dieser Datei erseten? " + database->displayName())) {
                 database.reset();
                 session.reset();
-                protocol.reset();
                 outcome_ = Outcome::Declined;
+                closeProtocol(protocol, protocolFile);
                 return;
             }
             database->open();
@@ -146,15 +187,13 @@ void Argumente::doit() {
         }
         // Closing explicitly lets a failure of the last commit be reported like any other.
         database->close();
-    } catch (const EXroot& e) {
+    } catch (const Failure& e) {
         reportFailure(e.getMessage());
-    } catch (const engine::EngineError& e) {
-        reportFailure(e.description().substr(0, kMaxEngineText));
     } catch (const std::exception& e) {
         reportFailure(e.what());
     }
     session.reset();
-    protocol.reset();
+    closeProtocol(protocol, protocolFile);
 }
 
 std::string Argumente::proposedTarget(const std::string& transferFile) {

@@ -2,11 +2,15 @@
 // desktop program binds its widgets to these members; the command line fills them directly.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "basics/safefile.h"
 #include "itf/ItfHeader.h"
 #include "ui/UserInterface.h"
+
+class daoLogfile;
 
 class Argumente {
 public:
@@ -80,6 +84,11 @@ public:
 
 private:
     void reportFailure(const std::string& text);
+    // The files the run reads or fills, which the protocol must never be.
+    std::vector<FileRole> filesTheProtocolIsNot() const;
+    // Closes the protocol; one that could not be written whole is a failure of the run,
+    // reported on the user interface. False then.
+    bool closeProtocol(std::unique_ptr<daoLogfile>& protocol, const std::string& name);
     void toControls() {
         if (view_) view_->toControls();
     }

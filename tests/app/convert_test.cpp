@@ -69,7 +69,7 @@ TEST_F(SampleConversion, ColumnsFollowTheAttributeTypes) {
 TEST_F(SampleConversion, ObjectsBecomeRowsWithTheirValues) {
     EXPECT_EQ(
         query(db, "SELECT * FROM T_Parzelle ORDER BY id"),
-        (std::vector<std::string>{"0|1_a|1|1|2000-12-31|600000.5|200000.5|1.0|2.0|3.0|5.0|100.0|0",
+        (std::vector<std::string>{"0|1 a|1|1|2000-12-31|600000.5|200000.5|1.0|2.0|3.0|5.0|100.0|0",
                                   "1|2|2|2|NULL|NULL|NULL|NULL|NULL|NULL|9.0|0.0|1"}));
     EXPECT_EQ(queryOne(db,
                        "SELECT typeof(Farbe) || typeof(Klasse) || typeof(Datum) FROM "

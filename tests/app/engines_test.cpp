@@ -47,7 +47,7 @@ TEST_P(Sample, GivesTheSameTablesTypesRowsIndexesAndProtocol) {
                     "x1|Double", "y1|Double"}));
 
     EXPECT_EQ(t.query("SELECT * FROM \"T_Parzelle\" ORDER BY \"id\""),
-              (Rows{"0|1_a|1|1|2000-12-31|600000.5|200000.5|1.0|2.0|3.0|5.0|100.0|0",
+              (Rows{"0|1 a|1|1|2000-12-31|600000.5|200000.5|1.0|2.0|3.0|5.0|100.0|0",
                     "1|2|2|2|NULL|NULL|NULL|NULL|NULL|NULL|9.0|0.0|1"}));
     EXPECT_EQ(t.query("SELECT * FROM \"T_Zone\""), Rows{"0|5.0|5.0|0"});
     EXPECT_EQ(t.query("SELECT \"id\", \"Name\", \"Achse\", \"Breite\" FROM \"T_Strasse\" ORDER BY "

@@ -1,6 +1,8 @@
 // The disk filling up during a conversion: the run ends at once (status 2) with one clear German
 // message naming the database, and what it wrote before stays sound and whole.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "BigTransfer.h"
 #include "ChildRun.h"
@@ -11,6 +13,17 @@
 namespace {
 
 constexpr int kObjects = 20000;
+
+// Fills the file system of `file` up to its last byte, then leaves `room` bytes free again.
+void fillUp(const std::string& file, long room) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'x');
+    long size = 0;
+    for (ssize_t n; (n = ::write(fd, block.data(), block.size())) > 0;) size += n;
+    ASSERT_EQ(::ftruncate(fd, size > room ? size - room : 0), 0);
+    ::close(fd);
+}
 
 int occurrences(const std::string& text, const std::string& part) {
     int n = 0;
@@ -67,6 +80,39 @@ TEST(DiskFull, FullFileSystemEndsTheRunWithItsReasonAndASoundDatabase) {
         expectStorageFailure(run, target, dir.file("voll.log"),
                              {"kein Platz mehr auf dem Datentr\xC3\xA4ger",
                               "die Datenbank oder der Datentr\xC3\xA4ger ist voll"});
+    }
+}
+
+// The protocol's disk is full from the start, or fills while the run writes it: the run must
+// not pass for one whose every problem is on record.
+TEST(DiskFull, AProtocolThatCannotBeWrittenWholeEndsTheRunWithStatus2) {
+    TempDir dir;
+    // Every object gives a protocol line: the protocol outgrows the room left.
+    std::string transfer = readFile(std::string(KOLVARI_TEST_DATA) + "/e2e/sample.itf");
+    std::string bad;
+    for (int i = 0; i < 200; ++i)
+        bad += "OBJE " + std::to_string(1000 + i) +
+               " 1_a 1 2000XX31 600000.5 200000.5 1 2 3 5 100.0 0\n";
+    transfer.replace(transfer.find("OBJE 201 "), 0, bad);
+    const std::string model = readFile(std::string(KOLVARI_TEST_DATA) + "/e2e/M.ili");
+    for (long room : {0L, 8L << 10}) {
+        SCOPED_TRACE("room left " + std::to_string(room));
+        const std::string folder = dir.file("protokoll" + std::to_string(room));
+        SmallDisk disk(folder, 256L << 10);
+        if (!disk.usable()) GTEST_SKIP() << disk.why();
+        const std::string name = "protokoll" + std::to_string(room);
+        dir.write(name + "/M.ili", model);
+        dir.write(name + "/t.itf", transfer);
+        fillUp(folder + "/fuellung", room);
+        ChildResult run =
+            runChild(KOLVARI_PROGRAM,
+                     {"-y", folder + "/t.itf", dir.file("z" + std::to_string(room) + ".sqlite")});
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(run.err.find("Kolvari: Protokolldatei <" + folder +
+                               "/t.log> konnte nicht vollst\xC3\xA4ndig geschrieben werden (kein "
+                               "Platz mehr auf dem Datentr\xC3\xA4ger)"),
+                  std::string::npos)
+            << run.err;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 
 #include "ChildRun.h"
@@ -119,6 +120,137 @@ TEST(UnusablePaths, EachEndsTheRunNamingTheFileAndTheReason) {
         TempDir dir;
         ChildResult run = runChild(KOLVARI_PROGRAM, c.prepare(dir));
         expectClearFailure(run, withFolder(c.message, dir.path()), c.reason);
+    }
+}
+
+// Someone who may write into the transfer file's folder plants links, pipes or lookalike names
+// where the run will write; or the user's own names make a written file one the run reads. The
+// run refuses (status 2, naming the file and why), and the file at the other end stays as it
+// was: nothing is emptied, written, or waited for.
+TEST(UnusablePaths, AWrittenFileIsNeverALinkAPipeOrAFileTheRunReads) {
+    const std::string kept = "wertvolle Daten\n";
+    struct LinkCase {
+        const char* name;
+        // Prepares the folder (the victim "opfer" holds `kept`) and returns the arguments.
+        std::function<std::vector<std::string>(const TempDir&)> prepare;
+        int status;
+        std::string message;  // the start of standard error, "@" for the folder
+        std::string reason;
+        const char* untouched;  // the file that must still hold what it held
+    };
+    const std::string link = "das ist ein symbolischer Link";
+    const std::string noFile = "das ist keine gew\xC3\xB6hnliche Datei";
+    const std::string protocol =
+        "Kolvari: kann Protokolldatei <@/t.log> nicht zum schreiben oeffnen (";
+    auto transfer = [](const TempDir& d, const std::string& name = "t.itf") {
+        d.write("M.ili", sampleModel());
+        return d.write(name, sampleTransfer());
+    };
+    const LinkCase cases[] = {
+        {"protocol is a link to another file",
+         [&](const TempDir& d) {
+             ::symlink(d.file("opfer").c_str(), d.file("t.log").c_str());
+             return std::vector<std::string>{"-y", transfer(d), d.file("z.sqlite")};
+         },
+         2, protocol, link, "opfer"},
+        {"protocol is a link that leads nowhere yet",
+         [&](const TempDir& d) {
+             ::symlink(d.file("neu").c_str(), d.file("t.log").c_str());
+             return std::vector<std::string>{"-y", transfer(d), d.file("z.sqlite")};
+         },
+         2, protocol, link, "opfer"},
+        {"protocol is a pipe",
+         [&](const TempDir& d) {
+             ::mkfifo(d.file("t.log").c_str(), 0600);
+             return std::vector<std::string>{"-y", transfer(d), d.file("z.sqlite")};
+         },
+         2, protocol, noFile, "opfer"},
+        {"protocol is the transfer file (x.log)",
+         [&](const TempDir& d) {
+             return std::vector<std::string>{"-y", transfer(d, "t.log"), d.file("z.sqlite")};
+         },
+         2, protocol, "das ist die Transferdatei selbst", "t.log"},
+        {"protocol is a hard link to the transfer file",
+         [&](const TempDir& d) {
+             ::link(transfer(d).c_str(), d.file("t.log").c_str());
+             return std::vector<std::string>{"-y", d.file("t.itf"), d.file("z.sqlite")};
+         },
+         2, protocol, "das ist die Transferdatei selbst", "t.itf"},
+        {"protocol is the model file given",
+         [&](const TempDir& d) {
+             d.write("t.log", sampleModel());
+             return std::vector<std::string>{"-y", "-m", d.file("t.log"), transfer(d),
+                                             d.file("z.sqlite")};
+         },
+         2, protocol, "das ist die Modelldatei selbst", "t.log"},
+        {"protocol is the model file the header names",
+         [&](const TempDir& d) {
+             d.write("t.log", sampleModel());
+             std::string t = sampleTransfer();
+             t.replace(t.find("MTID M\n"), 7, "MTID t.log\n");
+             return std::vector<std::string>{"-y", d.write("t.itf", t), d.file("z.sqlite")};
+         },
+         2, protocol, "das ist die Modelldatei selbst", "t.log"},
+        {"protocol is the target",
+         [&](const TempDir& d) {
+             return std::vector<std::string>{"-y", transfer(d), d.write("t.log", "eine Datenbank")};
+         },
+         2, protocol, "das ist die Zieldatenbank selbst", "t.log"},
+        {"target is a link to another file",
+         [&](const TempDir& d) {
+             ::symlink(d.file("opfer").c_str(), d.file("z.sqlite").c_str());
+             return std::vector<std::string>{"-y", transfer(d), d.file("z.sqlite")};
+         },
+         2,
+         "Kolvari: Datenbank <@/z.sqlite> kann nicht ge\xC3\xB6"
+         "ffnet werden: " +
+             link,
+         link, "opfer"},
+        {"target is a link that leads nowhere yet",
+         [&](const TempDir& d) {
+             ::symlink(d.file("neu.sqlite").c_str(), d.file("z.sqlite").c_str());
+             return std::vector<std::string>{"-y", transfer(d), d.file("z.sqlite")};
+         },
+         2,
+         "Kolvari: Datenbank <@/z.sqlite> kann nicht ge\xC3\xB6"
+         "ffnet werden: " +
+             link,
+         link, "opfer"},
+        {"target is a pipe",
+         [&](const TempDir& d) {
+             ::mkfifo(d.file("z.sqlite").c_str(), 0600);
+             return std::vector<std::string>{"-y", transfer(d), d.file("z.sqlite")};
+         },
+         2,
+         "Kolvari: Datenbank <@/z.sqlite> kann nicht ge\xC3\xB6"
+         "ffnet werden: " +
+             noFile,
+         noFile, "opfer"},
+        {"trace file is a link to another file",
+         [&](const TempDir& d) {
+             ::symlink(d.file("opfer").c_str(), d.file("spur.txt").c_str());
+             return std::vector<std::string>{"-y", "--trace=" + d.file("spur.txt"), transfer(d),
+                                             d.file("z.sqlite")};
+         },
+         64, "kolvari: kann Ablaufprotokoll <@/spur.txt> nicht anlegen", link, "opfer"},
+    };
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.write("opfer", kept);
+        std::vector<std::string> args = c.prepare(dir);
+        const std::string before = readFile(dir.file(c.untouched));
+        ChildLimits limits;
+        limits.killAfterMs = 30000;  // a run that waits on a pipe has failed
+        ChildResult run = runChild(KOLVARI_PROGRAM, args, limits);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.err.rfind(withFolder(c.message, dir.path()), 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+        EXPECT_EQ(readFile(dir.file("opfer")), kept);
+        EXPECT_EQ(readFile(dir.file(c.untouched)), before);
+        struct stat st;
+        EXPECT_NE(::lstat(dir.file("neu").c_str(), &st), 0);
+        EXPECT_NE(::lstat(dir.file("neu.sqlite").c_str(), &st), 0);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "geometry/topology.h"
 #include "topology_fixtures.h"
@@ -66,6 +67,26 @@ TEST(Areas, LinesCrossingOrTouchingWithoutCommonVertexAreNoded) {
     EXPECT_NEAR(orientedArea(result.polygons[1]), 25, 1e-9);
     EXPECT_NEAR(orientedArea(result.polygons[2]), 100 - 25, 1e-9);
     EXPECT_NEAR(orientedArea(result.polygons[3]), 30, 1e-9);
+}
+
+TEST(Areas, LinesGivenTwiceOrOverlappingCountOnce) {
+    Lines lines = twoSquares();
+    lines.push_back(line({{10, 10}, {10, 0}}));            // the shared line again, reversed
+    lines.push_back(line({{2, 0}, {8, 0}}));               // lies on the bottom of the left square
+    lines.push_back(line({{0, 10}, {10, 10}, {20, 10}}));  // the whole top once more
+    const std::vector<Point> labels{{5, 5, 0}, {15, 5, 0}};
+    geometry::GeosContext context;
+    const geometry::AreaResult kept = geometry::buildAreas(context, lines, labels);
+    // Handing the lines over gives the same faces and leaves the caller without them.
+    const geometry::AreaResult handedOver = geometry::buildAreas(context, std::move(lines), labels);
+    EXPECT_TRUE(lines.empty());
+    for (const geometry::AreaResult* result : {&kept, &handedOver}) {
+        EXPECT_TRUE(result->problems.empty());
+        ASSERT_EQ(result->polygons.size(), 2u);
+        EXPECT_NEAR(orientedArea(result->polygons[0]), 100, 1e-9);
+        EXPECT_NEAR(orientedArea(result->polygons[1]), 100, 1e-9);
+        EXPECT_EQ(geometry::envelopeOf(result->polygons[1]).minX, 10);
+    }
 }
 
 TEST(Areas, GridOfManyFacesFromLinesCrossingEverywhere) {

@@ -141,11 +141,14 @@ TEST(SmallModels, HexCodesDecimalCodesAndTwoLevelsOfDomains) {
     EXPECT_EQ(e.elemente[1]->unterAufzaehlung->elemente.size(), 2u);
 }
 
-TEST(SmallModels, ScaledNumbersAreOutsideTheLanguage) {
+TEST(SmallModels, ScaledNumbersGiveTheRangeItsPowerOfTen) {
     ilitest::CollectedMessages messages;
-    EXPECT_THROW(readili(ilitest::dataFile("decimal_GenerateIli1DecWithScaling.ili"), nullptr),
-                 EXili);
-    EXPECT_EQ(messages.messages, (std::vector<std::string>{"Zeile 5: parse error\n"}));
+    auto td = readili(ilitest::dataFile("decimal_GenerateIli1DecWithScaling.ili"), nullptr);
+    const Attribut& a = tableOf(*td, "topic", "Knoten").get_attrdef().findAttribut("Name_Nummer");
+    auto& range = dynamic_cast<Bereich&>(a.get_lokalattribut().get_typ());
+    EXPECT_EQ(range.min, 1e10);
+    EXPECT_EQ(range.max, 9e10);
+    EXPECT_EQ(messages.messages, std::vector<std::string>{});
 }
 
 TEST(SmallModels, SurfaceModelWithCrLfAndIdentOnItsOwnLine) {

@@ -63,7 +63,11 @@ INSTANTIATE_TEST_SUITE_P(
                 {"Name:MODELX", "Name:MODEL_1", "Name:model", "Name:Model"}},
         LexCase{"a_1 B2c", {"Name:a_1", "Name:B2c"}}, LexCase{"007", {"PosNumber:7"}},
         LexCase{"-200.000 5000.000", {"Number:-200", "Number:5000"}},
-        LexCase{"1S10", {"PosNumber:1", "Name:S10"}},
+        // Scale factors: "S" and a whole exponent of ten, signed or not.
+        LexCase{"1S10", {"Number:1e+10"}},
+        LexCase{"9S10..1.5S-2", {"Number:9e+10", "..", "Number:0.015"}},
+        LexCase{"-2S+3", {"Number:-2000"}}, LexCase{"1S", {"PosNumber:1", "Name:S"}},
+        LexCase{"1SX", {"PosNumber:1", "Name:SX"}}, LexCase{"1S-", {"PosNumber:1", "Name:S"}},
         LexCase{"-> <- .. . , = ; : * [ ] ( ) >",
                 {"->", "<-", "..", ".", ",", "=", ";", ":", "*", "[", "]", "(", ")", ">"}},
         LexCase{"a->b", {"Name:a", "->", "Name:b"}}, LexCase{"!! comment ; = TABLE\nX", {"Name:X"}},

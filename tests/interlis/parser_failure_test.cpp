@@ -117,7 +117,7 @@ TEST(SyntaxErrors, ReportedOnceWithTheLineOfTheTokenThatDidNotFit) {
          "FREE;\n"
          "CODE BLANK = 9.5, UNDEFINED = DEFAULT, CONTINUE = DEFAULT; TID = ANY; END.",
          "Zeile 3: parse error\n"},
-        {"scaled number", inTopic("TABLE A =\nX: [1S10..9S10];\nNO IDENT END A;"),
+        {"scaled TEXT length", inTopic("TABLE A =\nX: TEXT*1S1;\nNO IDENT END A;"),
          "Zeile 5: parse error\n"},
         {"end of input before CODE ends",
          "TRANSFER T; MODEL M TOPIC P = TABLE A = X: DATE; NO IDENT END A; END P. END M.\nFORMAT "

@@ -120,9 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CorpusCase{"encoding-test.itf", "itf/format-default.ili", 0},
                       CorpusCase{"enum-test.itf", "interlis/enum-test.ili", 0},
                       CorpusCase{"format-default.itf", "itf/format-default@c5760c7.ili", 0},
-                      // Its model declares the backquote as continuation mark; this reader knows
-                      // only "\", so the "CONT" line is a wrong line.
-                      CorpusCase{"format-test.itf", "interlis/format-test.ili", 1},
+                      // Its model declares the backquote as continuation mark.
+                      CorpusCase{"format-test.itf", "interlis/format-test.ili", 0},
                       CorpusCase{"multicoord.itf", "itf/multicoord.ili", 0},
                       CorpusCase{"multigeom.itf", "interlis/multigeom.ili", 0},
                       CorpusCase{"surface_complex.itf", "interlis/surface.ili", 0},

@@ -43,6 +43,29 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"OBJE \xE4\xF6\xFC", {"OBJE", "\xE4\xF6\xFC"}},
                       SplitCase{"OBJE\ra", {"OBJE\ra"}}));
 
+TEST(LineTokenizer, TheModelsUndefinedMarkHoldsFromTheNextLineOn) {
+    LineTokenizer t;
+    t.setLine("OBJE @ \" x");
+    ItfCodes codes;
+    codes.undefined = '"';
+    t.setCodes(codes);
+    EXPECT_EQ(tokensOf(t), (std::vector<std::string>{"OBJE", "<null>", "\"", "x"}));
+    t.setLine("OBJE @ \" \"x a\"");
+    EXPECT_EQ(tokensOf(t), (std::vector<std::string>{"OBJE", "@", "<null>", "<null>", "x", "a\""}));
+}
+
+TEST(ItfCodes, BlankMarksBecomeBlanksWithoutCopyingTextsThatHoldNone) {
+    ItfCodes codes;
+    std::string buffer;
+    const std::string plain = "Rohr";
+    EXPECT_EQ(codes.decodeBlanks(plain, buffer).data(), plain.data());
+    EXPECT_EQ(codes.decodeBlanks("Rohr_(SO)_", buffer), "Rohr (SO) ");
+    codes.blank = '^';
+    EXPECT_EQ(codes.decodeBlanks("a_b^c", buffer), "a_b c");
+    codes.blank = ' ';
+    EXPECT_EQ(codes.decodeBlanks("a_b", buffer), "a_b");
+}
+
 TEST(LineTokenizer, GetOfAnUndefinedTokenThrowsWithItsIndex) {
     LineTokenizer t;
     t.setLine("OBJE 1 @ x");

@@ -116,6 +116,20 @@ TEST_P(ScannerTest, TextAfterTheLastMarkMeansNoContinuation) {
                                                {Scanner::OTHER, "CONT x", 2}}));
 }
 
+TEST_P(ScannerTest, TheModelsContinuationMarkHoldsFromTheNextLineOn) {
+    in_.str("OBJE 1 a`\nOBJE 2 b`\nCONT c\\\nETAB\n");
+    Scanner s(GetParam());
+    s.open(in_);
+    EXPECT_EQ(s.line(), "OBJE 1 a`");
+    s.setContinuationMark('`');
+    s.next();
+    EXPECT_EQ(s.line(), "OBJE 2 bc\\");
+    EXPECT_EQ(s.lineNumber(), 3);
+    s.next();
+    EXPECT_EQ(s.code(), Scanner::ETAB);
+    EXPECT_TRUE(log_.messages.empty());
+}
+
 TEST_P(ScannerTest, ContinuationLineWithoutContIsReportedAndKeptWhole) {
     const auto lines = scan("MODL M\nOBJE 1 \\\nxyz 2\n");
     ASSERT_EQ(lines.size(), 2u);

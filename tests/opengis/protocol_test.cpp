@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <functional>
 #include <regex>
 
 #include "TempDir.h"
@@ -63,4 +68,73 @@ TEST(Protocol, AnUnwritableFileFailsWithNumber3AndSubscribesNothing) {
                                       "> nicht zum schreiben oeffnen (die Datei oder ein Ordner "
                                       "des Pfads existiert nicht)");
     }
+}
+
+// What sits at the protocol's path decides whether it may be emptied: only a regular file of
+// its own. Anything else fails with number 3, and what was there stays as it was.
+TEST(Protocol, IsNeverALinkAPipeOrAFileTheRunReads) {
+    struct Case {
+        const char* name;
+        std::function<void(const TempDir&)> prepare;
+        const char* reason;
+    } cases[] = {
+        {"a link to another file",
+         [](const TempDir& d) { ::symlink(d.file("other").c_str(), d.file("p.log").c_str()); },
+         "das ist ein symbolischer Link"},
+        {"a link to nothing",
+         [](const TempDir& d) { ::symlink(d.file("none").c_str(), d.file("p.log").c_str()); },
+         "das ist ein symbolischer Link"},
+        {"a pipe", [](const TempDir& d) { ::mkfifo(d.file("p.log").c_str(), 0600); },
+         "das ist keine gew\xF6hnliche Datei"},
+        {"a hard link to a file the run reads",
+         [](const TempDir& d) { ::link(d.file("other").c_str(), d.file("p.log").c_str()); },
+         "das ist die Transferdatei selbst"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string other = dir.write("other", "kept");
+        c.prepare(dir);
+        try {
+            daoLogfile log(dir.file("p.log"), {{other, "die Transferdatei"}});
+            ADD_FAILURE() << "opened";
+        } catch (const EXkolvari& e) {
+            EXPECT_EQ(e.number, 3);
+            EXPECT_NE(e.getMessage().find(c.reason), std::string::npos) << e.getMessage();
+        }
+        EXPECT_EQ(readFile(other), "kept");
+        struct stat st;
+        EXPECT_NE(::lstat(dir.file("none").c_str(), &st), 0);
+    }
+}
+
+// The file may not grow past a few bytes: the messages after that are lost, and close says so.
+TEST(Protocol, AWriteThatFailsIsReportedWhenItCloses) {
+    TempDir dir;
+    {
+        daoLogfile log(dir.file("ok.log"));
+        yyerr::instance().info("fits");
+        EXPECT_EQ(log.close(), "");
+    }
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 100;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string reason;
+    {
+        daoLogfile log(dir.file("p.log"));
+        for (int i = 0; i < 20; ++i) yyerr::instance().info("eine Zeile, die nicht mehr passt");
+        reason = log.close();
+        EXPECT_EQ(log.close(), reason);  // closing again changes nothing
+    }
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    yyerr::instance().clear();
+    EXPECT_EQ(reason,
+              "die Datei hat die gr\xF6\xDF"
+              "te erlaubte Gr\xF6\xDF"
+              "e erreicht");
+    EXPECT_LE(readFile(dir.file("p.log")).size(), 100u);
 }

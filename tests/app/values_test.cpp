@@ -1,0 +1,185 @@
+// How values reach the database as the file means them: the model's marks for blanks, undefined
+// values and continued lines. Each case is a small model and transfer file run through the real
+// program, with the rows it stores and the protocol's problem lines.
+#include <algorithm>
+
+#include "Conversion.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct Outcome {
+    RunResult run;
+    Lines problems;  // the protocol without its time stamp and progress notes
+    std::string db;
+};
+
+bool isProgressNote(const std::string& line) {
+    return line.rfind("Interlis-Transferdatei <", 0) == 0 ||
+           line.rfind("...INTERLIS Transfer beendet", 0) == 0 ||
+           (line.size() >= 3 && line.compare(line.size() - 3, 3, "...") == 0);
+}
+
+// Runs kolvari on `itf` with `model` beside it as M.ili (found from "MTID M").
+Outcome convert(TempDir& dir, const std::string& model, const std::string& itf,
+                std::vector<std::string> args = {}) {
+    dir.write("M.ili", model);
+    std::string file = dir.write("t.itf", itf);
+    args.insert(args.begin(), "--yes");
+    args.push_back(file);
+    Outcome o{kolvari(args), {}, dir.file("t.sqlite")};
+    Lines all = protocolLines(dir.file("t.log"));
+    for (size_t i = 1; i < all.size(); ++i)
+        if (!all[i].empty() && !isProgressNote(all[i])) o.problems.push_back(all[i]);
+    return o;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+const char* const kCodesModel =
+    "TRANSFER Codes;\n"
+    "MODEL M\n"
+    "  TOPIC T =\n"
+    "    TABLE A =\n"
+    "      Name: TEXT*10;\n"
+    "      Rest: OPTIONAL TEXT*10;\n"
+    "      Zahl: [0 .. 99];\n"
+    "    NO IDENT\n"
+    "    END A;\n"
+    "  END T.\n"
+    "END M.\n"
+    "FORMAT FREE;\n"
+    "CODE BLANK = $B, UNDEFINED = $U,\n"
+    "     CONTINUE = $C;\n"
+    "TID = ANY;\n"
+    "END.\n";
+
+std::string codesModel(const std::string& blank, const std::string& undefined,
+                       const std::string& continuation) {
+    return replaced(replaced(replaced(kCodesModel, "$B", blank), "$U", undefined), "$C",
+                    continuation);
+}
+
+std::string transferOf(const std::string& objects) {
+    return "SCNT\nTest\n////\nMTID M\nMODL M\nTOPI T\nTABL A\n" + objects +
+           "ETAB\nETOP\nEMOD\nENDE\n";
+}
+
+const char* const kRowsOfA =
+    "SELECT ifnull(Name, 'NULL') || '|' || ifnull(Rest, 'NULL') || '|' || Zahl FROM T_A ORDER BY "
+    "id";
+
+}  // namespace
+
+TEST(ModelCodes, MarkBlanksUndefinedValuesAndContinuedLines) {
+    struct Case {
+        const char* what;
+        const char* blank;
+        const char* undefined;
+        const char* continuation;
+        const char* objects;
+        Lines rows;
+        Lines problems;
+    } cases[] = {
+        {"default marks: each blank mark of a text is a blank",
+         "DEFAULT",
+         "DEFAULT",
+         "DEFAULT",
+         "OBJE 1 a_b__c @ 1\nOBJE 2 _x a\\\nCONT _b 2\n",
+         {"a b  c|NULL|1.0", " x|a b|2.0"},
+         {}},
+        {"decimal codes",
+         "94",
+         "34",
+         "96",
+         "OBJE 1 a_b^c \" 1\nOBJE 2 \" x `\nCONT 2\n",
+         {"a_b c|NULL|1.0", "NULL|x|2.0"},
+         {}},
+        {"hex codes; the mark continues the token it ends",
+         "0x5E",
+         "0x22",
+         "0x60",
+         "OBJE 1 x`\nCONT ^y \" 2\n",
+         {"x y|NULL|2.0"},
+         {}},
+        {"under other codes the default marks are plain characters",
+         "94",
+         "34",
+         "96",
+         "OBJE 1 @x_ \\ 4\n",
+         {"@x_|\\|4.0"},
+         {}},
+        {"BLANK = 0x20: texts hold no blank mark",
+         "0x20",
+         "DEFAULT",
+         "DEFAULT",
+         "OBJE 1 a_b @ 3\n",
+         {"a_b|NULL|3.0"},
+         {}},
+        {"a code that is no character of a line keeps its default",
+         "7",
+         "DEFAULT",
+         "256",
+         "OBJE 1 a_b @ \\\nCONT 5\n",
+         {"a b|NULL|5.0"},
+         {"Modell <M>: Code BLANK = 7 ist kein Zeichen einer Transferdatei; es gilt <_>",
+          "Modell <M>: Code CONTINUE = 256 ist kein Zeichen einer Transferdatei; es gilt <\\>"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        Outcome o =
+            convert(dir, codesModel(c.blank, c.undefined, c.continuation), transferOf(c.objects));
+        EXPECT_EQ(o.run.status, c.problems.empty() ? 0 : 1) << o.run.err;
+        EXPECT_EQ(query(o.db, kRowsOfA), c.rows);
+        EXPECT_EQ(o.problems, c.problems);
+    }
+}
+
+TEST(ModelCodes, AnEmbeddedModelsMarksHoldFromTheLineAfterItsText) {
+    // The header up to the model text is read with the default marks; a "\" there is text.
+    TempDir dir;
+    std::string model = codesModel("94", "34", "96");
+    std::string itf = "SCNT\nWeg\\\n////\nMOTR\n" + model +
+                      "////\nMODL M\nTOPI T\nTABL A\nOBJE 1 a^b \" `\nCONT 7\nETAB\nETOP\nEMOD\n"
+                      "ENDE\n";
+    std::string file = dir.write("t.itf", itf);
+    RunResult r = kolvari({"--yes", file});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(query(dir.file("t.sqlite"), kRowsOfA), Lines{"a b|NULL|7.0"});
+}
+
+TEST(ModelCodes, CorpusFilesStoreTheirTextsWithBlanks) {
+    struct Case {
+        const char* itf;
+        const char* model;
+        const char* check;
+        const char* expected;
+    } cases[] = {
+        {"itf/format-test.itf", "interlis/format-test.ili",
+         "SELECT Text1 || '|' || Text2 || '|' || ifnull(Text3, 'NULL') || '|' || Number FROM "
+         "FormatTests_FormatTests",
+         "aa_bb|cc dd|NULL|1.0"},
+        {"itf/av_test.itf", "interlis/DM01AVCH24LV95D.ili",
+         "SELECT group_concat(Name) FROM Gemeindegrenzen_Gemeinde", "Rohr (SO),Trimbach"},
+        // Texts that still hold an underscore after decoding: none.
+        {"itf/254900.itf", "interlis/dm01avso24lv95.ili",
+         "SELECT count(*) FROM Gebaeudeadressen_Lokalisationsname WHERE Text LIKE '%\\_%' "
+         "ESCAPE '\\'",
+         "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.itf);
+        TempDir dir;
+        std::string itf = dir.write("t.itf", readFile(dataFile(c.itf)));
+        std::string model = dir.write("m.ili", readFile(dataFile(c.model)));
+        RunResult r = kolvari({"--yes", "--model", model, itf});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(queryOne(dir.file("t.sqlite"), c.check), c.expected);
+    }
+}
