@@ -102,7 +102,8 @@ int main(int argc, char** argv) {
             writeRows(*database, "in_rows", rows, points, true);
             const double written = seconds(start);
             const double index = gist(*database, "in_rows");
-            std::printf("in the rows:     rows %.3f s, GiST %.3f s\n", written, index);
+            std::printf("in the rows:     rows %.3f s, GiST %.3f s, in all %.3f s\n", written,
+                        index, written + index);
         }
         {
             auto database = layerTable(uri, "afterwards");
@@ -114,12 +115,14 @@ int main(int argc, char** argv) {
             for (int k = 1; k <= rows; ++k) updater->set(k, polygon(k, points));
             const double sent = seconds(start);
             updater->close();
-            const double updated = seconds(start);
+            const double closed = seconds(start);
             const double index = gist(*database, "afterwards");
+            // Where the updater has a connection of its own, its UPDATE runs on the server
+            // after close, and the index build waits for it.
             std::printf(
-                "after the rows:  rows %.3f s, geometry sent %.3f s, with the UPDATE %.3f s, "
-                "GiST %.3f s\n",
-                written, sent, updated, index);
+                "after the rows:  rows %.3f s, geometry sent %.3f s, closed %.3f s, GiST (after "
+                "the UPDATE) %.3f s, in all %.3f s\n",
+                written, sent, closed, index, written + closed + index);
             database->deleteTable("afterwards");
             database->deleteTable("in_rows");
         }
