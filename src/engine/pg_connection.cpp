@@ -39,6 +39,7 @@ std::string serverText(const PGresult* result, PGconn* conn) {
 
 int numberOf(const std::string& state) {
     if (state == "23505") return kDuplicateKey;
+    if (state == "23503") return kForeignKeyRefused;
     if (state == "42P01" || state == "3F000") return kNotFound;
     if (state == "42703") return kNoColumn;
     if (state == "22P02" || state == "22003" || state == "22007" || state == "22008")

@@ -64,12 +64,24 @@ void Transfer::endModell() {
 }
 
 void Transfer::beginThema(const std::string& name) {
-    topic_ = &datenModell("beginThema").get_thema(name);
+    DatenModell& model = datenModell("beginThema");
+    if (!model.has_thema(name)) {
+        yyerr::instance().error("Thema <" + name + "> ist im Modell <" + model.name +
+                                "> nicht definiert, Thema ignoriert");
+        skippingTopic_ = true;
+        return;
+    }
+    topic_ = &model.get_thema(name);
     state_ = 7;
     target_->beginThema(name, *topic_);
 }
 
 void Transfer::endThema() {
+    if (skippingTopic_) {
+        skippingTopic_ = false;
+        state_ = 6;
+        return;
+    }
     // A model table still open (after its main objects, or after area line tables whose main
     // table the file left out) ends with its topic.
     if (state_ == 12 || state_ == 8) closeTable();
@@ -84,11 +96,19 @@ void Transfer::closeTable() {
 }
 
 void Transfer::beginTabelle(const std::string& fullName) {
+    if (skippingTopic_) return;
     const TableName name = splitTableName(*topic_, fullName);
 
     // Another table ends the open model table. In state 8 only area line tables of the open
     // table have run; a different table means that the file left out their main table.
     if ((state_ == 12 || state_ == 8) && name.table != table_->name) closeTable();
+    if (!topic_->has_tabelle(name.table)) {
+        const std::string model = topic_->datenmodell ? topic_->datenmodell->name : "";
+        yyerr::instance().error("Tabelle <" + fullName + "> ist im Thema <" + topic_->name +
+                                "> des Modells <" + model + "> nicht definiert, Tabelle ignoriert");
+        skippingTable_ = true;
+        return;
+    }
     if (state_ == 7) {
         state_ = 8;
         table_ = &topic_->get_tabelle(name.table);
@@ -110,6 +130,10 @@ void Transfer::beginTabelle(const std::string& fullName) {
 }
 
 void Transfer::endTabelle() {
+    if (skipping()) {
+        skippingTable_ = false;
+        return;
+    }
     switch (state_) {
         case 9:
             state_ = 8;
@@ -137,6 +161,7 @@ void Transfer::startPolylineAttributes() {
 }
 
 void Transfer::doObjekt(LineTokenizer& line) {
+    if (skipping()) return;
     if (state_ == 10) {
         if (polylineAttributes_) polylineAttributes_->first();
         if (line.isNull(1))
@@ -149,6 +174,7 @@ void Transfer::doObjekt(LineTokenizer& line) {
 }
 
 void Transfer::beginLinie(LineTokenizer& line) {
+    if (skipping()) return;
     Attribut* attribute = lineTableAttribute_;
     if (state_ == 10) {
         if (!polylineAttributes_) startPolylineAttributes();
@@ -168,6 +194,7 @@ void Transfer::beginLinie(LineTokenizer& line) {
 }
 
 void Transfer::endLinie() {
+    if (skipping()) return;
     if (state_ == 10 && !polylineAttributes_) startPolylineAttributes();
     if (skippingPolyline_) {
         skippingPolyline_ = false;
@@ -180,11 +207,11 @@ void Transfer::endLinie() {
 }
 
 void Transfer::doLinienPunkt(LineTokenizer& line) {
-    if (!skippingPolyline_) target_->doLinienPunkt(line);
+    if (!skippingPolyline_ && !skipping()) target_->doLinienPunkt(line);
 }
 
 void Transfer::doBogenPunkt(LineTokenizer& line) {
-    if (!skippingPolyline_) target_->doBogenPunkt(line);
+    if (!skippingPolyline_ && !skipping()) target_->doBogenPunkt(line);
 }
 
 ItfCodes Transfer::transferCodes() { return model_ ? ItfCodes::of(*model_) : ItfCodes(); }

@@ -17,6 +17,7 @@
 class BasicTransfer;
 class daoAttrIter;
 class daoAttribut;
+class daoEnumTables;
 class daoTabelle;
 
 class daoTransferOpt {
@@ -77,12 +78,16 @@ public:
     const TransferDef* model() const { return model_.get(); }
     // Whether the read reached the "ENDE" line; a file that stops before it is incomplete.
     bool complete() const { return complete_; }
+    // What the read went through, for the report of a finished run: "TABL" blocks and objects.
+    int tablesRead() const { return tablesRead_; }
+    long long objectsRead() const { return objectsRead_; }
 
 private:
     TransferDef* loadModel(const std::string& fileName);
     void updateProgress();
     void addPoint(LineTokenizer& line);
     void reportObjectFailure(const std::string& text);
+    void reportValueCount(const LineTokenizer& line, int expectedEnd);
     std::string objectName() const;
 
     BasicTransfer* reader_ = nullptr;
@@ -98,6 +103,7 @@ private:
     daoGeomRec points_;
     std::string transferFile_;
     std::unique_ptr<TransferDef> model_;
+    std::unique_ptr<daoEnumTables> enums_;  // the lookup tables of the model's enumerations
     std::string modelFile_;
     std::vector<std::string> modelDirs_;
     long long fileSize_ = 0;
@@ -108,4 +114,6 @@ private:
     // polylines are then skipped up to the next object.
     bool skipObjectLines_ = false;
     bool complete_ = false;
+    int tablesRead_ = 0;
+    long long objectsRead_ = 0;
 };
