@@ -255,6 +255,10 @@ std::string Argumente::proposedTarget(const std::string& transferFile) {
 
 bool Argumente::isServerTarget(const std::string& target) { return engine::isServerTarget(target); }
 
+bool Argumente::targetHoldsPassword(const std::string& target) {
+    return engine::targetHoldsPassword(target);
+}
+
 void Argumente::readHeader(const std::string& transferFile, ItfHeader& header) {
     ITFfile::readHeader(transferFile, header);
 }

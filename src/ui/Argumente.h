@@ -86,6 +86,8 @@ public:
     static std::string proposedTarget(const std::string& transferFile);
     // Whether a target names a PostgreSQL database (postgresql://... or postgres://...).
     static bool isServerTarget(const std::string& target);
+    // Whether a PostgreSQL target's URI holds a password.
+    static bool targetHoldsPassword(const std::string& target);
     // Reads the header of a transfer file, assigning only the fields it finds; throws EXroot
     // when the file cannot be read.
     static void readHeader(const std::string& transferFile, ItfHeader& header);
