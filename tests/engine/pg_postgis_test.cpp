@@ -189,10 +189,22 @@ TEST_F(PostgisTest, GeometryThatDoesNotFitIsRefusedAsOneValue) {
 TEST_F(PostgisTest, GeometryIsSetOnRowsWrittenBefore) {
     std::vector<std::string> uris = {testServerUri()};
     const std::string uri = testServerUri();
+    // A role of one connection of this test's own (the test server's kolvari_single may be in
+    // use by another test running at the same time), made by the superuser.
+    const std::string admin = env("KOLVARI_TEST_PG_ADMIN_URI");
+    const std::string single = "kv_single_" + std::to_string(getpid());
     const size_t user = uri.find("://") + 3, at = uri.find('@');
-    if (at != std::string::npos &&
-        pgQueryOne(uri, "SELECT count(*) FROM pg_roles WHERE rolname = 'kolvari_single'") == "1")
-        uris.push_back(uri.substr(0, user) + "kolvari_single" + uri.substr(at));
+    const std::string databaseName = uri.substr(uri.rfind('/') + 1);
+    if (!admin.empty() && at != std::string::npos) {
+        std::string password = env("PGPASSWORD");
+        for (char c : password) ASSERT_NE(c, '\'');
+        pgQuery(admin, "DROP ROLE IF EXISTS \"" + single + "\"");
+        pgQuery(admin, "CREATE ROLE \"" + single + "\" LOGIN CONNECTION LIMIT 1 PASSWORD '" +
+                           password + "'");
+        pgQuery(admin, "GRANT \"" + single + "\" TO " + uri.substr(user, at - user));
+        pgQuery(admin, "GRANT CREATE ON DATABASE \"" + databaseName + "\" TO \"" + single + "\"");
+        uris.push_back(uri.substr(0, user) + single + uri.substr(at));
+    }
     const int objects = 3000;  // more than one piece of COPY data
     // Every row but those of k % 3 == 2 gets a square of side k, its outer ring with 16 points
     // of detail, so that the pieces sent are many.
@@ -272,6 +284,11 @@ TEST_F(PostgisTest, GeometryIsSetOnRowsWrittenBefore) {
                       std::vector<std::string>{"t"});
         }
         database->close();
+    }
+    if (uris.size() > 1) {
+        pgQuery(admin.substr(0, admin.rfind('/') + 1) + databaseName,
+                "DROP OWNED BY \"" + single + "\" CASCADE");
+        pgQuery(admin, "DROP ROLE \"" + single + "\"");
     }
 }
 
