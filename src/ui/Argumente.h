@@ -104,6 +104,8 @@ public:
     std::string m_schema;
     // Map layers with PostGIS in a PostgreSQL target.
     bool m_postgis = false;
+    // Every value held against the model while converting.
+    bool m_check = false;
 
 private:
     void reportFailure(const std::string& text);
