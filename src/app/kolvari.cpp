@@ -31,7 +31,12 @@ const char* const kHelp =
     "Konvertiert eine INTERLIS-1-Transferdatei (.itf) in eine OpenGIS-Datenbank (SQLite).\n"
     "ZIEL ist vorgegeben als Transferdatei ohne Endung plus .sqlite.\n"
     "Ein ZIEL der Form postgresql://[BENUTZER@][HOST][:PORT]/DATENBANK schreibt in eine\n"
-    "PostgreSQL-Datenbank; das Passwort kommt aus PGPASSWORD, ~/.pgpass oder einer Dienstdatei.\n"
+    "PostgreSQL-Datenbank. Das Passwort geh\xC3\xB6rt nicht in die URI (jeder Benutzer des\n"
+    "Rechners sieht sie in der Prozessliste), sondern in PGPASSWORD, in ~/.pgpass\n"
+    "(HOST:PORT:DATENBANK:BENUTZER:PASSWORT, nur f\xC3\xBCr den Besitzer lesbar) oder in eine\n"
+    "Dienstdatei (postgresql:///DATENBANK?service=NAME). Die Verbindung wartet h\xC3\xB6"
+    "chstens\n"
+    "10 Sekunden auf den Server; connect_timeout=SEKUNDEN in der URI \xC3\xA4ndert das.\n"
     "\n"
     "  -m, --model DATEI        INTERLIS-Datenmodell (.ili) statt automatischer Suche\n"
     "      --modeldir ORDNER    weiterer Ordner f\xC3\xBCr die Modellsuche (mehrfach "
@@ -40,6 +45,9 @@ const char* const kHelp =
     "ckfrage ersetzen\n"
     "      --schema NAME        Schema im PostgreSQL-Ziel (Vorgabe: public; wird angelegt)\n"
     "      --postgis            im PostgreSQL-Ziel zus\xC3\xA4tzlich Kartenebenen mit PostGIS\n"
+    "      --check              jeden Wert gegen das Modell pr\xC3\xBC"
+    "fen, Verst\xC3\xB6\xC3\x9F"
+    "e ins Protokoll\n"
     "      --on-wrong-line=ask|skip|abort\n"
     "                           falsche Zeilen nachfragen, \xC3\xBC"
     "berspringen oder abbrechen\n"
@@ -69,6 +77,7 @@ struct Settings {
     std::vector<std::string> modelDirs;
     std::optional<std::string> schema;
     bool postgis = false;
+    bool check = false;
     bool assumeYes = false;
     bool info = false;
     std::optional<ui::WrongLinePolicy> wrongLines;
@@ -127,6 +136,11 @@ const Option kOptions[] = {
     {"--postgis", nullptr, Takes::Nothing, "",
      [](Settings& s, const Value&) {
          s.postgis = true;
+         return std::string();
+     }},
+    {"--check", nullptr, Takes::Nothing, "",
+     [](Settings& s, const Value&) {
+         s.check = true;
          return std::string();
      }},
     {"--yes", "-y", Takes::Nothing, "",
@@ -277,10 +291,18 @@ int convert(const Settings& settings) {
         return usage("--schema gilt nur f\xC3\xBCr ein PostgreSQL-Ziel (postgresql://...)");
     if (settings.postgis && !Argumente::isServerTarget(run.m_databaseFile))
         return usage("--postgis gilt nur f\xC3\xBCr ein PostgreSQL-Ziel (postgresql://...)");
+    // Once, before anything else: the command line stays visible for the whole run.
+    if (Argumente::targetHoldsPassword(run.m_databaseFile))
+        std::fputs(
+            "Kolvari: Warnung: das Passwort in der URI ist f\xC3\xBCr andere Benutzer dieses "
+            "Rechners in der Prozessliste sichtbar; besser PGPASSWORD, ~/.pgpass oder eine "
+            "Dienstdatei verwenden (siehe --help)\n",
+            stderr);
     run.m_modelFile = settings.modelFile;
     run.m_modelDirs = settings.modelDirs;
     run.m_schema = settings.schema.value_or("");
     run.m_postgis = settings.postgis;
+    run.m_check = settings.check;
     run.doit();
 
     bxtraceSetSink(nullptr);

@@ -18,6 +18,7 @@
 
 #include "engine/engine.h"
 #include "engine/identifiers.h"
+#include "engine/pg_uri.h"
 #include "engine/row_group.h"
 
 namespace engine::pg {
@@ -44,9 +45,10 @@ struct PostgisInfo {
 
 class Connection {
 public:
-    // Connects; uri and schema are code page 1252. The password is libpq's business: from the
-    // URI, PGPASSWORD, ~/.pgpass or a service file; shownName is the URI without it.
-    Connection(const std::string& uri, const std::string& schema);
+    // Connects to the target read from its URI; schema is code page 1252. The password is
+    // libpq's business: from the URI, PGPASSWORD, ~/.pgpass or a service file; shownName is the
+    // URI without it.
+    Connection(const ConnectTarget& target, const std::string& schema);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -99,6 +101,11 @@ public:
 
     // Another connection to the same target and schema, for work done at the same time.
     std::unique_ptr<Connection> another() const;
+    // A statement started on another connection (startStatement) that runs while this one goes
+    // on; this one waits for it, and raises its failure, before it builds indexes or closes
+    // (settlePending). A few at most run at once: one more waits for the oldest first.
+    void addPending(std::unique_ptr<Connection> other, std::string what);
+    void settlePending();
     // A statement sent without waiting for its answer, so that several connections can work
     // at once: the answer is in once answered() says so (wait for the socket to be readable
     // in between); finishStatement reads it and raises its failure.
@@ -109,6 +116,7 @@ public:
 
 private:
     void execute(const char* sql, const std::string& what);
+    void settleOldest();
     // Waits until every commit of this connection is on the server's disk.
     void finish();
     // Sends what libpq still holds of a COPY, waiting where the server is slower.
@@ -122,7 +130,7 @@ private:
     void flushSinks();
     [[noreturn]] void fail(int number, std::string description);
 
-    std::string uri_;  // code page 1252, for further connections of the same target
+    ConnectTarget target_;  // for further connections of the same target
     std::string shownName_;
     std::string schema_;
     PGconn* conn_ = nullptr;
@@ -134,6 +142,11 @@ private:
     RowGroup group_;
     std::vector<RowSink*> sinks_;
     std::shared_ptr<const PostgisInfo> postgis_;
+    struct Pending {
+        std::unique_ptr<Connection> connection;
+        std::string what;
+    };
+    std::vector<Pending> pending_;
 };
 
 // PostgreSQL keeps at most this many bytes of a name and cuts longer ones without a word.

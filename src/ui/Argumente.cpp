@@ -143,6 +143,7 @@ void Argumente::doit() {
             daoTransferOpt options;
             options.modelFile = m_modelFile;
             options.modelDirs = m_modelDirs;
+            options.check = m_check;
             // The dialogs outlive the transfer: a failure closes the progress window only
             // after the transfer has closed its tables.
             CProgressDlg progress(ui_);
@@ -257,6 +258,10 @@ std::string Argumente::proposedTarget(const std::string& transferFile) {
 
 bool Argumente::isServerTarget(const std::string& target) { return engine::isServerTarget(target); }
 
+bool Argumente::targetHoldsPassword(const std::string& target) {
+    return engine::targetHoldsPassword(target);
+}
+
 void Argumente::readHeader(const std::string& transferFile, ItfHeader& header) {
     ITFfile::readHeader(transferFile, header);
 }
@@ -353,13 +358,16 @@ void Argumente::OnOptionen() {
     // The options open on what is in effect, so that a model chosen before is seen and can be
     // switched back to automatic.
     options.m_file = m_modelFile;
-    // The schema and layers of a server target are kept from one opening to the next.
+    // The schema and layers of a server target and the value check are kept from one opening
+    // to the next.
     options.m_schema = m_schema;
     options.m_postgis = m_postgis;
+    options.m_check = m_check;
     if (ui_.showOptions(options)) {
         m_modelFile = options.modelFile();
         m_schema = options.m_schema;
         m_postgis = options.m_postgis;
+        m_check = options.m_check;
         toControls();
     }
 }

@@ -86,6 +86,8 @@ public:
     static std::string proposedTarget(const std::string& transferFile);
     // Whether a target names a PostgreSQL database (postgresql://... or postgres://...).
     static bool isServerTarget(const std::string& target);
+    // Whether a PostgreSQL target's URI holds a password.
+    static bool targetHoldsPassword(const std::string& target);
     // Reads the header of a transfer file, assigning only the fields it finds; throws EXroot
     // when the file cannot be read.
     static void readHeader(const std::string& transferFile, ItfHeader& header);
@@ -102,6 +104,8 @@ public:
     std::string m_schema;
     // Map layers with PostGIS in a PostgreSQL target.
     bool m_postgis = false;
+    // Every value held against the model while converting.
+    bool m_check = false;
 
 private:
     void reportFailure(const std::string& text);
