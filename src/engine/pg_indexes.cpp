@@ -83,6 +83,8 @@ EngineError foreignKeyRefusal(Connection& connection, const IndexRequest& reques
 IndexOutcomes buildIndexes(Connection& connection, const std::vector<IndexRequest>& requests) {
     IndexOutcomes outcomes(requests.size());
     connection.commit();
+    // Geometry still being set on other connections is in the tables before their indexes.
+    connection.settlePending();
 
     // The checks and statements one after the other, as createIndex makes them; a failing
     // check ends the list there.
