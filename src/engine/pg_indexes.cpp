@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "basics/ftools.h"
 #include "basics/textconv.h"
 #include "engine/identifiers.h"
 #include "engine/pg_schema.h"
@@ -82,6 +83,8 @@ EngineError foreignKeyRefusal(Connection& connection, const IndexRequest& reques
 IndexOutcomes buildIndexes(Connection& connection, const std::vector<IndexRequest>& requests) {
     IndexOutcomes outcomes(requests.size());
     connection.commit();
+    // Geometry still being set on other connections is in the tables before their indexes.
+    connection.settlePending();
 
     // The checks and statements one after the other, as createIndex makes them; a failing
     // check ends the list there.
@@ -169,7 +172,7 @@ IndexOutcomes buildIndexes(Connection& connection, const std::vector<IndexReques
         for (const pollfd& fd : waiting) gone = gone || fd.fd < 0;
         if (::poll(waiting.data(), waiting.size(), gone ? 0 : -1) < 0 && errno != EINTR) {
             throw EngineError(kGeneral, "Indizes erstellen: Warten auf den Server misslungen (" +
-                                            std::string(std::strerror(errno)) + ")");
+                                            FTerror::reason(errno) + ")");
         }
         for (size_t w = 0; w < owners.size(); ++w) {
             Builder& b = *owners[w];

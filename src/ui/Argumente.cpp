@@ -89,7 +89,7 @@ void Argumente::doit() {
         outcome_ = Outcome::Declined;
         return;
     }
-    const auto started = std::chrono::steady_clock::now();
+    auto started = std::chrono::steady_clock::now();
     summary_ = Summary();
     yyerr::instance().clear();
     const std::string protocolFile = FTfname::base(m_transferFile) + ".log";
@@ -132,6 +132,8 @@ void Argumente::doit() {
                 closeProtocol(protocol, protocolFile);
                 return;
             }
+            // The time taken is the conversion's, not the time the question waited.
+            started = std::chrono::steady_clock::now();
             database->open();
         } else {
             database->create();
@@ -202,7 +204,7 @@ void Argumente::doit() {
     } catch (const Failure& e) {
         reportFailure(e.getMessage());
     } catch (const std::exception& e) {
-        reportFailure(e.what());
+        reportFailure(failureText(e));
     }
     session.reset();
     closeProtocol(protocol, protocolFile);
@@ -237,7 +239,7 @@ std::string Argumente::outcomeText() const {
             return "Konvertierung beendet, " + counted(summary_.errors, "Fehler", "Fehler") +
                    " im Protokoll: " + read;
         case Outcome::Failed:
-            return "Konvertierung abgebrochen: " + summary_.failure;
+            return summary_.failure;
         case Outcome::None:
         case Outcome::Declined:
             break;

@@ -469,6 +469,7 @@ TEST_F(MainDialog, TheOutcomeOfARunReadsInOneLine) {
     dialog.m_transferFile = dir.file("weg.itf");
     std::remove(dialog.m_databaseFile.c_str());
     dialog.doit();
-    EXPECT_EQ(dialog.outcomeText().rfind("Konvertierung abgebrochen: kann Transfer Datei <", 0), 0u)
+    EXPECT_EQ(dialog.outcomeText().rfind("kann Transfer Datei <" + dialog.m_transferFile + ">", 0),
+              0u)
         << dialog.outcomeText();
 }
