@@ -321,6 +321,8 @@ void daoTransfer::beginTransfer() { progress_.open(); }
 
 void daoTransfer::endTransfer() {
     complete_ = true;
+    // On a large target this takes a while; the window says what it waits for.
+    progress_.setStatusText("Indizes werden erstellt");
     createIndexes();
     progress_.close();
 }
