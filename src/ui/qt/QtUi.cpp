@@ -91,9 +91,9 @@ void QtUi::setMainWindowEnabled(bool enabled) {
     if (main_) main_->setEnabled(enabled);
 }
 
-int QtUi::showEditLine(DlgEditLine& dialog) {
+LineAnswer QtUi::showEditLine(DlgEditLine& dialog) {
     EditLineWindow window(dialog, *this, dialogParent());
-    return window.exec();
+    return EditLineWindow::answerFor(window.exec());
 }
 
 QStringList nameFilters(const std::string& filter) {
