@@ -59,7 +59,7 @@ start() {
   port=$(free_port $((20000 + $$ % 20000)))
   tries=0
   until as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-      -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=100" \
+      -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=${KOLVARI_PG_FSYNC:-off} -c max_connections=100" \
       start >/dev/null 2>&1; do
     tries=$((tries + 1))
     if [ "$tries" -ge 5 ]; then

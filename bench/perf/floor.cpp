@@ -6,8 +6,10 @@
 // It does not read the transfer file: it takes the size from bench.params beside it and walks the
 // generator's stream of objects again, binding the values straight into one prepared INSERT per
 // table inside one transaction. Tables, columns, declared types, row counts and values are those
-// a conversion writes (kv_perf_compare checks that), and so are the pragmas, so the time it takes
-// is what the storage alone costs.
+// a conversion writes (kv_perf_compare checks that), so the time it takes is what the storage
+// alone costs. Its one transaction in the rollback journal writes each page once; a conversion
+// commits in groups through a write-ahead log and copies it into the file at the end, so the
+// floor stays the stricter measure.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -434,7 +436,7 @@ int main(int argc, char** argv) {
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK)
         die(db, "open " + target);
-    // The settings of the conversion's engine layer.
+    // The settings of a plain bulk load: one transaction needs no write-ahead log.
     exec(db, "PRAGMA journal_mode=DELETE");
     exec(db, "PRAGMA synchronous=NORMAL");
     exec(db, "PRAGMA cache_size=-32768");

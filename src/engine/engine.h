@@ -33,8 +33,10 @@ constexpr int kCannotOpen = 3024;    // the database file cannot be opened or cr
 constexpr int kNotADatabase = 3343;  // the file is no database of this engine
 constexpr int kValueRefused = 3421;  // a value does not convert to its column's type
 constexpr int kDuplicateKey = 3022;  // a unique index is refused because of duplicates
-constexpr int kNoColumn = 3266;      // a column name the table does not have
-constexpr int kGeneral = 3000;       // any other failure of the engine
+constexpr int kForeignKeyRefused =
+    3201;                        // a foreign key is refused: a value has no row to refer to
+constexpr int kNoColumn = 3266;  // a column name the table does not have
+constexpr int kGeneral = 3000;   // any other failure of the engine
 
 // The engine's failure. Its number tells callers apart the failures they handle; its message
 // for the user is the description cut to kMaxMessageText.
@@ -159,6 +161,11 @@ struct IndexRequest {
     bool unique = false;
     // A spatial index (GeoPackage R-tree, PostGIS GiST) on the one geometry column in columns.
     bool spatial = false;
+    // Not empty: a foreign key (named `name`) from columns to these columns of that table,
+    // refused with kForeignKeyRefused when a value has no row to refer to. Only for engines
+    // with hasForeignKeys.
+    std::string referencedTable = {};
+    std::vector<std::string> referencedColumns = {};
 };
 
 // Per request of createIndexes, in their order: empty when the index was made, otherwise why
@@ -198,6 +205,9 @@ public:
     // backend that builds the indexes of different tables at the same time may still finish
     // ones it had begun).
     virtual IndexOutcomes createIndexes(const std::vector<IndexRequest>& requests);
+
+    // Whether createIndexes takes foreign keys to tables that hold rows already.
+    virtual bool hasForeignKeys() const { return false; }
 
     // Map layers: whether this target stores them (a GeoPackage file, PostgreSQL with PostGIS).
     virtual bool hasLayers() const { return false; }

@@ -39,6 +39,7 @@ std::string serverText(const PGresult* result, PGconn* conn) {
 
 int numberOf(const std::string& state) {
     if (state == "23505") return kDuplicateKey;
+    if (state == "23503") return kForeignKeyRefused;
     if (state == "42P01" || state == "3F000") return kNotFound;
     if (state == "42703") return kNoColumn;
     if (state == "22P02" || state == "22003" || state == "22007" || state == "22008")
@@ -90,6 +91,12 @@ Connection::Connection(const std::string& uri, const std::string& schema)
         // (up to four connections build at once, so the server's sorts stay within 512 MB).
         execute("SET DateStyle = 'ISO, YMD'", "Datenbank <" + shownName_ + "> einrichten");
         execute("SET maintenance_work_mem = '128MB'", "Datenbank <" + shownName_ + "> einrichten");
+        // A commit does not wait for the server to sync its log: a conversion commits once per
+        // table, group and schema change, and each wait would be one disk sync. The server
+        // still never loses a committed transaction to a killed client, and a crash of the
+        // server itself can lose only its last moments, never damage what is there; close()
+        // waits once for everything to be on disk (finish()).
+        execute("SET synchronous_commit = off", "Datenbank <" + shownName_ + "> einrichten");
     } catch (...) {
         dropHandle();
         throw;
@@ -115,10 +122,23 @@ void Connection::dropHandle() noexcept {
     copyStatement_.clear();
 }
 
+// A transaction that writes its commit record and waits for it to be on the server's disk:
+// the records of all earlier commits come before it in the log, so they are on disk too.
+void Connection::finish() {
+    if (lost_) return;
+    execute("SET synchronous_commit = on", "Datenbank <" + shownName_ +
+                                               "> abschlie\xDF"
+                                               "en");
+    execute("BEGIN; SELECT pg_current_xact_id(); COMMIT", "Datenbank <" + shownName_ +
+                                                              "> abschlie\xDF"
+                                                              "en");
+}
+
 void Connection::close() {
     if (!conn_) return;
     try {
         commit();
+        finish();
     } catch (...) {
         dropHandle();
         throw;

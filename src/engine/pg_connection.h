@@ -109,6 +109,8 @@ public:
 
 private:
     void execute(const char* sql, const std::string& what);
+    // Waits until every commit of this connection is on the server's disk.
+    void finish();
     // Sends what libpq still holds of a COPY, waiting where the server is slower.
     bool sendAll();
     // Ends the open COPY, if any, and reads the server's answer; its failure is raised here.

@@ -106,6 +106,7 @@ public:
     }
 
     int maxNameBytes() const override { return kMaxNameBytes; }
+    bool hasForeignKeys() const override { return true; }
 
     IndexOutcomes createIndexes(const std::vector<IndexRequest>& requests) override {
         return buildIndexes(open_(), requests);

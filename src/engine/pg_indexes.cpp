@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "basics/textconv.h"
+#include "engine/identifiers.h"
 #include "engine/pg_schema.h"
 #include "engine/pg_tabledef.h"
 
@@ -36,6 +38,45 @@ struct Builder {
     size_t next = 0;                  // the job of that table running now
 };
 
+// A foreign key from the request's columns to the referenced table's, added to a table that
+// holds its rows already; the server checks every row.
+std::string foreignKeyStatement(Connection& connection, const IndexRequest& request) {
+    if (!hasTable(connection, request.referencedTable))
+        raiseNoTable(connection, request.referencedTable);
+    checkName(connection, request.name, "Fremdschl\xFCssel");
+    return "ALTER TABLE " + connection.qualified(request.table) + " ADD CONSTRAINT " +
+           quoteIdentifier(request.name) + " FOREIGN KEY (" + quotedNames(request.columns) +
+           ") REFERENCES " + connection.qualified(request.referencedTable) + " (" +
+           quotedNames(request.referencedColumns) + ")";
+}
+
+// Why the server refused a foreign key: the values without a row to refer to (the first few).
+EngineError foreignKeyRefusal(Connection& connection, const IndexRequest& request) {
+    std::string values;
+    if (request.columns.size() == 1 && request.referencedColumns.size() == 1) {
+        const std::string column = quoteIdentifier(request.columns[0]);
+        const std::string target = quoteIdentifier(request.referencedColumns[0]);
+        try {
+            Result result =
+                connection.run("SELECT DISTINCT t." + column + "::text FROM " +
+                                   connection.qualified(request.table) + " t WHERE t." + column +
+                                   " IS NOT NULL AND NOT EXISTS (SELECT 1 FROM " +
+                                   connection.qualified(request.referencedTable) + " r WHERE r." +
+                                   target + " = t." + column + ") ORDER BY 1 LIMIT 10",
+                               {},
+                               "Fremdschl\xFCssel pr\xFC"
+                               "fen");
+            for (int row = 0; row < PQntuples(result.get()); ++row)
+                values += (row ? ", " : "") + utf8ToCp1252(PQgetvalue(result.get(), row, 0));
+        } catch (const EngineError&) {
+            // Only the values are missing from the description then.
+        }
+    }
+    return EngineError(kForeignKeyRefused, "Werte ohne Eintrag in <" + request.referencedTable +
+                                               ">" +
+                                               (values.empty() ? std::string() : ": " + values));
+}
+
 }  // namespace
 
 IndexOutcomes buildIndexes(Connection& connection, const std::vector<IndexRequest>& requests) {
@@ -50,10 +91,15 @@ IndexOutcomes buildIndexes(Connection& connection, const std::vector<IndexReques
         const IndexRequest& request = requests[i];
         try {
             if (!hasTable(connection, request.table)) raiseNoTable(connection, request.table);
-            checkName(connection, request.name, "Index");
-            std::string sql =
-                indexStatement(connection, request.table, request.name, request.columns,
-                               request.primary, request.primary || request.unique, request.spatial);
+            std::string sql;
+            if (!request.referencedTable.empty()) {
+                sql = foreignKeyStatement(connection, request);
+            } else {
+                checkName(connection, request.name, "Index");
+                sql = indexStatement(connection, request.table, request.name, request.columns,
+                                     request.primary, request.primary || request.unique,
+                                     request.spatial);
+            }
             if (tables.empty() || tables.back().table != request.table)
                 tables.push_back({request.table, {}});
             tables.back().jobs.push_back({i, std::move(sql)});
@@ -135,8 +181,12 @@ IndexOutcomes buildIndexes(Connection& connection, const std::vector<IndexReques
                 b.connection->finishStatement(
                     indexAction(request.table, request.name, request.columns));
             } catch (const EngineError& error) {
-                outcomes[job.request] = indexFailure(error, request.name, request.columns);
-                if (error.number() != kDuplicateKey) stopAt = std::min(stopAt, job.request);
+                if (error.number() == kForeignKeyRefused) {
+                    outcomes[job.request] = foreignKeyRefusal(*b.connection, request);
+                } else {
+                    outcomes[job.request] = indexFailure(error, request.name, request.columns);
+                    if (error.number() != kDuplicateKey) stopAt = std::min(stopAt, job.request);
+                }
             }
             ++b.next;
             if (runnable(b))

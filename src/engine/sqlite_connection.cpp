@@ -203,22 +203,38 @@ void Connection::configure() {
     // and rolls back what a killed writer left behind.
     execute("SELECT count(*) FROM sqlite_master", "Datenbank <" + path_ + "> lesen");
 
-    // Settings for a bulk load that a killed process cannot damage:
-    // - The rollback journal (DELETE) is written before any page of the file is changed, so a
-    //   process killed at any point leaves a journal that the next open rolls back: the file
-    //   holds exactly the committed groups. Pages appended past the old end of the file need no
-    //   journal, so bulk appending writes each page once (a write-ahead log would write it
-    //   twice), and a closed database is one plain file without side files or a persistent
-    //   journal mode that other programs would inherit.
-    // - synchronous=NORMAL keeps that order on disk even across a power loss at the price of a
-    //   few fsyncs per commit; with about one commit per second that is noise. OFF would only be
-    //   safe against a killed process, not against the machine going down.
+    // Settings for a bulk load that a killed process cannot damage, with a constant number of
+    // disk syncs however many groups, tables and indexes a conversion commits:
+    // - During the run the file has a write-ahead log. A commit appends the group's pages to the
+    //   log and marks them committed; a process killed at any point leaves the log beside the
+    //   file, and the next open reads every committed group from it and ignores the rest.
+    // - synchronous=NORMAL syncs only when the log is copied into the file (a checkpoint), not
+    //   at each commit: a power loss may lose the last groups, but the checksums of the log keep
+    //   a half-written group from counting, so the file is never damaged.
+    // - No automatic checkpoints: each would sync twice, so their number would grow with the
+    //   size of the file. The log is copied once, when the database is closed (finish()).
     // - A page cache of 16 MiB keeps the right edges of all tables being filled in memory; it
     //   also bounds the sorter of an index build, so a conversion's memory stays small however
     //   large the file is.
-    execute("PRAGMA journal_mode=DELETE", "Datenbank <" + path_ + "> einrichten");
+    // synchronous comes first: the switch to the log is itself a commit, and it would sync the
+    // rollback journal twice under the default FULL.
     execute("PRAGMA synchronous=NORMAL", "Datenbank <" + path_ + "> einrichten");
+    execute("PRAGMA journal_mode=WAL", "Datenbank <" + path_ + "> einrichten");
+    execute("PRAGMA wal_autocheckpoint=0", "Datenbank <" + path_ + "> einrichten");
     execute("PRAGMA cache_size=-16384", "Datenbank <" + path_ + "> einrichten");
+}
+
+// The closed database is one plain file again: the log is copied into it and removed, and the
+// journal mode goes back to the rollback journal, so that no side file is left and no other
+// program inherits a persistent write-ahead mode (older readers cannot open a file in it).
+// While another program still has the file open, SQLite keeps the log: it is then that
+// program's last close that copies it, and the file stays sound either way.
+void Connection::finish() {
+    int rc = sqlite3_exec(db_, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK || (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) return;
+    raiseSqlite(rc, "Datenbank <" + path_ +
+                        "> abschlie\xDF"
+                        "en");
 }
 
 void Connection::closeHandle() noexcept {
@@ -231,6 +247,7 @@ void Connection::close() {
     if (!db_) return;
     try {
         commit();
+        finish();
     } catch (...) {
         closeHandle();
         throw;
@@ -247,7 +264,10 @@ void Connection::fail(int number, std::string description) {
 }
 
 void Connection::raise(int number, std::string description) {
-    if (db_) {
+    // A table looked for and not found changes nothing; inside a schema batch the caller goes
+    // on with the batch (replacing a table only where there is one), which must stay one
+    // transaction instead of a commit per table.
+    if (db_ && !(inSchema_ && number == kNotFound)) {
         // After some failures SQLite has already rolled the transaction back.
         inGroup_ = sqlite3_get_autocommit(db_) == 0;
         if (inGroup_) {
@@ -335,6 +355,35 @@ void Connection::commit() {
     inGroup_ = sqlite3_get_autocommit(db_) == 0;
     std::string reason = reasonOf(db_, rc);
     fail(numberOf(rc), "Datenbank <" + path_ + ">: Zeilen festschreiben: " + reason);
+}
+
+std::optional<std::string> Connection::knownSpelling(const std::string& utf8Name) {
+    const std::string key = asciiLower(utf8Name);
+    auto found = spellings_.find(key);
+    if (found != spellings_.end()) return found->second;
+    if (spellingsRead_) return std::nullopt;
+    spellingsRead_ = true;
+    Statement statement = prepare("SELECT name FROM sqlite_master WHERE type = 'table'",
+                                  "Datenbank <" + path_ + ">: Tabellen lesen");
+    int rc;
+    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(statement.get(), 0);
+        if (!text) continue;
+        const std::string name(reinterpret_cast<const char*>(text));
+        spellings_.emplace(asciiLower(name), name);
+    }
+    if (rc != SQLITE_DONE) raiseSqlite(rc, "Datenbank <" + path_ + ">: Tabellen lesen");
+    found = spellings_.find(key);
+    if (found != spellings_.end()) return found->second;
+    return std::nullopt;
+}
+
+void Connection::tableMade(const std::string& utf8Name) {
+    spellings_[asciiLower(utf8Name)] = utf8Name;
+}
+
+void Connection::tableDropped(const std::string& utf8Name) {
+    spellings_.erase(asciiLower(utf8Name));
 }
 
 }  // namespace engine::sqlite

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "engine/engine.h"
 #include "engine/identifiers.h"
@@ -57,9 +59,17 @@ public:
     void afterRow();
     void commit();
 
+    // The tables' names as the schema spells them, by their ASCII lower-case form (UTF-8):
+    // what findTable would otherwise scan the whole schema for at each lookup. Filled from the
+    // schema at the first lookup of a table not made here; nothing when the name is not known.
+    std::optional<std::string> knownSpelling(const std::string& utf8Name);
+    void tableMade(const std::string& utf8Name);
+    void tableDropped(const std::string& utf8Name);
+
 private:
     void execute(const char* sql, const std::string& what);
     void configure();
+    void finish();
     void closeHandle() noexcept;
     [[noreturn]] void fail(int number, std::string description);
 
@@ -68,6 +78,8 @@ private:
     bool inGroup_ = false;
     bool inSchema_ = false;
     RowGroup group_;
+    std::unordered_map<std::string, std::string> spellings_;
+    bool spellingsRead_ = false;
 };
 
 // Empty names and names with a NUL character would not survive as SQL text; what names the

@@ -72,6 +72,7 @@ public:
         // Its indexes go with it.
         connection.runSchemaChange("DROP TABLE " + quoteIdentifier(*table),
                                    "Tabelle <" + name + "> l\xF6schen");
+        connection.tableDropped(cp1252ToUtf8(*table));
     }
 
     std::unique_ptr<TableDef> openTableDef(const std::string& name) override {
@@ -82,7 +83,11 @@ public:
     }
 
     std::unique_ptr<TableDef> createTableDef(const std::string& name) override {
-        checkName(open_(), name, "Tabelle");
+        Connection& connection = open_();
+        checkName(connection, name, "Tabelle");
+        // The table will be spelt so once it is made; a table of the name that is there already
+        // keeps its spelling (and append fails).
+        if (!findTable(connection, name)) connection.tableMade(cp1252ToUtf8(name));
         return std::make_unique<SqliteTableDef>(connection_, name, false);
     }
 

@@ -22,20 +22,35 @@ std::optional<std::string> findTable(Connection& connection, const std::string& 
     checkName(connection, name, "Tabelle");
     const std::string what = "Tabelle <" + name + "> suchen";
     // SQLite's own schema lookup is a hash (without regard to case, like the query below), while
-    // the query scans the whole schema: asking it first keeps a model of many thousand tables,
-    // each looked up before it is made, from taking time quadratic in their number.
+    // the query scans the whole schema: asking it first, and keeping the spellings the
+    // connection knows, keeps a model of many thousand tables, each looked up before it is made
+    // and again when its rows are written, from taking time quadratic in their number.
     connection.requireOpen();
-    if (sqlite3_table_column_metadata(connection.handle(), "main", cp1252ToUtf8(name).c_str(),
-                                      nullptr, nullptr, nullptr, nullptr, nullptr,
-                                      nullptr) != SQLITE_OK)
+    const std::string utf8 = cp1252ToUtf8(name);
+    if (sqlite3_table_column_metadata(connection.handle(), "main", utf8.c_str(), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr, nullptr) != SQLITE_OK)
         return std::nullopt;
+    if (std::optional<std::string> known = connection.knownSpelling(utf8))
+        return utf8ToCp1252(*known);
+    // Made by another program since the names were read.
     Statement statement = connection.prepare(
         "SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE", what);
-    bindName(connection, statement.get(), cp1252ToUtf8(name));
+    bindName(connection, statement.get(), utf8);
     int rc = sqlite3_step(statement.get());
-    if (rc == SQLITE_ROW) return columnText(statement.get(), 0);
+    if (rc == SQLITE_ROW) {
+        std::string spelling = columnText(statement.get(), 0);
+        connection.tableMade(cp1252ToUtf8(spelling));
+        return spelling;
+    }
     if (rc != SQLITE_DONE) connection.raiseSqlite(rc, what);
     return std::nullopt;
+}
+
+bool hasColumn(Connection& connection, const std::string& table, const std::string& column) {
+    connection.requireOpen();
+    return sqlite3_table_column_metadata(connection.handle(), "main", cp1252ToUtf8(table).c_str(),
+                                         cp1252ToUtf8(column).c_str(), nullptr, nullptr, nullptr,
+                                         nullptr, nullptr) == SQLITE_OK;
 }
 
 std::vector<ColumnInfo> tableColumns(Connection& connection, const std::string& table) {

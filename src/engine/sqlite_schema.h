@@ -19,6 +19,8 @@ struct ColumnInfo {
 // nothing when there is no table of that name.
 std::optional<std::string> findTable(Connection& connection, const std::string& name);
 std::vector<ColumnInfo> tableColumns(Connection& connection, const std::string& table);
+// Whether the table has a column of that name (regardless of ASCII case).
+bool hasColumn(Connection& connection, const std::string& table, const std::string& column);
 // The "Tabelle <name> nicht gefunden" failure, number kNotFound.
 [[noreturn]] void raiseNoTable(Connection& connection, const std::string& name);
 

@@ -1,7 +1,5 @@
 #include "engine/sqlite_tabledef.h"
 
-#include <strings.h>
-
 #include "engine/sqlite_schema.h"
 
 namespace engine::sqlite {
@@ -15,13 +13,9 @@ std::string SqliteTableDef::sqlTable() const { return quoteIdentifier(table_); }
 std::string SqliteTableDef::indexStatement(const PendingIndex& index) {
     const std::string what = indexAction(table_, index.name, index.columns);
     if (index.columns.empty()) connection_->raise(kGeneral, what + ": keine Spalte angegeben");
-    const std::vector<ColumnInfo> known = tableColumns(*connection_, table_);
     for (const std::string& column : index.columns) {
         checkName(*connection_, column, "Spalte");
-        bool found = false;
-        for (const ColumnInfo& info : known)
-            found = found || strcasecmp(info.name.c_str(), column.c_str()) == 0;
-        if (!found)
+        if (!hasColumn(*connection_, table_, column))
             connection_->raise(kNoColumn, what + ": die Spalte <" + column + "> gibt es nicht");
     }
     // Index names are per database in SQLite but per table for our callers: the table's name

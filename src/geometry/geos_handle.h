@@ -42,8 +42,8 @@ inline GeometryPtr own(GEOSContextHandle_t context, GEOSGeometry* g) {
     return GeometryPtr(g, GeometryDeleter{context});
 }
 
-// A line string from our points (two dimensions; z is not part of a polygon's boundary).
-// Nullptr for fewer than two points, which GEOS cannot hold as a line.
+// A line string from our points, z included (no operation here reads it; polygons come out
+// two-dimensional). Nullptr for fewer than two points, which GEOS cannot hold as a line.
 GeometryPtr lineString(GEOSContextHandle_t context, const std::vector<Point>& points);
 
 GeometryPtr point(GEOSContextHandle_t context, const Point& p);

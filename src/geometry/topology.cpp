@@ -113,6 +113,29 @@ Point strayLine(GEOSContextHandle_t c, const GEOSGeometry* lines, const GEOSGeom
     return geos::firstPoint(c, lines);
 }
 
+// The face whose envelope is the largest (of equal ones, the one with more holes).
+const GEOSGeometry* outerFace(GEOSContextHandle_t c, const GEOSGeometry* faces) {
+    const GEOSGeometry* best = nullptr;
+    double bestSize = -1;
+    int bestHoles = -1;
+    for (int i = 0; i < GEOSGetNumGeometries_r(c, faces); ++i) {
+        const GEOSGeometry* face = GEOSGetGeometryN_r(c, faces, i);
+        double minX = 0, minY = 0, maxX = 0, maxY = 0;
+        if (!GEOSGeom_getXMin_r(c, face, &minX) || !GEOSGeom_getYMin_r(c, face, &minY) ||
+            !GEOSGeom_getXMax_r(c, face, &maxX) || !GEOSGeom_getYMax_r(c, face, &maxY)) {
+            return nullptr;
+        }
+        const double size = (maxX - minX) * (maxY - minY);
+        const int holes = GEOSGetNumInteriorRings_r(c, face);
+        if (size > bestSize || (size == bestSize && holes > bestHoles)) {
+            best = face;
+            bestSize = size;
+            bestHoles = holes;
+        }
+    }
+    return best;
+}
+
 SurfaceResult surfaceOf(GEOSContextHandle_t c, const std::vector<std::vector<Point>>& lines) {
     SurfaceResult result{emptyPolygon(), {}};
     std::map<std::pair<double, double>, int> ends;
@@ -164,6 +187,20 @@ SurfaceResult surfaceOf(GEOSContextHandle_t c, const std::vector<std::vector<Poi
     // must be one of them or one of their holes, or a line runs inside the surface.
     const int faceCount = GEOSGetNumGeometries_r(c, faces.get());
     if (faceCount == 0) return result;
+
+    // The usual surface: one face with n holes and the n faces filling them. Its outer face
+    // has the largest envelope; then the polygonizer's second pass is not needed.
+    if (const GEOSGeometry* outer = outerFace(c, faces.get());
+        outer != nullptr && GEOSGetNumInteriorRings_r(c, outer) == faceCount - 1) {
+        Problem problem{ProblemKind::InvalidPolygon, {}};
+        if (validityProblem(c, outer, problem)) {
+            result.problems.push_back(problem);
+        } else {
+            result.polygon = geos::polygonOf(c, outer);
+        }
+        return result;
+    }
+
     std::vector<const GEOSGeometry*> parts;
     for (int i = 0; i < GEOSGetNumGeometries_r(c, all.get()); ++i) {
         parts.push_back(GEOSGetGeometryN_r(c, all.get(), i));

@@ -64,12 +64,24 @@ void Transfer::endModell() {
 }
 
 void Transfer::beginThema(const std::string& name) {
-    topic_ = &datenModell("beginThema").get_thema(name);
+    DatenModell& model = datenModell("beginThema");
+    if (!model.has_thema(name)) {
+        yyerr::instance().error("Thema <" + name + "> ist im Modell <" + model.name +
+                                "> nicht definiert, Thema ignoriert");
+        skippingTopic_ = true;
+        return;
+    }
+    topic_ = &model.get_thema(name);
     state_ = State::InTopic;
     target_->beginThema(name, *topic_);
 }
 
 void Transfer::endThema() {
+    if (skippingTopic_) {
+        skippingTopic_ = false;
+        state_ = State::InModel;
+        return;
+    }
     // A model table still open (after its main objects, or after area line tables whose main
     // table the file left out) ends with its topic.
     if (state_ == State::AfterMainObjects || state_ == State::TableOpen) closeTable();
@@ -84,6 +96,7 @@ void Transfer::closeTable() {
 }
 
 void Transfer::beginTabelle(const std::string& fullName) {
+    if (skippingTopic_) return;
     const TableName name = splitTableName(*topic_, fullName);
 
     // Another table ends the open model table. When only area line tables of the open table
@@ -91,6 +104,13 @@ void Transfer::beginTabelle(const std::string& fullName) {
     if ((state_ == State::AfterMainObjects || state_ == State::TableOpen) &&
         name.table != table_->name)
         closeTable();
+    if (!topic_->has_tabelle(name.table)) {
+        const std::string model = topic_->datenmodell ? topic_->datenmodell->name : "";
+        yyerr::instance().error("Tabelle <" + fullName + "> ist im Thema <" + topic_->name +
+                                "> des Modells <" + model + "> nicht definiert, Tabelle ignoriert");
+        skippingTable_ = true;
+        return;
+    }
     if (state_ == State::InTopic) {
         state_ = State::TableOpen;
         table_ = &topic_->get_tabelle(name.table);
@@ -112,6 +132,10 @@ void Transfer::beginTabelle(const std::string& fullName) {
 }
 
 void Transfer::endTabelle() {
+    if (skipping()) {
+        skippingTable_ = false;
+        return;
+    }
     switch (state_) {
         case State::AreaLines:
             state_ = State::TableOpen;
@@ -139,6 +163,7 @@ void Transfer::startPolylineAttributes() {
 }
 
 void Transfer::doObjekt(LineTokenizer& line) {
+    if (skipping()) return;
     if (state_ == State::MainObjects) {
         if (polylineAttributes_) polylineAttributes_->first();
         if (line.isNull(1))
@@ -151,6 +176,7 @@ void Transfer::doObjekt(LineTokenizer& line) {
 }
 
 void Transfer::beginLinie(LineTokenizer& line) {
+    if (skipping()) return;
     Attribut* attribute = lineTableAttribute_;
     if (state_ == State::MainObjects) {
         if (!polylineAttributes_) startPolylineAttributes();
@@ -170,6 +196,7 @@ void Transfer::beginLinie(LineTokenizer& line) {
 }
 
 void Transfer::endLinie() {
+    if (skipping()) return;
     if (state_ == State::MainObjects && !polylineAttributes_) startPolylineAttributes();
     if (skippingPolyline_) {
         skippingPolyline_ = false;
@@ -183,11 +210,11 @@ void Transfer::endLinie() {
 }
 
 void Transfer::doLinienPunkt(LineTokenizer& line) {
-    if (!skippingPolyline_) target_->doLinienPunkt(line);
+    if (!skippingPolyline_ && !skipping()) target_->doLinienPunkt(line);
 }
 
 void Transfer::doBogenPunkt(LineTokenizer& line) {
-    if (!skippingPolyline_) target_->doBogenPunkt(line);
+    if (!skippingPolyline_ && !skipping()) target_->doBogenPunkt(line);
 }
 
 ItfCodes Transfer::transferCodes() { return model_ ? ItfCodes::of(*model_) : ItfCodes(); }

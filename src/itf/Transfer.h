@@ -49,6 +49,7 @@ private:
     DatenModell& datenModell(const char* method) const;
     void closeTable();
     void startPolylineAttributes();
+    bool skipping() const { return skippingTopic_ || skippingTable_; }
 
     // Where the mapping stands; the numbers are those it has always used.
     enum class State : int {
@@ -75,5 +76,9 @@ private:
     Attribut* lineTableAttribute_ = nullptr;
     bool polylineOpen_ = false;
     bool skippingPolyline_ = false;  // a surplus polyline of an object, passed on to no one
-    std::string objectTid_;          // TID of the last main-table object, for messages
+    // A topic or table block the model does not know: reported at its start, then every line up
+    // to its end is passed on to no one.
+    bool skippingTopic_ = false;
+    bool skippingTable_ = false;
+    std::string objectTid_;  // TID of the last main-table object, for messages
 };

@@ -10,8 +10,10 @@
 #include "interlis/iliDatDef.h"
 #include "interlis/yyerr.h"
 #include "opengis/daoAttrIter.h"
+#include "opengis/daoEnumTables.h"
 #include "opengis/daoTransfer.h"
 #include "opengis/daoTypes.h"
+#include "opengis/dropTable.h"
 #include "opengis/shortenName.h"
 
 namespace {
@@ -69,20 +71,6 @@ private:
 bool hasGeometry(const Attribut& a) {
     daoAttribut* dao = daoAttributOf(a);
     return dao && dao->hasGeom();
-}
-
-// Looks for a table of the name and deletes it; a missing table is no failure.
-void dropIfPresent(engine::Database& database, const std::string& name) {
-    std::unique_ptr<engine::TableDef> existing;
-    try {
-        existing = database.openTableDef(name);
-    } catch (const engine::EngineError& e) {
-        if (e.number() == engine::kNotFound) return;
-        throw;
-    }
-    existing->close();
-    existing.reset();
-    database.deleteTable(name);
 }
 
 // One schema transaction of the engine, ended by commit(). A failure before it leaves the
@@ -151,6 +139,8 @@ void daoTransfer::createNames() {
             }
         }
     }
+    enums_ = std::make_unique<daoEnumTables>(*model_);
+    enums_->createNames([&](const std::string& name) { return names.claim(name); });
 }
 
 void daoTransfer::createTables() {
@@ -159,7 +149,7 @@ void daoTransfer::createTables() {
     for (auto& [topicName, topic] : model_->get_datenmodell().themen) {
         for (auto& [tableName, table] : topic->tabellen) {
             auto& daoTable = dynamic_cast<daoTabelle&>(*table);
-            dropIfPresent(database_, daoTable.daoName);
+            dropTableIfPresent(database_, daoTable.daoName);
             auto def = database_.createTableDef(daoTable.daoName);
             def->addColumn("id", engine::ColumnType::Long);
             for (Attribut* a : table->get_attrdef().attribute) {
@@ -171,7 +161,7 @@ void daoTransfer::createTables() {
             for (Attribut* a : table->get_attrdef().attribute) {
                 if (!hasGeometry(*a)) continue;
                 const std::string& geomName = daoAttributOf(*a)->getGeomTabname(*a);
-                dropIfPresent(database_, geomName);
+                dropTableIfPresent(database_, geomName);
                 auto geomDef = database_.createTableDef(geomName);
                 for (const auto& [column, type] : daoGeomTab::columns())
                     geomDef->addColumn(column, type);
@@ -180,13 +170,14 @@ void daoTransfer::createTables() {
             }
         }
     }
+    if (enums_) enums_->createTables(database_);
     batch.commit();
 }
 
 // An index refused because the rows break it is the data's problem and is reported; any other
 // failure (a full disk, a lost file) is the storage's and ends the run.
 static bool isIndexRefusal(const engine::EngineError& e) {
-    return e.number() == engine::kDuplicateKey;
+    return e.number() == engine::kDuplicateKey || e.number() == engine::kForeignKeyRefused;
 }
 
 void daoTransfer::createIndexes() {
@@ -218,6 +209,7 @@ void daoTransfer::createIndexes() {
             }
         }
     }
+    if (enums_ && database_.hasForeignKeys()) enums_->addForeignKeys(requests);
     engine::IndexOutcomes outcomes;
     {
         SchemaBatch batch(database_);
@@ -228,7 +220,13 @@ void daoTransfer::createIndexes() {
         if (!outcomes[i]) continue;
         const engine::EngineError& e = *outcomes[i];
         if (!isIndexRefusal(e)) throw e;
-        yyerr::instance().error("Tabelle <" + requests[i].table + "> Index (" +
-                                engine::joinedNames(requests[i].columns) + "): " + e.description());
+        const engine::IndexRequest& r = requests[i];
+        if (r.referencedTable.empty())
+            yyerr::instance().error("Tabelle <" + r.table + "> Index (" +
+                                    engine::joinedNames(r.columns) + "): " + e.description());
+        else
+            yyerr::instance().error("Tabelle <" + r.table + "> Fremdschl\xFCssel (" +
+                                    engine::joinedNames(r.columns) + ") auf <" + r.referencedTable +
+                                    ">: " + e.description());
     }
 }

@@ -18,6 +18,7 @@
 #include "itf/BasicTransfer.h"
 #include "itf/LineTokenizer.h"
 #include "opengis/daoAttrIter.h"
+#include "opengis/daoEnumTables.h"
 #include "opengis/daoFactory.h"
 #include "opengis/daoTypes.h"
 
@@ -160,6 +161,21 @@ void daoTransfer::reportObjectFailure(const std::string& text) {
     skipObjectLines_ = true;
 }
 
+// The values an object line holds against those its table's attributes take (the line code and
+// the TID come first). The values that are there are kept either way.
+void daoTransfer::reportValueCount(const LineTokenizer& line, int expectedEnd) {
+    const int given = line.size() - 2;
+    const int expected = expectedEnd - 2;
+    if (given == expected) return;
+    const std::string counts =
+        STRcnv::toString(given) + " statt " + STRcnv::toString(expected) + " Werte";
+    yyerr::instance().error("Tabelle <" + (table_ ? table_->name : std::string()) + ">, Objekt <" +
+                            objectTid_ + ">: " + counts +
+                            (given < expected ? ", die fehlenden bleiben leer"
+                                              : ", die \xFC"
+                                                "berz\xE4hligen werden ignoriert"));
+}
+
 void daoTransfer::updateProgress() {
     if (objectCount_ >= 10) {
         long long position = reader_ ? reader_->position() : 0;
@@ -222,6 +238,7 @@ void daoTransfer::doObjekt(LineTokenizer& line) {
             }
         }
         recordSet_->update();
+        reportValueCount(line, index);
     } catch (const engine::EngineError& e) {
         if (!isValueFailure(e)) throw;
         reportObjectFailure(e.getMessage());
@@ -296,6 +313,7 @@ TransferDef* daoTransfer::loadModel(const std::string& fileName) {
     model_ = readili(fileName, &factory);
     createNames();
     createTables();
+    if (enums_) enums_->fillTables(database_);
     return model_.get();
 }
 

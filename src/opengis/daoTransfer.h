@@ -17,6 +17,7 @@
 class BasicTransfer;
 class daoAttrIter;
 class daoAttribut;
+class daoEnumTables;
 class daoTabelle;
 
 class daoTransferOpt {
@@ -83,6 +84,7 @@ private:
     void updateProgress();
     void addPoint(LineTokenizer& line);
     void reportObjectFailure(const std::string& text);
+    void reportValueCount(const LineTokenizer& line, int expectedEnd);
     std::string objectName() const;
 
     BasicTransfer* reader_ = nullptr;
@@ -98,6 +100,7 @@ private:
     daoGeomRec points_;
     std::string transferFile_;
     std::unique_ptr<TransferDef> model_;
+    std::unique_ptr<daoEnumTables> enums_;  // the lookup tables of the model's enumerations
     std::string modelFile_;
     std::vector<std::string> modelDirs_;
     long long fileSize_ = 0;

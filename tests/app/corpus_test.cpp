@@ -25,7 +25,9 @@ const CorpusCase kCases[] = {
     {"itf/ch_254900.itf", "interlis/DM01AVCH24LV95D.ili", true, 0,
      "SELECT count(*) FROM Liegenschaften_Liegenschaft_Geometrie", "597"},
     {"itf/empty.itf", "interlis/DM01AVCH24LV95D.ili", true, 0,
-     "SELECT count(*) FROM sqlite_master WHERE type = 'table'", "186"},
+     "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'enum\\_%' "
+     "ESCAPE '\\'",
+     "186"},
     {"itf/Beispiel1c.itf", "interlis/Beispiel1.ili", true, 0,
      "SELECT count(*) FROM Bodenbedeckung_BoFlaechen_Form", "4"},
     // Values the engine refuses are reported per attribute; the rows stay.
@@ -36,8 +38,11 @@ const CorpusCase kCases[] = {
      "C3A4C3B6C3BCC384C396C39C"},
     {"itf/surface_complex.itf", "interlis/surface.ili", true, 0,
      "SELECT count(DISTINCT eseq) FROM SURFC_TOP_SURFC_TBL_SHAPE", "3"},
-    // Tables the model does not have end the run.
-    {"itf/surface.itf", "interlis/surface.ili", true, 2, "PRAGMA integrity_check", "ok"},
+    // Tables the model does not have are reported and skipped; the others are stored whole.
+    {"itf/surface.itf", "interlis/surface.ili", true, 1,
+     "SELECT (SELECT count(*) FROM SURFC_TOP_SURFC_TBL) || ',' || (SELECT count(DISTINCT gid) "
+     "FROM SURFC_TOP_SURFC_TBL_SHAPE)",
+     "4,4"},
 };
 }  // namespace
 

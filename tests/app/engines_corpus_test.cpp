@@ -37,7 +37,10 @@ const CorpusCase kCases[] = {
      "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x84\xC3\x96\xC3\x9C"},
     {"itf/surface_complex.itf", "interlis/surface.ili", true, 0,
      "SELECT count(DISTINCT \"eseq\") FROM \"SURFC_TOP_SURFC_TBL_SHAPE\"", "3"},
-    {"itf/surface.itf", "interlis/surface.ili", true, 2, "", ""},
+    {"itf/surface.itf", "interlis/surface.ili", true, 1,
+     "SELECT (SELECT count(*) FROM \"SURFC_TOP_SURFC_TBL\"), (SELECT count(DISTINCT \"gid\") "
+     "FROM \"SURFC_TOP_SURFC_TBL_SHAPE\")",
+     "4|4"},
 };
 
 void PrintTo(const CorpusCase& c, std::ostream* out) { *out << c.itf; }

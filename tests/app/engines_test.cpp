@@ -33,8 +33,18 @@ TEST_P(Sample, GivesTheSameTablesTypesRowsIndexesAndProtocol) {
     const EngineTarget& t = *target;
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(t.intact());
-    EXPECT_EQ(t.tables(), (Rows{"T_Parzelle", "T_Parzelle_Form", "T_Strasse", "T_Strasse_Achse",
-                                "T_Zone", "T_Zone_Flaeche"}));
+    EXPECT_EQ(t.tables(),
+              (Rows{"T_Parzelle", "T_Parzelle_Form", "T_Strasse", "T_Strasse_Achse", "T_Zone",
+                    "T_Zone_Flaeche", "enum_Art", "enum_HALIGNMENT", "enum_columns"}));
+    // The enumerations' lookup tables: leaves numbered as the file writes them, nested ones
+    // with their path; the mapping names the lookup table of each enumeration column.
+    EXPECT_EQ(t.query("SELECT * FROM \"enum_Art\" ORDER BY \"code\""),
+              (Rows{"0|rot|rot", "1|gruen.hell|hell", "2|gruen.dunkel|dunkel", "3|blau|blau"}));
+    EXPECT_EQ(t.query("SELECT * FROM \"enum_HALIGNMENT\" ORDER BY \"code\""),
+              (Rows{"0|Left|Left", "1|Center|Center", "2|Right|Right"}));
+    EXPECT_EQ(t.query("SELECT * FROM \"enum_columns\" ORDER BY \"column_name\""),
+              (Rows{"T_Parzelle|Ausr|enum_HALIGNMENT", "T_Parzelle|Farbe|enum_Art"}));
+    EXPECT_EQ(t.columns("enum_Art"), (Rows{"code|Long", "name|Text", "text|Text"}));
 
     EXPECT_EQ(t.columns("T_Parzelle"),
               (Rows{"id|Long", "Nummer|Text", "Form|Long", "Farbe|Long", "Datum|Date",
@@ -189,6 +199,37 @@ TEST_P(Transfers, RefusedValuesAreDescribedInTheSameWords) {
     // The words are fixed here once, so that both engines are held to them.
     EXPECT_NE(refusals[0].find("Typ DOUBLE)"), std::string::npos) << refusals[0];
 }
+// A code that is not in its enumeration: the value is stored as the file gives it; PostgreSQL
+// refuses the column's foreign key to its lookup table, which is reported like any refused key
+// and does not end the run. SQLite adds no foreign keys to tables that hold rows.
+TEST_P(Transfers, ACodeOutsideItsEnumerationIsReportedByTheForeignKey) {
+    TempDir dir;
+    dir.write("M.ili", readFile(dataFile("e2e/M.ili")));
+    std::string itf = dir.write(
+        "t.itf", kHeader +
+                     std::string("TABL Parzelle\nOBJE 200 a 7 @ 1 1 1 1 1 1 1 0\nOBJE 201 b 2 "
+                                 "@ 1 1 1 1 1 1 1 9\nETAB\n") +
+                     kFooter);
+    EngineTarget target(GetParam(), dir, "t");
+    RunResult r = kolvariInto(target, itf, {"--yes"});
+    EXPECT_EQ(target.query("SELECT \"Farbe\", \"Ausr\" FROM \"T_Parzelle\" ORDER BY \"id\""),
+              (Rows{"7|0", "2|9"}));
+    auto protocol = protocolLines(dir.file("t.log"));
+    const Rows refusals = {
+        "Tabelle <T_Parzelle> Fremdschl\xFCssel (Farbe) auf <enum_Art>: Werte ohne Eintrag in "
+        "<enum_Art>: 7",
+        "Tabelle <T_Parzelle> Fremdschl\xFCssel (Ausr) auf <enum_HALIGNMENT>: Werte ohne Eintrag "
+        "in <enum_HALIGNMENT>: 9"};
+    if (target.kind() == EngineKind::Postgres) {
+        EXPECT_EQ(r.status, 1) << r.err;
+        for (const std::string& line : refusals) EXPECT_TRUE(has(protocol, line)) << line;
+        EXPECT_EQ(protocol.back(), "...INTERLIS Transfer beendet");
+    } else {
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+    EXPECT_TRUE(target.intact());
+}
+
 KOLVARI_ON_EACH_ENGINE(Transfers);
 
 // Names at the limit: a data table of 57 characters, its geometry table of 63. The index names

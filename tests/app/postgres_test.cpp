@@ -106,7 +106,7 @@ TEST_F(Postgres, SchemaNamesAreNamesOnly) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(
         pgQueryOne(testServerUri(), "SELECT count(*) FROM pg_tables WHERE schemaname = $1", {name}),
-        "6");
+        "9");  // six data and geometry tables, two lookup tables, the enumeration columns
     EXPECT_EQ(
         pgQueryOne(testServerUri(), "SELECT count(*) FROM pg_namespace WHERE nspname = 'public'"),
         "1");

@@ -183,3 +183,68 @@ TEST(ModelCodes, CorpusFilesStoreTheirTextsWithBlanks) {
         EXPECT_EQ(queryOne(dir.file("t.sqlite"), c.check), c.expected);
     }
 }
+
+TEST(ObjectLines, TooFewOrTooManyValuesAreReportedAndThoseThereKept) {
+    struct Case {
+        const char* what;
+        const char* objects;
+        Lines rows;
+        Lines problems;
+    } cases[] = {
+        {"as many as the table has attributes", "OBJE 1 a @ 3\n", {"a|NULL|3.0"}, {}},
+        {"too few",
+         "OBJE 1 a b\nOBJE 2\n",
+         {"a|b|NULL", "NULL|NULL|NULL"},
+         {"Tabelle <A>, Objekt <1>: 2 statt 3 Werte, die fehlenden bleiben leer",
+          "Tabelle <A>, Objekt <2>: 0 statt 3 Werte, die fehlenden bleiben leer"}},
+        {"too many",
+         "OBJE 1 a b 3 4 @\n",
+         {"a|b|3.0"},
+         {"Tabelle <A>, Objekt <1>: 5 statt 3 Werte, die \xFC"
+          "berz\xE4hligen werden ignoriert"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        Outcome o =
+            convert(dir, codesModel("DEFAULT", "DEFAULT", "DEFAULT"), transferOf(c.objects));
+        EXPECT_EQ(o.run.status, c.problems.empty() ? 0 : 1) << o.run.err;
+        EXPECT_EQ(query(o.db,
+                        "SELECT ifnull(Name, 'NULL') || '|' || ifnull(Rest, 'NULL') || '|' "
+                        "|| ifnull(Zahl, 'NULL') FROM T_A ORDER BY id"),
+                  c.rows);
+        EXPECT_EQ(o.problems, c.problems);
+    }
+}
+
+TEST(ObjectLines, TheCorpusFileWithAValueShortIsReported) {
+    TempDir dir;
+    std::string itf = dir.write("t.itf", readFile(dataFile("itf/format-default.itf")));
+    std::string model = dir.write("m.ili", readFile(dataFile("itf/format-default@c5760c7.ili")));
+    RunResult r = kolvari({"--yes", "--model", model, itf});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(queryOne(dir.file("t.sqlite"),
+                       "SELECT Text1 || '|' || Text2 || '|' || ifnull(Text3, 'NULL') || '|' || "
+                       "ifnull(Number, 'NULL') FROM FormatTests_FormatTests"),
+              "aa bb|cc^dd|1|NULL");
+    Lines protocol = protocolLines(dir.file("t.log"));
+    EXPECT_NE(std::find(protocol.begin(), protocol.end(),
+                        "Tabelle <FormatTests>, Objekt <0>: 3 statt 4 Werte, die fehlenden bleiben "
+                        "leer"),
+              protocol.end());
+}
+
+TEST(UnknownBlocks, ATopicOrTableTheModelLacksIsSkippedAndTheRunGoesOn) {
+    TempDir dir;
+    std::string itf =
+        "SCNT\nTest\n////\nMTID M\nMODL M\nTOPI X\nTABL A\nOBJE 1 a @ 1\nETAB\nETOP\nTOPI "
+        "T\nTABL B\nOBJE 2 b @ 2\nSTPT 1 1\nELIN\nETAB\nTABL A\nOBJE 3 c @ 3\nETAB\nETOP\nEMOD\n"
+        "ENDE\n";
+    Outcome o = convert(dir, codesModel("DEFAULT", "DEFAULT", "DEFAULT"), itf);
+    EXPECT_EQ(o.run.status, 1) << o.run.err;
+    EXPECT_EQ(query(o.db, kRowsOfA), Lines{"c|NULL|3.0"});
+    EXPECT_EQ(o.problems,
+              (Lines{"Thema <X> ist im Modell <M> nicht definiert, Thema ignoriert",
+                     "Tabelle <B> ist im Thema <T> des Modells <M> nicht definiert, Tabelle "
+                     "ignoriert"}));
+}

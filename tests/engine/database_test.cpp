@@ -326,6 +326,53 @@ TEST_F(DatabaseTest, TablesOfOtherProgramsStayUntouched) {
     EXPECT_EQ(queryOne(path(), "PRAGMA journal_mode"), "delete");
 }
 
+// While open, the file has its write-ahead log beside it; closed, it is one plain file again
+// that readers without a write-ahead log open, and the rows committed in between are in it.
+TEST_F(DatabaseTest, AClosedDatabaseIsOnePlainFileHoldingEveryCommittedRow) {
+    auto database = newFile();
+    addTable(*database, "P_T", kData);
+    addRows(*database, "P_T", {{"1", "a"}, {"2", "b"}});
+    // Another program sees the committed rows at once, as it would after a kill.
+    EXPECT_EQ(queryOne(path(), "SELECT group_concat(id) FROM P_T"), "1,2");
+    database->close();
+    for (const char* side : {"-wal", "-shm", "-journal"})
+        EXPECT_FALSE(std::filesystem::exists(path() + side)) << side;
+    std::ifstream file(path(), std::ios::binary);
+    char header[20] = {};
+    file.read(header, sizeof header);
+    // Bytes 18 and 19: the file format versions, 1 for the rollback journal.
+    EXPECT_EQ(header[18], 1);
+    EXPECT_EQ(header[19], 1);
+    EXPECT_EQ(queryOne(path(), "SELECT group_concat(id) FROM P_T"), "1,2");
+}
+
+// Tables are found regardless of case and keep their spelling: those there before the database
+// was opened, and those made, dropped and made again with another spelling while it is open.
+TEST_F(DatabaseTest, TablesAreFoundAsTheSchemaSpellsThemAfterEveryChange) {
+    executeRaw(path(), "CREATE TABLE Fremd_Tabelle (n INTEGER)");
+    auto database = engine::newDatabase(path());
+    database->open();
+    addTable(*database, "P_T", kData);
+    auto index = [&](const std::string& table) {
+        auto definition = database->openTableDef(table);
+        definition->createIndex("idx0", {"id"}, false, false);
+        definition->close();
+    };
+    EXPECT_NO_THROW(database->openTableDef("FREMD_TABELLE")->createIndex("i", {"N"}, false, false));
+    database->deleteTable("p_t");
+    try {
+        database->openTableDef("P_T");
+        ADD_FAILURE() << "a dropped table was found";
+    } catch (const engine::EngineError& e) {
+        EXPECT_EQ(e.number(), engine::kNotFound);
+    }
+    addTable(*database, "p_T", kData);
+    index("P_t");
+    database->close();
+    EXPECT_EQ(query(path(), "SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name"),
+              (std::vector<std::string>{"Fremd_Tabelle.i", "p_T.idx0"}));
+}
+
 // Record sets and definitions may outlive their database; they then fail instead of crashing.
 TEST_F(DatabaseTest, ObjectsOutlivingTheirDatabaseFailCleanly) {
     auto database = newFile();

@@ -140,20 +140,26 @@ INSTANTIATE_TEST_SUITE_P(
                       CorpusCase{"av_test.itf", "interlis/DM01AVCH24LV95D.ili", 0},
                       CorpusCase{"empty.itf", "interlis/DM01AVCH24LV95D.ili", 0}));
 
-TEST(CorpusFile, TablesMissingFromTheModelEndTheRead) {
+TEST(CorpusFile, TablesMissingFromTheModelAreSkippedAndTheReadGoesOn) {
     // surface.itf holds tables its model does not declare.
+    MessageLog log;
     CheckingTarget target(readili(data + "/interlis/surface.ili", nullptr));
     target.recordCalls = false;
     std::ifstream in(data + "/itf/surface.itf", std::ios::binary);
     BasicTransfer reader(&target.getTransfer());
-    try {
-        reader.start(in);
-        FAIL() << "no exception";
-    } catch (const EXassoc& e) {
-        EXPECT_EQ(e.number, 2);
-        EXPECT_EQ(e.getMessage(), "no tabelle with this key found'SURFC_TBL_TEXT_ID'");
-    }
-    EXPECT_FALSE(target.ended);
+    reader.start(in);
+    EXPECT_TRUE(target.ended);
+    std::vector<std::string> errors;
+    for (const std::string& m : log.messages)
+        if (m.find("nicht definiert") != std::string::npos) errors.push_back(m);
+    const std::string end =
+        "> ist im Thema <SURFC_TOP> des Modells <SURFC> nicht definiert, "
+        "Tabelle ignoriert";
+    EXPECT_EQ(errors,
+              (std::vector<std::string>{
+                  "Tabelle <SURFC_TBL_TEXT_ID" + end, "Tabelle <SURFC_TBL_TEXT_ID_SHAPE" + end,
+                  "Tabelle <Flaechenelement" + end, "Tabelle <Flaechenelement_Geometrie" + end}));
+    EXPECT_EQ(log.errors(), 4);
 }
 
 TEST(CorpusFile, FileWithoutItsModelReadsThroughTheStructureReader) {

@@ -280,18 +280,50 @@ TEST_F(TransferTest, WrongLinesArePassedToTheTarget) {
             "Thema <T>, \r\nTabelle <Punkt>, \r\nZeile 8: Kennung OBJE, PERI oder ETAB erwartet."});
 }
 
-TEST_F(TransferTest, TableMissingFromTheTopicEndsTheRead) {
-    try {
-        read(head + "TABL Strasse_Breite\nETAB\n" + tail);
-        FAIL() << "no exception";
-    } catch (const EXassoc& e) {
-        EXPECT_EQ(e.number, 2);
-        EXPECT_EQ(e.getMessage(), "no tabelle with this key found'Strasse_Breite'");
+TEST_F(TransferTest, BlocksTheModelDoesNotKnowAreReportedAndSkipped) {
+    struct Case {
+        const char* what;
+        std::string topic;
+        Calls calls;  // between the topic's begin and its end
+        std::string message;
+    } cases[] = {
+        {"a table between two known ones; the open model table ends before it",
+         "TABL Punkt\nOBJE 1 1 1\nETAB\nTABL Strasse_Breite\nOBJE 2 x\nSTPT 1 1\nLIPT 2 "
+         "2\nELIN\nETAB\nTABL Strasse\nOBJE 3 s\nSTPT 1 1\nELIN\nETAB\n",
+         {"beginTabelle Punkt (Punkt)", "beginBasis", "doObjekt OBJE 1 1 1", "endBasis",
+          "endTabelle", "beginTabelle Strasse (Strasse)", "beginBasis", "doObjekt OBJE 3 s",
+          "beginLinie STPT 1 1 -> Achse", "endLinie", "endBasis", "endTabelle"},
+         "Tabelle <Strasse_Breite> ist im Thema <T> des Modells <M> nicht definiert, Tabelle "
+         "ignoriert"},
+        {"a table of another topic",
+         "TABL Nichts\nOBJE 1 a\nETAB\n",
+         {},
+         "Tabelle <Nichts> ist im Thema <T> des Modells <M> nicht definiert, Tabelle ignoriert"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MessageLog log;
+        target_.calls.clear();
+        EXPECT_EQ(readTopic(c.topic), c.calls);
+        EXPECT_EQ(log.errors(), 1);
+        EXPECT_NE(std::find(log.messages.begin(), log.messages.end(), c.message),
+                  log.messages.end())
+            << ::testing::PrintToString(log.messages);
     }
 }
 
-TEST_F(TransferTest, TopicMissingFromTheModelEndsTheRead) {
-    EXPECT_THROW(read("SCNT\n////\nMTID M\nMODL M\nTOPI Fehlt\nETOP\n"), EXassoc);
+TEST_F(TransferTest, ATopicTheModelDoesNotKnowIsReportedAndSkipped) {
+    const Calls calls = read(
+        "SCNT\n////\nMTID M\nMODL M\nTOPI Fehlt\nTABL Punkt\nOBJE 1 1 1\nETAB\nETOP\nTOPI "
+        "Leer\nTABL Nichts\nOBJE 1 a\nETAB\nETOP\nEMOD\nENDE\n");
+    EXPECT_EQ(calls, (Calls{"beginTransfer", "doBeschreibung ", "doModellName M",
+                            "beginModell M (M)", "beginThema Leer (Leer)",
+                            "beginTabelle Nichts (Nichts)", "beginBasis", "doObjekt OBJE 1 a",
+                            "endBasis", "endTabelle", "endThema", "endModell", "endTransfer"}));
+    EXPECT_EQ(log_.errors(), 1);
+    EXPECT_NE(std::find(log_.messages.begin(), log_.messages.end(),
+                        "Thema <Fehlt> ist im Modell <M> nicht definiert, Thema ignoriert"),
+              log_.messages.end());
 }
 
 TEST(TransferWithoutModel, EndsTheReadWithAClearFailure) {

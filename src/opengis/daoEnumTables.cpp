@@ -1,0 +1,200 @@
+#include "opengis/daoEnumTables.h"
+
+#include <map>
+
+#include "interlis/iliDatDef.h"
+#include "opengis/daoTypes.h"
+#include "opengis/dropTable.h"
+
+namespace {
+
+constexpr const char* kHorizontal = "HALIGNMENT";
+constexpr const char* kVertical = "VALIGNMENT";
+
+// The codes INTERLIS 1 gives the two built-in alignments.
+const std::vector<const char*>& alignmentNames(bool horizontal) {
+    static const std::vector<const char*> h = {"Left", "Center", "Right"};
+    static const std::vector<const char*> v = {"Top", "Cap", "Half", "Base", "Bottom"};
+    return horizontal ? h : v;
+}
+
+void walk(const Aufzaehlung& enumeration, const std::string& prefix, char blank,
+          std::vector<daoEnumTables::Entry>& out) {
+    for (const auto& element : enumeration.elemente) {
+        std::string path = prefix.empty() ? element->name : prefix + "." + element->name;
+        if (element->unterAufzaehlung) {
+            walk(*element->unterAufzaehlung, path, blank, out);
+            continue;
+        }
+        std::string text = element->name;
+        for (char& c : text)
+            if (c == blank) c = ' ';
+        out.push_back({static_cast<int>(out.size()), std::move(path), std::move(text)});
+    }
+}
+
+// The model's blank code: the character a text writes for a blank ("_" unless the model's
+// CODE section says otherwise).
+char blankCodeOf(const TransferDef& model) {
+    if (model.kodierung && model.kodierung->blankCode > 0 && model.kodierung->blankCode < 256)
+        return static_cast<char>(model.kodierung->blankCode);
+    return '_';
+}
+
+// Collects enumerations once each: a domain or built-in type by its identity, an attribute's
+// own enumeration for that attribute.
+class Collector {
+public:
+    Collector(std::vector<daoEnumTables::Enumeration>& list, char blank)
+        : list_(list), blank_(blank) {}
+
+    // The enumeration behind a type, or npos when the type is none.
+    size_t of(const Attributtyp& type, const std::string& name) {
+        if (auto* e = dynamic_cast<const Aufzaehlung*>(&type)) return add(&type, name, *e);
+        if (dynamic_cast<const HorizAlignment*>(&type)) return builtin(true);
+        if (dynamic_cast<const VertAlignment*>(&type)) return builtin(false);
+        return npos;
+    }
+
+    static constexpr size_t npos = static_cast<size_t>(-1);
+
+private:
+    size_t add(const void* identity, const std::string& name, const Aufzaehlung& enumeration) {
+        auto [it, added] = index_.emplace(identity, list_.size());
+        if (!added) return it->second;
+        daoEnumTables::Enumeration e;
+        e.source = name;
+        e.entries = daoEnumTables::entriesOf(enumeration, blank_);
+        list_.push_back(std::move(e));
+        return it->second;
+    }
+
+    size_t builtin(bool horizontal) {
+        const void* identity = alignmentNames(horizontal).data();
+        auto [it, added] = index_.emplace(identity, list_.size());
+        if (!added) return it->second;
+        daoEnumTables::Enumeration e;
+        e.source = horizontal ? kHorizontal : kVertical;
+        e.codeType = engine::ColumnType::Integer;
+        for (const char* n : alignmentNames(horizontal))
+            e.entries.push_back({static_cast<int>(e.entries.size()), n, n});
+        list_.push_back(std::move(e));
+        return it->second;
+    }
+
+    std::vector<daoEnumTables::Enumeration>& list_;
+    char blank_;
+    std::map<const void*, size_t> index_;
+};
+
+void addDomains(Collector& collect, const WertebereichDefMap* domains, const std::string& prefix) {
+    if (!domains) return;
+    for (const auto& [name, domain] : domains->wertebereichdefs)
+        if (domain->attributtyp) collect.of(*domain->attributtyp, prefix + name);
+}
+
+}  // namespace
+
+std::vector<daoEnumTables::Entry> daoEnumTables::entriesOf(const Aufzaehlung& enumeration,
+                                                           char blank) {
+    std::vector<Entry> entries;
+    walk(enumeration, "", blank, entries);
+    return entries;
+}
+
+daoEnumTables::daoEnumTables(const TransferDef& model) {
+    Collector collect(enumerations_, blankCodeOf(model));
+    const DatenModell& data = model.get_datenmodell();
+    // Named domains first, those of the transfer, the model and each topic, so that a domain
+    // no attribute uses still gets its table.
+    addDomains(collect, model.wertebereichdefmap.get(), "");
+    addDomains(collect, data.wertebereichdefmap.get(), "");
+    for (const auto& [topicName, topic] : data.themen)
+        addDomains(collect, topic->wertebereichdefmap.get(), topicName + "_");
+    for (const auto& [topicName, topic] : data.themen) {
+        for (const auto& [tableName, table] : topic->tabellen) {
+            const auto& daoTable = dynamic_cast<const daoTabelle&>(*table);
+            for (const auto& attribute : table->get_attrdef().attribute) {
+                if (!attribute->has_lokalattribut()) continue;
+                const LokalAttribut& local = attribute->get_lokalattribut();
+                size_t found = Collector::npos;
+                if (local.direct)
+                    found = collect.of(*local.direct, daoTable.daoName + "_" + attribute->name);
+                else if (const Attributtyp* type = local.find_typ())
+                    found = collect.of(*type, "");
+                if (found != Collector::npos)
+                    uses_.push_back({daoTable.daoName, attribute->name, found});
+            }
+        }
+    }
+}
+
+void daoEnumTables::createNames(const std::function<std::string(const std::string&)>& claim) {
+    if (enumerations_.empty()) return;
+    for (Enumeration& e : enumerations_) e.table = claim("enum_" + e.source);
+    mappingTable_ = claim(kMappingTable);
+}
+
+void daoEnumTables::createTables(engine::Database& database) const {
+    if (enumerations_.empty()) return;
+    for (const Enumeration& e : enumerations_) {
+        dropTableIfPresent(database, e.table);
+        auto def = database.createTableDef(e.table);
+        def->addColumn("code", e.codeType);
+        def->addColumn("name", engine::ColumnType::Text);
+        def->addColumn("text", engine::ColumnType::Text);
+        def->append();
+        def->close();
+        // Made while the table is empty: its rows are few and the keys to it need it.
+        auto key = database.openTableDef(e.table);
+        key->createIndex("code_pk", {"code"}, true, true);
+        key->close();
+    }
+    dropTableIfPresent(database, mappingTable_);
+    auto def = database.createTableDef(mappingTable_);
+    def->addColumn("table_name", engine::ColumnType::Text);
+    def->addColumn("column_name", engine::ColumnType::Text);
+    def->addColumn("enum_table", engine::ColumnType::Text);
+    def->append();
+    def->close();
+}
+
+void daoEnumTables::fillTables(engine::Database& database) const {
+    if (enumerations_.empty()) return;
+    for (const Enumeration& e : enumerations_) {
+        auto rows = database.openRecordset(e.table);
+        const int code = rows->columnIndex("code"), name = rows->columnIndex("name"),
+                  text = rows->columnIndex("text");
+        for (const Entry& entry : e.entries) {
+            rows->addNew();
+            rows->setWhole(code, entry.code);
+            rows->setValue(name, entry.name);
+            rows->setValue(text, entry.text);
+            rows->update();
+        }
+        rows->close();
+    }
+    auto rows = database.openRecordset(mappingTable_);
+    const int table = rows->columnIndex("table_name"), column = rows->columnIndex("column_name"),
+              target = rows->columnIndex("enum_table");
+    for (const Use& use : uses_) {
+        rows->addNew();
+        rows->setValue(table, use.table);
+        rows->setValue(column, use.column);
+        rows->setValue(target, enumerations_[use.enumeration].table);
+        rows->update();
+    }
+    rows->close();
+}
+
+void daoEnumTables::addForeignKeys(std::vector<engine::IndexRequest>& requests) const {
+    for (const Use& use : uses_) {
+        engine::IndexRequest request;
+        request.table = use.table;
+        request.name = "fk_" + use.column;
+        request.columns = {use.column};
+        request.referencedTable = enumerations_[use.enumeration].table;
+        request.referencedColumns = {"code"};
+        requests.push_back(std::move(request));
+    }
+}

@@ -1,0 +1,69 @@
+// Lookup tables of the model's enumerations, so that a code in a data table can be read as the
+// text the model gives it: one table per named enumeration domain, one per attribute with an
+// enumeration of its own, one each for the built-in HALIGNMENT and VALIGNMENT where the model
+// uses them; and the table "enum_columns" that names, for each enumeration column of a data
+// table, its lookup table.
+//
+// Codes are those the transfer file writes: the leaves of an enumeration numbered 0, 1, 2 ...
+// in the order written, nested enumerations walked depth first (an element with a nested
+// enumeration has no code of its own).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+
+class TransferDef;
+class Aufzaehlung;
+
+class daoEnumTables {
+public:
+    struct Entry {
+        int code = 0;
+        std::string name;  // the leaf's path, "befestigt.Trottoir"
+        std::string text;  // the leaf with its blank code turned into blanks
+    };
+    struct Enumeration {
+        std::string source;  // what it is: the domain, the attribute or the built-in type
+        std::string table;   // its lookup table, once named
+        engine::ColumnType codeType = engine::ColumnType::Long;
+        std::vector<Entry> entries;
+    };
+    // One enumeration column of a data table.
+    struct Use {
+        std::string table;
+        std::string column;
+        size_t enumeration = 0;
+    };
+
+    static constexpr const char* kMappingTable = "enum_columns";
+
+    // Collects the enumerations of a model read with the database-side factory; the data tables
+    // must have their names already.
+    explicit daoEnumTables(const TransferDef& model);
+
+    // Names the lookup tables and the mapping table through the schema's name registry.
+    void createNames(const std::function<std::string(const std::string&)>& claim);
+    // Replaces the lookup tables and the mapping table (inside the schema's batch), each
+    // lookup table with its key on "code".
+    void createTables(engine::Database& database) const;
+    // Their rows.
+    void fillTables(engine::Database& database) const;
+    // Foreign keys from each enumeration column to its lookup table, for engines that add them
+    // to tables that hold rows already.
+    void addForeignKeys(std::vector<engine::IndexRequest>& requests) const;
+
+    const std::vector<Enumeration>& enumerations() const { return enumerations_; }
+    const std::vector<Use>& uses() const { return uses_; }
+    const std::string& mappingTable() const { return mappingTable_; }
+
+    // The entries of one enumeration, codes as the transfer file writes them.
+    static std::vector<Entry> entriesOf(const Aufzaehlung& enumeration, char blank);
+
+private:
+    std::vector<Enumeration> enumerations_;
+    std::vector<Use> uses_;
+    std::string mappingTable_;
+};
