@@ -6,7 +6,8 @@
 //   kv_geometry_bench [CELLS_PER_SIDE [VERTICES_PER_EDGE [keep]]]   (default 320 x 320, 8)
 //
 // With "keep" the lines stay with the caller (buildAreas taking them by reference); otherwise
-// they are handed over, as the layer writer does.
+// they are handed over, as the layer writer does. Then times buildSurface on many small
+// surfaces.
 #include <sys/resource.h>
 
 #include <chrono>
@@ -123,5 +124,35 @@ int main(int argc, char** argv) {
         " resident afterwards %.1f B\n",
         double(before - start0) * perVertex, double(peak - start0) * perVertex,
         double(after - start0) * perVertex);
-    return result.problems.empty() && empty == 0 ? 0 : 1;
+
+    // Surfaces one by one, as a SURFACE table's layer builds them: a square of 20 m in two
+    // lines of 21 vertices each, every fourth with a hole.
+    const int surfaces = 20000;
+    std::size_t rings = 0, surfaceProblems = 0;
+    const auto surfaceStart = std::chrono::steady_clock::now();
+    {
+        geometry::GeosContext context;
+        for (int i = 0; i < surfaces; ++i) {
+            const double e = 2600000 + 30.0 * (i % 1000), n = 1200000 + 30.0 * (i / 1000);
+            std::vector<std::vector<Point>> boundary(2);
+            for (int k = 0; k <= 20; ++k) {
+                boundary[0].push_back({e + k, n + 0.01 * (k % 3), 0});
+                boundary[1].push_back({e + 20 - k, n + 20 + 0.01 * (k % 2), 0});
+            }
+            boundary[0].push_back({e + 20, n + 20, 0});
+            boundary[1].push_back({e, n, 0});
+            if (i % 4 == 0) {
+                boundary.push_back(
+                    {{e + 5, n + 5, 0}, {e + 6, n + 5, 0}, {e + 6, n + 6, 0}, {e + 5, n + 5, 0}});
+            }
+            const geometry::SurfaceResult surface = geometry::buildSurface(context, boundary);
+            rings += surface.polygon.parts.size();
+            surfaceProblems += surface.problems.size();
+        }
+    }
+    const double surfaceSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - surfaceStart).count();
+    std::printf("buildSurface: %d surfaces, %zu rings, %zu problems, %.1f microseconds each\n",
+                surfaces, rings, surfaceProblems, surfaceSeconds / surfaces * 1e6);
+    return result.problems.empty() && empty == 0 && surfaceProblems == 0 ? 0 : 1;
 }

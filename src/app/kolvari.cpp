@@ -31,7 +31,12 @@ const char* const kHelp =
     "Konvertiert eine INTERLIS-1-Transferdatei (.itf) in eine OpenGIS-Datenbank (SQLite).\n"
     "ZIEL ist vorgegeben als Transferdatei ohne Endung plus .sqlite.\n"
     "Ein ZIEL der Form postgresql://[BENUTZER@][HOST][:PORT]/DATENBANK schreibt in eine\n"
-    "PostgreSQL-Datenbank; das Passwort kommt aus PGPASSWORD, ~/.pgpass oder einer Dienstdatei.\n"
+    "PostgreSQL-Datenbank. Das Passwort geh\xC3\xB6rt nicht in die URI (jeder Benutzer des\n"
+    "Rechners sieht sie in der Prozessliste), sondern in PGPASSWORD, in ~/.pgpass\n"
+    "(HOST:PORT:DATENBANK:BENUTZER:PASSWORT, nur f\xC3\xBCr den Besitzer lesbar) oder in eine\n"
+    "Dienstdatei (postgresql:///DATENBANK?service=NAME). Die Verbindung wartet h\xC3\xB6"
+    "chstens\n"
+    "10 Sekunden auf den Server; connect_timeout=SEKUNDEN in der URI \xC3\xA4ndert das.\n"
     "\n"
     "  -m, --model DATEI        INTERLIS-Datenmodell (.ili) statt automatischer Suche\n"
     "      --modeldir ORDNER    weiterer Ordner f\xC3\xBCr die Modellsuche (mehrfach "
@@ -277,6 +282,13 @@ int convert(const Settings& settings) {
         return usage("--schema gilt nur f\xC3\xBCr ein PostgreSQL-Ziel (postgresql://...)");
     if (settings.postgis && !Argumente::isServerTarget(run.m_databaseFile))
         return usage("--postgis gilt nur f\xC3\xBCr ein PostgreSQL-Ziel (postgresql://...)");
+    // Once, before anything else: the command line stays visible for the whole run.
+    if (Argumente::targetHoldsPassword(run.m_databaseFile))
+        std::fputs(
+            "Kolvari: Warnung: das Passwort in der URI ist f\xC3\xBCr andere Benutzer dieses "
+            "Rechners in der Prozessliste sichtbar; besser PGPASSWORD, ~/.pgpass oder eine "
+            "Dienstdatei verwenden (siehe --help)\n",
+            stderr);
     run.m_modelFile = settings.modelFile;
     run.m_modelDirs = settings.modelDirs;
     run.m_schema = settings.schema.value_or("");

@@ -104,6 +104,10 @@ EngineSession::~EngineSession() {
 
 bool isServerTarget(const std::string& target) { return isUri(target); }
 
+bool targetHoldsPassword(const std::string& target) {
+    return pg::isPostgresUri(target) && pg::withoutPassword(target) != target;
+}
+
 std::unique_ptr<Database> newDatabase(const std::string& target, const TargetOptions& options) {
     if (pg::isPostgresUri(target)) return pg::newPgDatabase(target, options);
     if (isUri(target)) {

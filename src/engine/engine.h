@@ -246,6 +246,8 @@ std::unique_ptr<Database> newDatabase(const std::string& target, const TargetOpt
 std::unique_ptr<Database> newMemoryDatabase();
 // Whether the target names a database server rather than a file.
 bool isServerTarget(const std::string& target);
+// Whether a server target's URI holds a password, which anyone may read in the process list.
+bool targetHoldsPassword(const std::string& target);
 
 // The name proposed for the target of a transfer file: its path without extension plus the
 // engine's file extension.

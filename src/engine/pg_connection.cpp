@@ -37,6 +37,29 @@ std::string serverText(const PGresult* result, PGconn* conn) {
     return utf8ToCp1252(text);
 }
 
+// Why no connection came about, in German where libpq's text tells the common cases apart;
+// libpq's own words follow for the details (host, port, user; never a password).
+std::string connectFailure(PGconn* conn) {
+    const std::string text = serverText(nullptr, conn);
+    auto has = [&](const char* part) { return text.find(part) != std::string::npos; };
+    std::string reason;
+    if (has("timeout expired"))
+        reason =
+            "der Server antwortet nicht (Wartezeit abgelaufen; connect_timeout=SEKUNDEN in "
+            "der URI \xE4ndert sie)";
+    else if (has("Connection refused"))
+        reason = "der Server nimmt keine Verbindungen an (l\xE4uft er, stimmt der Port?)";
+    else if (has("could not translate host name") || has("Name or service not known"))
+        reason = "der Rechnername ist unbekannt";
+    else if (has("No route to host") || has("Network is unreachable"))
+        reason = "der Server ist im Netz nicht erreichbar";
+    else if (has("password authentication failed") || has("no password supplied"))
+        reason = "die Anmeldung wurde abgelehnt (Benutzer oder Passwort)";
+    else if (has("does not exist") && has("database"))
+        reason = "die Datenbank gibt es auf dem Server nicht";
+    return reason.empty() ? text : reason + " (" + text + ")";
+}
+
 int numberOf(const std::string& state) {
     if (state == "23505") return kDuplicateKey;
     if (state == "23503") return kForeignKeyRefused;
@@ -65,18 +88,20 @@ const char* declaredTypeName(ColumnType type) {
     return type == ColumnType::Double ? "DOUBLE PRECISION" : sqlTypeName(type);
 }
 
-Connection::Connection(const std::string& uri, const std::string& schema)
-    : uri_(uri), shownName_(withoutPassword(uri)), schema_(schema) {
-    const std::string target = cp1252ToUtf8(uri);
-    // The URI is expanded by libpq itself; the settings after it override what it says, so
-    // that texts always travel as UTF-8. An application name in the environment (PGAPPNAME)
-    // or the URI wins over ours.
-    const char* keys[] = {"dbname", "client_encoding", "fallback_application_name", nullptr};
-    const char* values[] = {target.c_str(), "UTF8", "kolvari", nullptr};
-    conn_ = PQconnectdbParams(keys, values, 1);
+Connection::Connection(const ConnectTarget& target, const std::string& schema)
+    : target_(target), shownName_(target.shown), schema_(schema) {
+    std::vector<const char*> keys, values;
+    for (size_t i = 0; i < target_.keywords.size(); ++i) {
+        keys.push_back(target_.keywords[i].c_str());
+        values.push_back(target_.values[i].c_str());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    // The keywords are final: no value is read as a further connection string.
+    conn_ = PQconnectdbParams(keys.data(), values.data(), 0);
     if (!conn_) throw EngineError(kCannotOpen, "Datenbank <" + shownName_ + ">: kein Speicher");
     if (PQstatus(conn_) != CONNECTION_OK) {
-        std::string reason = serverText(nullptr, conn_);
+        std::string reason = connectFailure(conn_);
         dropHandle();
         throw EngineError(kCannotOpen,
                           "Datenbank <" + shownName_ + "> kann nicht verbunden werden: " + reason);
@@ -321,7 +346,7 @@ void Connection::commit() {
 }
 
 std::unique_ptr<Connection> Connection::another() const {
-    auto connection = std::make_unique<Connection>(uri_, schema_);
+    auto connection = std::make_unique<Connection>(target_, schema_);
     connection->postgis_ = postgis_;
     return connection;
 }

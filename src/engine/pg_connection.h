@@ -18,6 +18,7 @@
 
 #include "engine/engine.h"
 #include "engine/identifiers.h"
+#include "engine/pg_uri.h"
 #include "engine/row_group.h"
 
 namespace engine::pg {
@@ -44,9 +45,10 @@ struct PostgisInfo {
 
 class Connection {
 public:
-    // Connects; uri and schema are code page 1252. The password is libpq's business: from the
-    // URI, PGPASSWORD, ~/.pgpass or a service file; shownName is the URI without it.
-    Connection(const std::string& uri, const std::string& schema);
+    // Connects to the target read from its URI; schema is code page 1252. The password is
+    // libpq's business: from the URI, PGPASSWORD, ~/.pgpass or a service file; shownName is the
+    // URI without it.
+    Connection(const ConnectTarget& target, const std::string& schema);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -122,7 +124,7 @@ private:
     void flushSinks();
     [[noreturn]] void fail(int number, std::string description);
 
-    std::string uri_;  // code page 1252, for further connections of the same target
+    ConnectTarget target_;  // for further connections of the same target
     std::string shownName_;
     std::string schema_;
     PGconn* conn_ = nullptr;

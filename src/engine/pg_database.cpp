@@ -131,7 +131,9 @@ private:
     Connection& probe() const {
         if (connection_) return *connection_;
         if (!probe_) {
-            auto connection = std::make_shared<Connection>(uri_, schema_);
+            // The URI is read once; further connections use what was read.
+            if (!target_) target_ = std::make_unique<ConnectTarget>(readUri(uri_));
+            auto connection = std::make_shared<Connection>(*target_, schema_);
             checkName(*connection, schema_, "Schema");
             if (layers_) postgis_ = checkPostgis(*connection, displayName());
             probe_ = std::move(connection);
@@ -153,6 +155,7 @@ private:
     }
 
     std::string uri_;
+    mutable std::unique_ptr<ConnectTarget> target_;
     std::string schema_;
     std::string shown_;
     bool layers_;

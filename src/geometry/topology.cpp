@@ -136,19 +136,79 @@ const GEOSGeometry* outerFace(GEOSContextHandle_t c, const GEOSGeometry* faces) 
     return best;
 }
 
+// The usual surface, quickly: lines that join end to end into closed rings only (GEOS's line
+// merger joins them where exactly two meet), the ring with the largest envelope outside, and
+// the polygon valid. Nullptr for anything else; the polygonizer then finds out what is wrong.
+GeometryPtr simplePolygon(GEOSContextHandle_t c, const GEOSGeometry* lines) {
+    GeometryPtr none(nullptr, geos::GeometryDeleter{c});
+    GEOSGeometry* merged = GEOSLineMerge_r(c, lines);
+    if (merged == nullptr) return none;
+    const GeometryPtr ownedMerged(merged, geos::GeometryDeleter{c});
+    const int count = GEOSGetNumGeometries_r(c, merged);
+    std::vector<GeometryPtr> rings;
+    std::size_t outer = 0;
+    double outerSize = -1;
+    for (int i = 0; i < count; ++i) {
+        const GEOSGeometry* line = GEOSGetGeometryN_r(c, merged, i);
+        if (GEOSGeomTypeId_r(c, line) != GEOS_LINESTRING || GEOSisClosed_r(c, line) != 1 ||
+            GEOSGeomGetNumPoints_r(c, line) < 4) {
+            return none;
+        }
+        const GEOSCoordSequence* sequence = GEOSGeom_getCoordSeq_r(c, line);
+        GEOSCoordSequence* copy = sequence ? GEOSCoordSeq_clone_r(c, sequence) : nullptr;
+        if (copy == nullptr) return none;
+        GEOSGeometry* ring = GEOSGeom_createLinearRing_r(c, copy);
+        if (ring == nullptr) return none;
+        rings.emplace_back(ring, geos::GeometryDeleter{c});
+        double minX = 0, minY = 0, maxX = 0, maxY = 0;
+        GEOSGeom_getXMin_r(c, line, &minX);
+        GEOSGeom_getYMin_r(c, line, &minY);
+        GEOSGeom_getXMax_r(c, line, &maxX);
+        GEOSGeom_getYMax_r(c, line, &maxY);
+        const double size = (maxX - minX) * (maxY - minY);
+        if (size > outerSize) {
+            outer = rings.size() - 1;
+            outerSize = size;
+        }
+    }
+    if (rings.empty()) return none;
+    std::vector<GEOSGeometry*> holes;
+    for (std::size_t i = 0; i < rings.size(); ++i) {
+        if (i != outer) holes.push_back(rings[i].get());
+    }
+    // The polygon takes the rings over.
+    GEOSGeometry* polygon = GEOSGeom_createPolygon_r(c, rings[outer].get(), holes.data(),
+                                                     static_cast<unsigned>(holes.size()));
+    if (polygon == nullptr) return none;
+    for (GeometryPtr& ring : rings) ring.release();
+    GeometryPtr result(polygon, geos::GeometryDeleter{c});
+    if (GEOSisValid_r(c, polygon) != 1) return none;
+    return result;
+}
+
 SurfaceResult surfaceOf(GEOSContextHandle_t c, const std::vector<std::vector<Point>>& lines) {
     SurfaceResult result{emptyPolygon(), {}};
+    for (const auto& line : lines) {
+        if (line.size() == 1) {
+            result.problems.push_back({ProblemKind::RingNotClosed, line.front()});
+            break;
+        }
+    }
+    const GeometryPtr all = multiLine(c, lines);
+    if (GEOSGetNumGeometries_r(c, all.get()) == 0) return result;
+    if (result.problems.empty()) {
+        if (GeometryPtr polygon = simplePolygon(c, all.get())) {
+            result.polygon = geos::polygonOf(c, polygon.get());
+            return result;
+        }
+    }
+
     std::map<std::pair<double, double>, int> ends;
     for (const auto& line : lines) {
         if (line.empty()) continue;
         ++ends[{line.front().x, line.front().y}];
         ++ends[{line.back().x, line.back().y}];
-        if (line.size() == 1 && result.problems.empty()) {
-            result.problems.push_back({ProblemKind::RingNotClosed, line.front()});
-        }
     }
-    const GeometryPtr all = multiLine(c, lines);
-    if (GEOSGetNumGeometries_r(c, all.get()) == 0) return result;
 
     GEOSGeometry *cutsRaw = nullptr, *danglesRaw = nullptr, *invalidRaw = nullptr;
     const GeometryPtr faces =

@@ -91,6 +91,7 @@ void daoTransfer::doBeschreibung(const std::string&) {}
 
 void daoTransfer::beginTabelle(const std::string& name, Tabelle& modelTable) {
     TraceScope trace("beginTabelle");
+    ++tablesRead_;
     progress_.setStatusText("Tabelle " + name);
     table_ = dynamic_cast<daoTabelle*>(&modelTable);
     daoGeomTabOpts options;
@@ -194,6 +195,7 @@ void daoTransfer::updateProgress() {
 
 void daoTransfer::doObjekt(LineTokenizer& line) {
     updateProgress();
+    ++objectsRead_;
     skipObjectLines_ = false;
     objectTid_.clear();
     if (line.isNull(1)) {

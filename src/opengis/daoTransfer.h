@@ -78,6 +78,9 @@ public:
     const TransferDef* model() const { return model_.get(); }
     // Whether the read reached the "ENDE" line; a file that stops before it is incomplete.
     bool complete() const { return complete_; }
+    // What the read went through, for the report of a finished run: "TABL" blocks and objects.
+    int tablesRead() const { return tablesRead_; }
+    long long objectsRead() const { return objectsRead_; }
 
 private:
     TransferDef* loadModel(const std::string& fileName);
@@ -111,4 +114,6 @@ private:
     // polylines are then skipped up to the next object.
     bool skipObjectLines_ = false;
     bool complete_ = false;
+    int tablesRead_ = 0;
+    long long objectsRead_ = 0;
 };

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <exception>
 #include <fstream>
 #include <memory>
@@ -78,6 +80,7 @@ void Argumente::reportFailure(const std::string& text) {
     yyerr::instance().error(text);
     ui_.error(text);
     outcome_ = Outcome::Failed;
+    summary_.failure = text;
 }
 
 void Argumente::doit() {
@@ -86,8 +89,11 @@ void Argumente::doit() {
         outcome_ = Outcome::Declined;
         return;
     }
+    const auto started = std::chrono::steady_clock::now();
+    summary_ = Summary();
     yyerr::instance().clear();
     const std::string protocolFile = FTfname::base(m_transferFile) + ".log";
+    summary_.protocolFile = protocolFile;
 
     std::unique_ptr<daoLogfile> protocol;
     try {
@@ -96,6 +102,7 @@ void Argumente::doit() {
         bxtrace("Argumente", "doit", kSourceFile, __LINE__, 0, e.getMessage().c_str());
         ui_.error(e.getMessage());
         outcome_ = Outcome::Failed;
+        summary_.failure = e.getMessage();
         return;
     }
     yyerr::instance().info("Interlis-Transferdatei <" + m_transferFile + ">");
@@ -107,6 +114,7 @@ void Argumente::doit() {
         closeProtocol(protocol, protocolFile);
         ui_.error(e.getMessage());
         outcome_ = Outcome::Failed;
+        summary_.failure = e.getMessage();
         return;
     }
 
@@ -165,6 +173,8 @@ void Argumente::doit() {
                                 "Argumente", "doit", __LINE__, kSourceFile);
             }
             in.close();
+            summary_.tables = transfer.tablesRead();
+            summary_.objects = transfer.objectsRead();
             // The reader ends quietly at the end of the input; a file cut off before its "ENDE"
             // line (an empty one too) has lost data, which the user must learn of.
             if (!transfer.complete()) {
@@ -174,6 +184,7 @@ void Argumente::doit() {
 
             if (yyerr::instance().count() > 0) {
                 outcome_ = Outcome::CountedErrors;
+                summary_.errors = yyerr::instance().count();
                 const std::string question =
                     "Konvertierungsfehler. M\xF6"
                     "chten Sie die Protokolldatei <" +
@@ -194,6 +205,48 @@ void Argumente::doit() {
     }
     session.reset();
     closeProtocol(protocol, protocolFile);
+    summary_.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+namespace {
+std::string counted(long long n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// Seconds with one decimal, written the German way.
+std::string secondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", seconds);
+    std::string shown = text;
+    for (char& c : shown)
+        if (c == '.') c = ',';
+    return shown + " s";
+}
+}  // namespace
+
+std::string Argumente::outcomeText() const {
+    const std::string read = counted(summary_.objects, "Objekt", "Objekte") + " aus " +
+                             counted(summary_.tables, "Tabelle", "Tabellen") + " in " +
+                             secondsText(summary_.seconds);
+    switch (outcome_) {
+        case Outcome::Clean:
+            return "Konvertierung ohne Fehler beendet: " + read;
+        case Outcome::CountedErrors:
+            return "Konvertierung beendet, " + counted(summary_.errors, "Fehler", "Fehler") +
+                   " im Protokoll: " + read;
+        case Outcome::Failed:
+            return "Konvertierung abgebrochen: " + summary_.failure;
+        case Outcome::None:
+        case Outcome::Declined:
+            break;
+    }
+    return {};
+}
+
+std::string Argumente::modelText() const {
+    if (m_modelFile.empty()) return "automatisch aus dem Kopf der Transferdatei";
+    return "<" + m_modelFile + ">";
 }
 
 std::string Argumente::proposedTarget(const std::string& transferFile) {
@@ -201,6 +254,10 @@ std::string Argumente::proposedTarget(const std::string& transferFile) {
 }
 
 bool Argumente::isServerTarget(const std::string& target) { return engine::isServerTarget(target); }
+
+bool Argumente::targetHoldsPassword(const std::string& target) {
+    return engine::targetHoldsPassword(target);
+}
 
 void Argumente::readHeader(const std::string& transferFile, ItfHeader& header) {
     ITFfile::readHeader(transferFile, header);
@@ -236,9 +293,13 @@ void Argumente::OnTransferFile() {
     request.defaultExtension = ".itf";
     request.mustExist = true;
     std::string chosen = ui_.pickFile(request);
-    if (!chosen.empty()) m_transferFile = chosen;
     // Also after a cancelled picker: the target is proposed and the header read again.
-    if (m_transferFile.empty()) return;
+    chooseTransferFile(chosen.empty() ? m_transferFile : chosen);
+}
+
+void Argumente::chooseTransferFile(const std::string& path) {
+    if (path.empty()) return;
+    m_transferFile = path;
     m_databaseFile = proposedTarget(m_transferFile);
     std::string unreadable;
     try {
@@ -253,6 +314,25 @@ void Argumente::OnTransferFile() {
         ui_.warning("Die Beschreibung der Transferdatei <" + m_transferFile +
                     "> kann nicht gelesen werden: " + unreadable);
     }
+}
+
+bool Argumente::takeArguments(const std::vector<std::string>& arguments) {
+    if (arguments.empty()) return true;
+    if (arguments.size() > 2 || arguments[0].empty() || arguments[0][0] == '-' ||
+        (arguments.size() == 2 && (arguments[1].empty() || arguments[1][0] == '-'))) {
+        ui_.warning("Aufruf: kolvari-gui [TRANSFERDATEI [ZIEL]]");
+        return false;
+    }
+    if (!FTfstatus::exists(arguments[0]) || isFolder(arguments[0])) {
+        ui_.warning("Die Transferdatei <" + arguments[0] + "> gibt es nicht");
+        return false;
+    }
+    chooseTransferFile(arguments[0]);
+    if (arguments.size() == 2) {
+        m_databaseFile = arguments[1];
+        toControls();
+    }
+    return true;
 }
 
 void Argumente::OnTargetFile() {
@@ -272,14 +352,17 @@ void Argumente::OnTargetFile() {
 
 void Argumente::OnOptionen() {
     Optionen options(ui_);
-    // The schema and layers of a server target are kept from one opening to the next, unlike
-    // the model.
+    // The options open on what is in effect, so that a model chosen before is seen and can be
+    // switched back to automatic.
+    options.m_file = m_modelFile;
+    // The schema and layers of a server target are kept from one opening to the next.
     options.m_schema = m_schema;
     options.m_postgis = m_postgis;
     if (ui_.showOptions(options)) {
         m_modelFile = options.modelFile();
         m_schema = options.m_schema;
         m_postgis = options.m_postgis;
+        toControls();
     }
 }
 

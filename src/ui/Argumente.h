@@ -23,6 +23,16 @@ public:
         Declined,       // the user declined replacing data, or no transfer file was given
     };
 
+    // What a finished run went through, for the main window's report of it.
+    struct Summary {
+        int tables = 0;         // "TABL" blocks read
+        long long objects = 0;  // objects read
+        int errors = 0;         // counted protocol messages
+        double seconds = 0;     // from the start of the run to its end
+        std::string protocolFile;
+        std::string failure;  // the message of the failure that ended the run
+    };
+
     // What the handlers need of the window's controls (1003, 1006, 1005).
     class View {
     public:
@@ -55,16 +65,29 @@ public:
     bool OnSysCommand(unsigned command);
     void OnAbout();
     void OnTransferFile();  // button 1023
-    void OnTargetFile();    // button 1004
-    void OnOptionen();      // button 1011
+    // Chooses a transfer file as the picker does (a file dropped on the window, the program's
+    // argument): the target is proposed and the description read.
+    void chooseTransferFile(const std::string& path);
+    // The desktop program's arguments: TRANSFERDATEI [ZIEL]. Warns and returns false on a
+    // wrong call or a transfer file that does not exist.
+    bool takeArguments(const std::vector<std::string>& arguments);
+    void OnTargetFile();  // button 1004
+    void OnOptionen();    // button 1011
     void OnHelp();
 
     Outcome outcome() const { return outcome_; }
+    const Summary& summary() const { return summary_; }
+    // One line on how the last run ended (empty before any run and after a declined one).
+    std::string outcomeText() const;
+    // The model in effect for the next run, as the main window shows it.
+    std::string modelText() const;
 
     // The target proposed for a transfer file: its path without extension plus ".sqlite".
     static std::string proposedTarget(const std::string& transferFile);
     // Whether a target names a PostgreSQL database (postgresql://... or postgres://...).
     static bool isServerTarget(const std::string& target);
+    // Whether a PostgreSQL target's URI holds a password.
+    static bool targetHoldsPassword(const std::string& target);
     // Reads the header of a transfer file, assigning only the fields it finds; throws EXroot
     // when the file cannot be read.
     static void readHeader(const std::string& transferFile, ItfHeader& header);
@@ -96,4 +119,5 @@ private:
     ui::UserInterface& ui_;
     View* view_ = nullptr;
     Outcome outcome_ = Outcome::None;
+    Summary summary_;
 };

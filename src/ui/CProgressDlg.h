@@ -2,6 +2,7 @@
 // transfer file has been read. It blocks the main window while it exists.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -40,7 +41,8 @@ public:
     int m_nLower = 0;
     int m_nUpper = 100;
     int m_nStep = 10;
-    bool m_bCancel = false;
+    // Set by the window's thread, read by the conversion's.
+    std::atomic<bool> m_bCancel = false;
 
 private:
     ui::UserInterface& ui_;

@@ -1,8 +1,12 @@
 #include "ui/Optionen.h"
 
 void Optionen::OnInitDialog() {
-    m_choice = kAutomatic;
+    m_choice = m_file.empty() ? kAutomatic : kChosen;
     toControls();
+    if (view_) {
+        view_->setBrowseEnabled(m_choice == kChosen);
+        view_->setFileReadOnly(m_choice != kChosen);
+    }
 }
 
 void Optionen::OnAutomatic() {

@@ -29,8 +29,7 @@ public:
 
     void attach(View* view) { view_ = view; }
 
-    // Every opening starts on automatic with an empty field; the dialog is not told the model
-    // file chosen before.
+    // Opens on the model in effect: the caller sets m_file to it first (empty: automatic).
     void OnInitDialog();
     void OnAutomatic();  // radio 1013
     void OnChoose();     // radio 1012

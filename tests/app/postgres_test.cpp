@@ -75,6 +75,36 @@ TEST_F(Postgres, APasswordInTheUriNeverShows) {
     }
 }
 
+// libpq knows the scheme in lower case only and would take the whole URI for a database name
+// on the default server; the run reads it in any case and goes where it says.
+TEST_F(Postgres, TheSchemeInAnyCaseNamesTheServerItSays) {
+    const std::string uri = testServerUri();
+    const std::string rest = uri.substr(uri.find("://"));
+    PgTestSchema schema(uri);
+    RunResult r =
+        runProgram(KOLVARI_PROGRAM, {"--yes", "--schema", schema.name(), itf, "POSTGRESQL" + rest});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(pgQueryOne(uri,
+                         "SELECT count(*) FROM pg_tables WHERE schemaname = $1 AND tablename = "
+                         "'T_Strasse'",
+                         {schema.name()}),
+              "1");
+
+    // With the test server as the default one, a password meant for another server must not
+    // reach it, not even as a database name.
+    const size_t hostStart = uri.find('@') + 1, colon = uri.find(':', hostStart),
+                 slash = uri.find('/', hostStart);
+    const std::string user = uri.substr(uri.find("://") + 3, hostStart - 1 - uri.find("://") - 3);
+    r = runProgram(KOLVARI_PROGRAM,
+                   {"--yes", itf, "POSTGRESQL://" + user + ":hunter2@127.0.0.1:1/kv"}, "",
+                   {"PGHOST=" + uri.substr(hostStart, colon - hostStart),
+                    "PGPORT=" + uri.substr(colon + 1, slash - colon - 1), "PGUSER=" + user,
+                    "PGDATABASE=" + uri.substr(slash + 1)});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("der Server nimmt keine Verbindungen an"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("hunter2"), std::string::npos) << r.err;
+}
+
 // A role that may hold one connection only: the keys, built on several connections at once
 // where the server allows it, are all built on the run's own connection.
 TEST_F(Postgres, ARoleWithOneConnectionGetsEveryKey) {

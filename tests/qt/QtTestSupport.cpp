@@ -19,6 +19,9 @@ ModalScript::~ModalScript() {
 void ModalScript::poll() {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || modal == last_ || !modal->isVisible()) return;
+    // The progress window is modal to the main window for the whole run; the questions of a
+    // run open over it.
+    if (modal->objectName() == QStringLiteral("progressWindow")) return;
     last_ = modal;
     if (steps_.empty()) {
         ADD_FAILURE() << "unexpected modal window " << modal->objectName().toStdString() << ": "
@@ -75,4 +78,11 @@ QWidget* topLevel(const QString& objectName) {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == objectName && w->isVisible()) return w;
     return nullptr;
+}
+
+bool acceptsInput(QWidget* window) {
+    for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!child->isWindow() && !child->isEnabled()) return false;
+    QWidget* modal = QApplication::activeModalWidget();
+    return !modal || modal == window;
 }

@@ -73,6 +73,8 @@ std::string boxText(QWidget* box);
 QString utf8(const char* text);
 // The visible top-level window of that object name, or null.
 QWidget* topLevel(const QString& objectName);
+// Whether the user can work in the window: its controls are on and no other window is modal.
+bool acceptsInput(QWidget* window);
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

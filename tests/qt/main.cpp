@@ -3,6 +3,8 @@
 
 #include <QApplication>
 
+#include "PrivateHome.h"
+
 namespace {
 QtMessageHandler standardHandler = nullptr;
 
@@ -18,6 +20,7 @@ int main(int argc, char** argv) {
     // Also when the tests are listed at build time: no display is needed.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     standardHandler = qInstallMessageHandler(quieter);
+    PrivateHome home;
     QApplication application(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,5 +1,6 @@
 // Conversion runs started from the main window, with every question answered in its window.
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <clocale>
@@ -54,13 +55,29 @@ TEST_F(MainWindowTest, OkRunsTheConversionWithTheChosenModelAndTypedTarget) {
 
     click(&window, 1);  // a clean run ends without any message box
     EXPECT_TRUE(window.isVisible());
-    EXPECT_TRUE(window.isEnabled());
+    EXPECT_TRUE(acceptsInput(&window));
     std::string db = dir.file("ziel.sqlite");
     EXPECT_EQ(
         queryOne(db, "SELECT group_concat(Name) FROM (SELECT Name FROM T_Strasse ORDER BY Name)"),
         "Hauptstrasse,Nebenstrasse");
     EXPECT_EQ(queryOne(db, "SELECT count(*) FROM T_Parzelle"), "2");
     EXPECT_EQ(protocolLines(dir.file("sample.log")).back(), "...INTERLIS Transfer beendet");
+    // The main window tells of the clean end and offers the protocol.
+    auto* outcome = control<QLabel>(&window, 1030);
+    EXPECT_TRUE(outcome->isVisible());
+    EXPECT_TRUE(outcome->text().startsWith(
+        QStringLiteral("Konvertierung ohne Fehler beendet: 8 Objekte aus 3 Tabellen in ")))
+        << outcome->text().toStdString();
+    auto* protocol = control<QPushButton>(&window, 1031);
+    EXPECT_TRUE(protocol->isVisible());
+    script.add([&](QWidget* viewer) {
+        EXPECT_EQ(viewer->windowTitle(), QStringLiteral("Protokoll"));
+        EXPECT_TRUE(control<QPlainTextEdit>(viewer, 1025)
+                        ->toPlainText()
+                        .endsWith(QStringLiteral("...INTERLIS Transfer beendet\n")));
+        viewer->close();
+    });
+    click(&window, 1031);
 
     // The second OK runs again with the same inputs, after the replace question.
     script.add([&](QWidget* box) {
@@ -134,7 +151,7 @@ TEST_F(MainWindowTest, EachButtonOfTheLineCorrectionActsOnTheRun) {
                            "(SELECT Flaeche_re FROM T_Zone ORDER BY Flaeche_re)"),
                   c.rows)
             << c.name;
-        EXPECT_TRUE(window.isEnabled()) << c.name;
+        EXPECT_TRUE(acceptsInput(&window)) << c.name;
     }
 }
 
@@ -155,7 +172,8 @@ TEST_F(MainWindowTest, AbbrechenInTheProgressWindowStopsTheRunAndKeepsTheRows) {
         QWidget* progress = topLevel(QStringLiteral("progressWindow"));
         if (!progress || seen) return;
         seen = true;
-        EXPECT_FALSE(window.isEnabled());
+        EXPECT_FALSE(acceptsInput(&window));
+        EXPECT_EQ(progress->parentWidget(), &window);
         window.close();
         click(progress, 2);
     });
@@ -179,7 +197,7 @@ TEST_F(MainWindowTest, AbbrechenInTheProgressWindowStopsTheRunAndKeepsTheRows) {
     EXPECT_LT(rows, objects);
     EXPECT_EQ(queryOne(db, "PRAGMA integrity_check"), "ok");
     EXPECT_TRUE(window.isVisible());
-    EXPECT_TRUE(window.isEnabled());
+    EXPECT_TRUE(acceptsInput(&window));
     EXPECT_EQ(topLevel(QStringLiteral("progressWindow")), nullptr);
 }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "PrivateHome.h"
 #include "TempDir.h"
 #include "basics/ftools.h"
 #include "ui/Argumente.h"
@@ -55,6 +56,7 @@ std::string copy(const std::string& from, const TempDir& dir, const std::string&
 }  // namespace
 
 int main(int argc, char** argv) {
+    PrivateHome home;
     QApplication application(argc, argv);
     kvqt::setUpApplication(application);
     outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");

@@ -2,23 +2,34 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
+#include <QStandardPaths>
 #include <QToolButton>
+#include <QUrl>
 
 #include "QtTestSupport.h"
 #include "ui/CProgressDlg.h"
 #include "ui/DlgEditLine.h"
+#include "ui/Optionen.h"
+#include "ui/qt/EditLineWindow.h"
+#include "ui/qt/OptionenWindow.h"
 
 namespace {
+// A text as shown: without the "&" that marks its Alt key.
+QString shown(QString text) { return text.remove(QLatin1Char('&')); }
+
 QStringList labels(QWidget* window) {
     QStringList texts;
-    for (QLabel* label : window->findChildren<QLabel*>()) texts << label->text();
+    for (QLabel* label : window->findChildren<QLabel*>()) texts << shown(label->text());
     return texts;
 }
 
@@ -31,7 +42,7 @@ void expectButtons(QWidget* window, std::initializer_list<ButtonText> buttons) {
     for (const ButtonText& b : buttons) {
         auto* button = control<QAbstractButton>(window, b.id);
         if (button) {
-            EXPECT_EQ(button->text(), utf8(b.text)) << b.id;
+            EXPECT_EQ(shown(button->text()), utf8(b.text)) << b.id;
         }
     }
 }
@@ -172,6 +183,11 @@ TEST(FilePicker, ARealPickerAddsTheDefaultExtensionOrIsCancelled) {
          [&](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); }});
     EXPECT_EQ(ui.pickFile(request), dir.file("neu.sqlite"));
     EXPECT_EQ(ui.pickFile(request), "");
+    // The picker keeps its history in the tests' own home, not in the user's.
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    EXPECT_TRUE(config.startsWith(QDir::homePath())) << config.toStdString();
+    EXPECT_TRUE(QDir::homePath().contains(QStringLiteral("kolvari-test-")))
+        << QDir::homePath().toStdString();
 }
 
 TEST_F(MainWindowTest, TheOptionsTakeTheSchemaAndLayersOfAServerTarget) {
@@ -197,7 +213,7 @@ TEST_F(MainWindowTest, TheOptionsTakeTheSchemaAndLayersOfAServerTarget) {
     EXPECT_TRUE(dialog.m_postgis);
 }
 
-TEST_F(MainWindowTest, TheOptionsAlwaysOpenOnAutomatic) {
+TEST_F(MainWindowTest, TheOptionsOpenOnTheModelInEffect) {
     std::string model = dir.write("M.ili", "");
     auto expectAutomatic = [](QWidget* options) {
         EXPECT_EQ(options->windowTitle(), QStringLiteral("Optionen"));
@@ -207,6 +223,15 @@ TEST_F(MainWindowTest, TheOptionsAlwaysOpenOnAutomatic) {
         EXPECT_EQ(control<QLineEdit>(options, 1001)->text(), QString());
         EXPECT_FALSE(control<QWidget>(options, 1002)->isEnabled());
     };
+    auto expectChosen = [](QWidget* options, const std::string& file) {
+        EXPECT_FALSE(control<QRadioButton>(options, 1013)->isChecked());
+        EXPECT_TRUE(control<QRadioButton>(options, 1012)->isChecked());
+        EXPECT_FALSE(control<QLineEdit>(options, 1001)->isReadOnly());
+        EXPECT_EQ(control<QLineEdit>(options, 1001)->text(), kvqt::toQ(file));
+        EXPECT_TRUE(control<QWidget>(options, 1002)->isEnabled());
+    };
+    auto modelShown = [&] { return control<QLabel>(&window, 1032)->text(); };
+    EXPECT_EQ(modelShown(), utf8("INTERLIS-Modell: automatisch aus dem Kopf der Transferdatei"));
     ModalScript script;
     // Choose a model file with the picker.
     script.add([&](QWidget* options) {
@@ -236,31 +261,42 @@ TEST_F(MainWindowTest, TheOptionsAlwaysOpenOnAutomatic) {
     });
     click(&window, 1011);
     EXPECT_EQ(dialog.m_modelFile, model);
+    EXPECT_EQ(modelShown(), kvqt::toQ("INTERLIS-Modell: <" + model + ">"));
 
-    // Opened again it shows automatic; Abbrechen keeps the chosen file.
+    // Opened again it shows the chosen file; Abbrechen (or Esc) keeps it.
     script.add([&](QWidget* options) {
-        expectAutomatic(options);
+        expectChosen(options, model);
         click(options, 2);
     });
+    click(&window, 1011);
+    script.add([&](QWidget* options) { QTest::keyClick(options, Qt::Key_Escape); });
     click(&window, 1011);
     EXPECT_EQ(dialog.m_modelFile, model);
 
     // A typed name counts as chosen.
     script.add([&](QWidget* options) {
         click(options, 1012);
+        control<QLineEdit>(options, 1001)->clear();
         QTest::keyClicks(control<QLineEdit>(options, 1001), QStringLiteral("/getippt/N.ili"));
         click(options, 1);
     });
     click(&window, 1011);
     EXPECT_EQ(dialog.m_modelFile, "/getippt/N.ili");
 
-    // OK on automatic resets it.
+    // Switched back to automatic, OK resets it.
     script.add([&](QWidget* options) {
-        expectAutomatic(options);
+        expectChosen(options, "/getippt/N.ili");
+        click(options, 1013);
         click(options, 1);
     });
     click(&window, 1011);
     EXPECT_EQ(dialog.m_modelFile, "");
+    EXPECT_EQ(modelShown(), utf8("INTERLIS-Modell: automatisch aus dem Kopf der Transferdatei"));
+    script.add([&](QWidget* options) {
+        expectAutomatic(options);
+        click(options, 2);
+    });
+    click(&window, 1011);
     EXPECT_TRUE(script.done());
 }
 
@@ -315,6 +351,84 @@ TEST_F(MainWindowTest, HelpButtonsShowAGermanText) {
     EXPECT_TRUE(script.done());
 }
 
+TEST_F(MainWindowTest, ReturnOnAFocusedPickerOpensIt) {
+    const std::string itf = sample();
+    for (int id : {1023, 1004}) {
+        auto* picker = control<QPushButton>(&window, id);
+        picker->setFocus();
+        ui.answers.push_back(id == 1023 ? itf : dir.file("ziel.sqlite"));
+        // Not the default button's run, which would warn about the missing transfer file.
+        ModalScript none;
+        QTest::keyClick(picker, Qt::Key_Return);
+        EXPECT_TRUE(ui.answers.empty()) << id;
+    }
+    EXPECT_EQ(ui.requests.size(), 2u);
+    EXPECT_EQ(text(1005), kvqt::toQ(itf));
+    EXPECT_EQ(text(1003), kvqt::toQ(dir.file("ziel.sqlite")));
+}
+
+// Every label and button of a window that has a text can be reached with Alt and a letter of
+// its own; OK and Abbrechen have Return and Esc.
+TEST_F(MainWindowTest, LabelsAndButtonsHaveAltKeysOfTheirOwn) {
+    Optionen options(ui);
+    kvqt::OptionenWindow optionsWindow(options, &window);
+    DlgEditLine edit;
+    kvqt::EditLineWindow editWindow(edit, ui, &window);
+    const std::vector<QWidget*> windows = {&window, &optionsWindow, &editWindow};
+    for (QWidget* w : windows) {
+        QStringList texts;
+        for (QLabel* label : w->findChildren<QLabel*>())
+            if (label->buddy() && label->window() == w) texts << label->text();
+        for (QAbstractButton* button : w->findChildren<QAbstractButton*>()) {
+            if (button->window() != w) continue;
+            const QString name = button->objectName();
+            if (name == kvqt::idName(kvqt::kIdOk) || name == kvqt::idName(kvqt::kIdCancel) ||
+                button->text() == QStringLiteral("..."))
+                continue;
+            texts << button->text();
+        }
+        QSet<QChar> keys;
+        for (const QString& t : texts) {
+            const qsizetype at = t.indexOf(QLatin1Char('&'));
+            ASSERT_TRUE(at >= 0 && at + 1 < t.size())
+                << w->objectName().toStdString() << ": " << t.toStdString();
+            const QChar key = t[at + 1].toLower();
+            EXPECT_FALSE(keys.contains(key))
+                << w->objectName().toStdString() << ": " << t.toStdString();
+            keys.insert(key);
+        }
+    }
+}
+
+TEST_F(MainWindowTest, AFileDroppedOnTheWindowIsChosen) {
+    const std::string itf = sample("fallen.itf");
+    auto drop = [&](const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(&window, &enter);
+        const bool accepted = enter.isAccepted();
+        if (accepted) {
+            QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(&window, &dropped);
+            QApplication::processEvents();
+        }
+        return accepted;
+    };
+    // A folder, two files or a remote file are not taken.
+    EXPECT_FALSE(drop({QUrl::fromLocalFile(kvqt::toQ(dir.path()))}));
+    EXPECT_FALSE(drop({QUrl::fromLocalFile(kvqt::toQ(itf)), QUrl::fromLocalFile(kvqt::toQ(itf))}));
+    EXPECT_FALSE(drop({QUrl(QStringLiteral("https://example.org/a.itf"))}));
+    EXPECT_EQ(text(1005), QString());
+
+    EXPECT_TRUE(drop({QUrl::fromLocalFile(kvqt::toQ(itf))}));
+    EXPECT_EQ(text(1005), kvqt::toQ(itf));
+    EXPECT_EQ(text(1003), kvqt::toQ(dir.file("fallen.sqlite")));
+    EXPECT_EQ(text(1006), utf8("Testdaten f\xC3\xBCr Kolvarizweite Zeile"));
+    // Dropped on the target field it is the transfer file all the same.
+    EXPECT_FALSE(control<QLineEdit>(&window, 1003)->acceptDrops());
+}
+
 TEST_F(MainWindowTest, AbbrechenClosesTheMainWindow) {
     click(&window, 2);
     EXPECT_FALSE(window.isVisible());
@@ -323,6 +437,7 @@ TEST_F(MainWindowTest, AbbrechenClosesTheMainWindow) {
 
 TEST(ProgressWindow, ShowsTheRunAndOnlyRecordsAbbrechen) {
     QWidget main;
+    new QLineEdit(&main);
     main.show();
     kvqt::QtUi ui;
     ui.setMainWindow(&main);
@@ -332,7 +447,11 @@ TEST(ProgressWindow, ShowsTheRunAndOnlyRecordsAbbrechen) {
         QWidget* window = topLevel(QStringLiteral("progressWindow"));
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(window->windowTitle(), QStringLiteral("Konvertierung"));
-        EXPECT_FALSE(main.isEnabled());
+        // It belongs to the main window, so that the window manager keeps it above it, and
+        // blocks the main window only.
+        EXPECT_EQ(window->parentWidget(), &main);
+        EXPECT_EQ(window->windowModality(), Qt::WindowModal);
+        EXPECT_FALSE(acceptsInput(&main));
         EXPECT_TRUE(window->isEnabled());  // its own button stays usable
         expectButtons(window, {{2, "Abbrechen"}});
         EXPECT_TRUE(isDefault(window, 2));
@@ -369,14 +488,14 @@ TEST(ProgressWindow, ShowsTheRunAndOnlyRecordsAbbrechen) {
 
         progress.DestroyWindow();
         EXPECT_EQ(topLevel(QStringLiteral("progressWindow")), nullptr);
-        EXPECT_TRUE(main.isEnabled());
+        EXPECT_TRUE(acceptsInput(&main));
 
         // Destroying the dialog with its window open enables the main window too.
         ASSERT_TRUE(progress.Create());
-        EXPECT_FALSE(main.isEnabled());
+        EXPECT_FALSE(acceptsInput(&main));
     }
     EXPECT_EQ(topLevel(QStringLiteral("progressWindow")), nullptr);
-    EXPECT_TRUE(main.isEnabled());
+    EXPECT_TRUE(acceptsInput(&main));
 }
 
 TEST(EditLineWindow, EachButtonGivesItsEndCodeAndOnlyOkTakesTheEdit) {

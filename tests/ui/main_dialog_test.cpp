@@ -194,9 +194,9 @@ TEST_F(MainDialog, TheOptionsYieldTheModelFileOnlyOnOkWithAChosenFile) {
     for (const Case& c : cases) {
         dialog.m_modelFile = "/vorher.ili";
         ui.options = [&](Optionen& o) {
-            EXPECT_EQ(o.m_choice, -1) << c.name;  // not given the current model file
-            EXPECT_EQ(o.m_file, "") << c.name;
+            EXPECT_EQ(o.m_file, "/vorher.ili") << c.name;  // opens on the model in effect
             o.OnInitDialog();
+            EXPECT_EQ(o.m_choice, Optionen::kChosen) << c.name;
             o.m_choice = c.choice;
             o.m_file = c.file;
             return c.ok;
@@ -298,6 +298,23 @@ TEST(OptionsDialog, StartsOnAutomaticAndSwitchesTheFileControls) {
     EXPECT_TRUE(controls.fileReadOnly);
 }
 
+TEST(OptionsDialog, OpensOnAChosenModelWithItsFileControlsOn) {
+    RecordingUi ui;
+    Optionen options(ui);
+    FakeOptionsControls controls(options);
+    options.attach(&controls);
+    options.m_file = "/modelle/M.ili";
+    options.OnInitDialog();
+    EXPECT_EQ(controls.choice, Optionen::kChosen);
+    EXPECT_EQ(controls.file, "/modelle/M.ili");
+    EXPECT_TRUE(controls.browseEnabled);
+    EXPECT_FALSE(controls.fileReadOnly);
+    controls.choice = Optionen::kAutomatic;
+    options.OnAutomatic();
+    options.OnOK();
+    EXPECT_EQ(options.modelFile(), "");
+}
+
 TEST(OptionsDialog, ThePickerFillsTheField) {
     RecordingUi ui;
     Optionen options(ui);
@@ -349,4 +366,103 @@ TEST(AboutDialog, CaptionVersionAndNotice) {
     built.OnInitDialog();
     EXPECT_EQ(built.m_version, "Version " KOLVARI_VERSION);
     EXPECT_EQ(built.m_notice, KOLVARI_COPYRIGHT);
+}
+
+// The desktop program's arguments, as a file manager's "Open with" passes them.
+TEST_F(MainDialog, TheArgumentsChooseTheTransferFileAndTarget) {
+    const std::string itf = dir.write("bsp.itf", std::string(kHeader) + "ENDE\n");
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        bool taken;
+        std::string transfer, target, warning;
+    } cases[] = {
+        {"none", {}, true, "", "", ""},
+        {"a transfer file", {itf}, true, itf, dir.file("bsp.sqlite"), ""},
+        {"a transfer file and a target", {itf, "/ziel/x.sqlite"}, true, itf, "/ziel/x.sqlite", ""},
+        {"a file that does not exist",
+         {dir.file("weg.itf")},
+         false,
+         "",
+         "",
+         "Die Transferdatei <" + dir.file("weg.itf") + "> gibt es nicht"},
+        {"a folder",
+         {dir.path()},
+         false,
+         "",
+         "",
+         "Die Transferdatei <" + dir.path() + "> gibt es nicht"},
+        {"an option", {"--hilfe"}, false, "", "", "Aufruf: kolvari-gui [TRANSFERDATEI [ZIEL]]"},
+        {"three", {itf, "a", "b"}, false, "", "", "Aufruf: kolvari-gui [TRANSFERDATEI [ZIEL]]"},
+    };
+    for (const Case& c : cases) {
+        RecordingUi fresh;
+        Argumente main(fresh);
+        FakeFields shown(main);
+        main.attach(&shown);
+        EXPECT_EQ(main.takeArguments(c.arguments), c.taken) << c.name;
+        EXPECT_EQ(shown.transfer, c.transfer) << c.name;
+        EXPECT_EQ(shown.target, c.target) << c.name;
+        EXPECT_EQ(fresh.warnings, c.warning.empty() ? std::vector<std::string>{}
+                                                    : std::vector<std::string>{c.warning})
+            << c.name;
+    }
+    const std::string arg = itf;
+    EXPECT_TRUE(dialog.takeArguments({arg}));
+    EXPECT_EQ(fields.description, "Erste Datei");
+}
+
+TEST_F(MainDialog, TheModelInEffectIsShown) {
+    EXPECT_EQ(dialog.modelText(), "automatisch aus dem Kopf der Transferdatei");
+    ui.options = [&](Optionen& o) {
+        o.OnInitDialog();
+        o.m_choice = Optionen::kChosen;
+        o.m_file = "/m/M.ili";
+        return true;
+    };
+    const int before = fields.shown;
+    dialog.OnOptionen();
+    EXPECT_EQ(dialog.modelText(), "</m/M.ili>");
+    EXPECT_EQ(fields.shown, before + 1);
+}
+
+// How a run's end reads in the main window.
+TEST_F(MainDialog, TheOutcomeOfARunReadsInOneLine) {
+    EXPECT_EQ(dialog.outcomeText(), "");
+    dialog.doit();  // no transfer file: warned, nothing to report
+    EXPECT_EQ(dialog.outcomeText(), "");
+
+    dir.write("M.ili",
+              "TRANSFER T;\nMODEL M\nTOPIC T =\nTABLE A =\nName: TEXT*10;\nNO IDENT\nEND A;\n"
+              "END T.\nEND M.\nFORMAT FREE;\nCODE BLANK = DEFAULT, UNDEFINED = DEFAULT, "
+              "CONTINUE = DEFAULT;\nTID = ANY;\nEND.\n");
+    struct Case {
+        const char* name;
+        std::string objects;
+        const char* start;
+    } cases[] = {
+        {"clean, one object", "OBJE 1 a\nETAB\nETOP\nEMOD\nENDE\n",
+         "Konvertierung ohne Fehler beendet: 1 Objekt aus 1 Tabelle in "},
+        {"clean, two objects", "OBJE 1 a\nOBJE 2 b\nETAB\nETOP\nEMOD\nENDE\n",
+         "Konvertierung ohne Fehler beendet: 2 Objekte aus 1 Tabelle in "},
+        {"cut off before its end", "OBJE 1 a\nOBJE 2 b\n",
+         "Konvertierung beendet, 1 Fehler im Protokoll: 2 Objekte aus 1 Tabelle in "},
+    };
+    for (const Case& c : cases) {
+        dialog.m_transferFile =
+            dir.write("a.itf", "SCNT\n////\nMTID M\nMODL M\nTOPI T\nTABL A\n" + c.objects);
+        dialog.m_databaseFile = dir.file("a.sqlite");
+        std::remove(dialog.m_databaseFile.c_str());
+        dialog.doit();
+        const std::string text = dialog.outcomeText();
+        EXPECT_EQ(text.rfind(c.start, 0), 0u) << c.name << ": " << text;
+        EXPECT_EQ(text.substr(text.size() - 2), " s") << c.name;
+        EXPECT_EQ(dialog.summary().protocolFile, dir.file("a.log"));
+    }
+
+    dialog.m_transferFile = dir.file("weg.itf");
+    std::remove(dialog.m_databaseFile.c_str());
+    dialog.doit();
+    EXPECT_EQ(dialog.outcomeText().rfind("Konvertierung abgebrochen: kann Transfer Datei <", 0), 0u)
+        << dialog.outcomeText();
 }

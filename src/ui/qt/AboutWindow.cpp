@@ -48,7 +48,7 @@ AboutWindow::AboutWindow(DlgAbout& dialog, ui::UserInterface& ui, QWidget* paren
     auto* buttons = new QVBoxLayout;
     auto* ok = named(new QPushButton(QStringLiteral("OK"), this), kIdOk);
     ok->setDefault(true);
-    auto* help = named(new QPushButton(QStringLiteral("Hilfe"), this), kIdHelp);
+    auto* help = named(new QPushButton(QStringLiteral("&Hilfe"), this), kIdHelp);
     buttons->addWidget(ok);
     buttons->addWidget(help);
     buttons->addStretch();

@@ -1,24 +1,46 @@
 #include "ui/qt/ArgumenteWindow.h"
 
 #include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QEventLoop>
+#include <QFileInfo>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
+#include <thread>
 
+#include "basics/bxex.h"
+#include "basics/ftools.h"
+#include "ui/DlgLogView.h"
 #include "ui/qt/AppIcon.h"
 #include "ui/qt/qtext.h"
 
 namespace kvqt {
 namespace {
+// Return on a focused picker opens it, as on any other focused button.
 QPushButton* pickerButton(int id, QWidget* parent) {
     auto* button = named(new QPushButton(QStringLiteral("..."), parent), id);
     button->setFixedWidth(36);
-    button->setAutoDefault(false);
+    button->setAutoDefault(true);
     return button;
+}
+
+// The one local file of a drag, or empty.
+QString droppedFile(const QMimeData* data) {
+    if (!data || !data->hasUrls() || data->urls().size() != 1) return {};
+    const QUrl url = data->urls().first();
+    if (!url.isLocalFile()) return {};
+    const QString path = url.toLocalFile();
+    return QFileInfo(path).isFile() ? path : QString();
 }
 }  // namespace
 
@@ -27,11 +49,14 @@ ArgumenteWindow::ArgumenteWindow(Argumente& dialog, QWidget* parent)
     setObjectName(QStringLiteral("argumenteWindow"));
     setWindowTitle(toQ(dialog_.caption()));
     setWindowIcon(appIcon());
-    setWindowFlag(Qt::WindowMinimizeButtonHint);
+    // The program's main window: a window of its own, with a task bar entry, not a dialog.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setAcceptDrops(true);
     auto* grid = new QGridLayout(this);
 
     int row = 0;
-    auto* transferLabel = new QLabel(QStringLiteral("INTERLIS-Transferdatei"), this);
+    auto* transferLabel = new QLabel(QStringLiteral("&INTERLIS-Transferdatei"), this);
     grid->addWidget(transferLabel, row++, 0, 1, 2);
     transferFile_ = named(new QLineEdit(this), 1005);
     transferFile_->setReadOnly(true);
@@ -41,33 +66,52 @@ ArgumenteWindow::ArgumenteWindow(Argumente& dialog, QWidget* parent)
     grid->addWidget(transferFile_, row, 0);
     grid->addWidget(pickTransfer, row++, 1);
 
-    auto* targetLabel = new QLabel(QStringLiteral("OpenGIS-Datei"), this);
+    auto* targetLabel = new QLabel(QStringLiteral("Open&GIS-Datei"), this);
     grid->addWidget(targetLabel, row++, 0, 1, 2);
     databaseFile_ = named(new QLineEdit(this), 1003);
+    // A file dropped on the window is a transfer file, not text for the target.
+    databaseFile_->setAcceptDrops(false);
     targetLabel->setBuddy(databaseFile_);
     auto* pickTarget = pickerButton(1004, this);
     grid->addWidget(databaseFile_, row, 0);
     grid->addWidget(pickTarget, row++, 1);
 
-    auto* descriptionLabel = new QLabel(QStringLiteral("Beschreibung"), this);
+    auto* descriptionLabel = new QLabel(QStringLiteral("&Beschreibung"), this);
     grid->addWidget(descriptionLabel, row++, 0, 1, 2);
     description_ = named(new QPlainTextEdit(this), 1006);
     description_->setReadOnly(true);
     description_->setTabChangesFocus(true);
     description_->setMinimumHeight(90);
+    description_->setAcceptDrops(false);
+    description_->viewport()->setAcceptDrops(false);
     descriptionLabel->setBuddy(description_);
     grid->addWidget(description_, row, 0, 1, 2);
-    grid->setRowStretch(row, 1);
+    grid->setRowStretch(row++, 1);
+
+    model_ = named(new QLabel(this), 1032);
+    model_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    grid->addWidget(model_, row++, 0, 1, 2);
+
+    auto* report = new QHBoxLayout;
+    outcome_ = named(new QLabel(this), 1030);
+    outcome_->setWordWrap(true);
+    outcome_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    outcome_->hide();
+    protocol_ = named(new QPushButton(QStringLiteral("&Protokoll anzeigen"), this), 1031);
+    protocol_->hide();
+    report->addWidget(outcome_, 1);
+    report->addWidget(protocol_, 0, Qt::AlignTop);
+    grid->addLayout(report, row++, 0, 1, 2);
 
     auto* buttons = new QVBoxLayout;
     auto* ok = named(new QPushButton(QStringLiteral("OK"), this), kIdOk);
     ok->setDefault(true);
     auto* cancel = named(new QPushButton(QStringLiteral("Abbrechen"), this), kIdCancel);
-    auto* options = named(new QPushButton(QStringLiteral("Optionen..."), this), 1011);
-    auto* help = named(new QPushButton(QStringLiteral("Hilfe"), this), kIdHelp);
+    auto* options = named(new QPushButton(QStringLiteral("&Optionen..."), this), 1011);
+    auto* help = named(new QPushButton(QStringLiteral("&Hilfe"), this), kIdHelp);
     for (QPushButton* b : {ok, cancel, options, help}) buttons->addWidget(b);
     buttons->addStretch();
-    grid->addLayout(buttons, 0, 2, row + 1, 1);
+    grid->addLayout(buttons, 0, 2, row, 1);
 
     const std::string entry = dialog_.aboutEntry();
     if (!entry.empty()) {
@@ -78,7 +122,7 @@ ArgumenteWindow::ArgumenteWindow(Argumente& dialog, QWidget* parent)
         addAction(about);
         setContextMenuPolicy(Qt::ActionsContextMenu);
         auto* aboutButton = named(new QToolButton(this), Argumente::IDM_ABOUTBOX);
-        aboutButton->setText(QStringLiteral("Info"));
+        aboutButton->setText(QStringLiteral("I&nfo"));
         aboutButton->setToolTip(toQ(entry).remove(QLatin1Char('&')));
         connect(aboutButton, &QToolButton::clicked, about, &QAction::trigger);
         buttons->addWidget(aboutButton, 0, Qt::AlignRight);
@@ -90,6 +134,7 @@ ArgumenteWindow::ArgumenteWindow(Argumente& dialog, QWidget* parent)
     connect(help, &QPushButton::clicked, this, [this] { dialog_.OnHelp(); });
     connect(ok, &QPushButton::clicked, this, [this] { runConversion(); });
     connect(cancel, &QPushButton::clicked, this, &ArgumenteWindow::reject);
+    connect(protocol_, &QPushButton::clicked, this, [this] { showProtocol(); });
 
     dialog_.attach(this);
     dialog_.OnInitDialog();
@@ -105,6 +150,7 @@ void ArgumenteWindow::toControls() {
     // Long paths show their file name end.
     transferFile_->setCursorPosition(transferFile_->text().size());
     databaseFile_->setCursorPosition(databaseFile_->text().size());
+    model_->setText(QStringLiteral("INTERLIS-Modell: ") + toQ(dialog_.modelText()));
 }
 
 void ArgumenteWindow::toMembers() {
@@ -114,17 +160,67 @@ void ArgumenteWindow::toMembers() {
 }
 
 void ArgumenteWindow::runConversion() {
-    // The progress window disables this window during the run; the flag keeps a close
-    // request that still gets through from ending the dialog under the run.
+    // The flag keeps a close request or a second OK from reaching the dialog under the run.
     if (running_) return;
     running_ = true;
-    dialog_.OnOK();
+    toMembers();
+    ui::UserInterface& ui = dialog_.userInterface();
+    ui.setMainWindowEnabled(false);
+    outcome_->hide();
+    protocol_->hide();
+
+    QEventLoop loop;
+    std::thread run([this, &loop] {
+        try {
+            dialog_.doit();
+        } catch (...) {
+            // doit reports every failure itself; nothing may end the program from here.
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    run.join();
+
+    ui.setMainWindowEnabled(true);
     running_ = false;
+    showOutcome();
+}
+
+void ArgumenteWindow::showOutcome() {
+    const QString text = toQ(dialog_.outcomeText());
+    outcome_->setText(text);
+    outcome_->setVisible(!text.isEmpty());
+    const std::string& protocol = dialog_.summary().protocolFile;
+    protocol_->setVisible(!text.isEmpty() && !protocol.empty() && FTfstatus::exists(protocol));
+}
+
+void ArgumenteWindow::showProtocol() {
+    DlgLogView viewer;
+    viewer.m_file = dialog_.summary().protocolFile;
+    try {
+        viewer.DoModal(dialog_.userInterface());
+    } catch (const EXroot& e) {
+        dialog_.userInterface().error(e.getMessage());
+    }
 }
 
 void ArgumenteWindow::reject() {
     if (running_) return;
     QDialog::reject();
+}
+
+void ArgumenteWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!running_ && !droppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void ArgumenteWindow::dropEvent(QDropEvent* event) {
+    const QString path = droppedFile(event->mimeData());
+    if (running_ || path.isEmpty()) return;
+    event->acceptProposedAction();
+    // After the drag has ended: choosing may ask a question of its own.
+    QTimer::singleShot(0, this, [this, path] {
+        if (!running_) dialog_.chooseTransferFile(fromQ(path));
+    });
 }
 
 }  // namespace kvqt

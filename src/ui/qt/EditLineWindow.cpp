@@ -32,7 +32,7 @@ EditLineWindow::EditLineWindow(DlgEditLine& dialog, ui::UserInterface& ui, QWidg
                              2 * static_cast<int>(message_->document()->documentMargin()) + 4);
     layout->addWidget(message_);
 
-    auto* label = new QLabel(QStringLiteral("Zeile"), this);
+    auto* label = new QLabel(QStringLiteral("&Zeile"), this);
     layout->addWidget(label);
     line_ = named(new QLineEdit(this), 1028);
     label->setBuddy(line_);
@@ -45,13 +45,13 @@ EditLineWindow::EditLineWindow(DlgEditLine& dialog, ui::UserInterface& ui, QWidg
     };
     const Button list[] = {{kOk, "OK"},
                            {kSkip,
-                            "\xC3\x9C"
+                            "&\xC3\x9C"
                             "berspringen"},
                            {kSkipAlways,
-                            "Immer \xC3\xBC"
+                            "&Immer \xC3\xBC"
                             "berspringen"},
                            {kCancel, "Abbrechen"},
-                           {kIdHelp, "Hilfe"}};
+                           {kIdHelp, "&Hilfe"}};
     for (const Button& b : list) {
         auto* button = named(new QPushButton(QString::fromUtf8(b.text), this), b.id);
         buttons->addWidget(button);

@@ -23,9 +23,9 @@ OptionenWindow::OptionenWindow(Optionen& dialog, QWidget* parent)
     auto* group = new QGroupBox(QStringLiteral("INTERLIS-Datenmodell"), this);
     auto* inner = new QVBoxLayout(group);
     auto* automatic =
-        named(new QRadioButton(QStringLiteral("Datei automatisch bestimmen"), group), 1013);
+        named(new QRadioButton(QStringLiteral("Datei &automatisch bestimmen"), group), 1013);
     auto* chosen =
-        named(new QRadioButton(QString::fromUtf8("Datei ausw\xC3\xA4hlen"), group), 1012);
+        named(new QRadioButton(QString::fromUtf8("Datei aus&w\xC3\xA4hlen"), group), 1012);
     choice_ = new QButtonGroup(this);
     choice_->addButton(automatic, Optionen::kAutomatic);
     choice_->addButton(chosen, Optionen::kChosen);
@@ -49,11 +49,13 @@ OptionenWindow::OptionenWindow(Optionen& dialog, QWidget* parent)
     auto* server = new QGroupBox(QStringLiteral("PostgreSQL-Ziel"), this);
     auto* serverRows = new QVBoxLayout(server);
     auto* serverRow = new QHBoxLayout;
-    serverRow->addWidget(new QLabel(QString::fromUtf8("Schema (leer: public)"), server));
+    auto* schemaLabel = new QLabel(QStringLiteral("&Schema (leer: public)"), server);
+    serverRow->addWidget(schemaLabel);
     schema_ = named(new QLineEdit(server), 1014);
+    schemaLabel->setBuddy(schema_);
     serverRow->addWidget(schema_);
     serverRows->addLayout(serverRow);
-    postgis_ = named(new QCheckBox(QStringLiteral("Kartenebenen mit PostGIS"), server), 1015);
+    postgis_ = named(new QCheckBox(QStringLiteral("&Kartenebenen mit PostGIS"), server), 1015);
     serverRows->addWidget(postgis_);
     groups->addWidget(server);
     layout->addLayout(groups);
@@ -62,7 +64,7 @@ OptionenWindow::OptionenWindow(Optionen& dialog, QWidget* parent)
     auto* ok = named(new QPushButton(QStringLiteral("OK"), this), kIdOk);
     ok->setDefault(true);
     auto* cancel = named(new QPushButton(QStringLiteral("Abbrechen"), this), kIdCancel);
-    auto* help = named(new QPushButton(QStringLiteral("Hilfe"), this), kIdHelp);
+    auto* help = named(new QPushButton(QStringLiteral("&Hilfe"), this), kIdHelp);
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     buttons->addWidget(help);

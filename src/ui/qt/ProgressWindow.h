@@ -1,5 +1,7 @@
 // The progress dialog's window: caption, bar 1003, status line 1005 and the "Abbrechen"
-// button 2. It is modeless; Abbrechen, Esc and the close box only record the wish to stop.
+// button 2. It belongs to the main window and is modal to it only, so that the window manager
+// keeps it above the main window and its own button, Esc and close box reach it; they record
+// the wish to stop, which the run acts on.
 #pragma once
 
 #include <QDialog>
@@ -15,7 +17,7 @@ namespace kvqt {
 
 class ProgressWindow : public QDialog {
 public:
-    explicit ProgressWindow(CProgressDlg& dialog);
+    ProgressWindow(CProgressDlg& dialog, QWidget* parent);
 
     void reject() override;  // Esc
 
@@ -29,9 +31,10 @@ private:
     QLabel* status_;
 };
 
-// Draws into a new ProgressWindow, shown at once over `near` (may be null) and handed out in
-// `window`; destroying the view closes the window.
-std::unique_ptr<ui::ProgressView> newProgressView(CProgressDlg& dialog, QWidget* near,
+// Draws into a new ProgressWindow over `parent` (may be null), shown at once and handed out in
+// `window`; destroying the view closes the window. The view may be used from the conversion's
+// thread: it hands its changes to the window thread without waiting for them.
+std::unique_ptr<ui::ProgressView> newProgressView(CProgressDlg& dialog, QWidget* parent,
                                                   QWidget*& window);
 
 }  // namespace kvqt

@@ -1,6 +1,7 @@
 #include "ui/qt/QtUi.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include "ui/DlgEditLine.h"
 #include "ui/qt/AboutWindow.h"
 #include "ui/qt/EditLineWindow.h"
+#include "ui/qt/GuiThread.h"
 #include "ui/qt/LogViewWindow.h"
 #include "ui/qt/OptionenWindow.h"
 #include "ui/qt/ProgressWindow.h"
@@ -19,11 +21,13 @@
 namespace kvqt {
 namespace {
 
-QMessageBox::StandardButton messageBox(QWidget* parent, QMessageBox::Icon icon,
+QMessageBox::StandardButton messageBox(const QtUi& ui, QMessageBox::Icon icon,
                                        const std::string& text,
                                        QMessageBox::StandardButtons buttons) {
-    return static_cast<QMessageBox::StandardButton>(
-        newMessageBox(icon, text, buttons, parent)->exec());
+    return callOnGuiThread([&] {
+        return static_cast<QMessageBox::StandardButton>(
+            newMessageBox(icon, text, buttons, ui.dialogParent())->exec());
+    });
 }
 
 }  // namespace
@@ -45,55 +49,60 @@ std::unique_ptr<QMessageBox> newMessageBox(QMessageBox::Icon icon, const std::st
 }
 
 QWidget* QtUi::dialogParent() const {
-    if (main_ && main_->isEnabled()) return main_;
     if (progress_) return progress_;
     return main_;
 }
 
 void QtUi::warning(const std::string& text) {
-    messageBox(dialogParent(), QMessageBox::Warning, text, QMessageBox::Ok);
+    messageBox(*this, QMessageBox::Warning, text, QMessageBox::Ok);
 }
 
 bool QtUi::confirm(const std::string& text) {
-    return messageBox(dialogParent(), QMessageBox::Warning, text,
-                      QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+    return messageBox(*this, QMessageBox::Warning, text, QMessageBox::Ok | QMessageBox::Cancel) ==
+           QMessageBox::Ok;
 }
 
 bool QtUi::ask(const std::string& text) {
-    return messageBox(dialogParent(), QMessageBox::Warning, text,
-                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return messageBox(*this, QMessageBox::Warning, text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
 }
 
 void QtUi::error(const std::string& text) {
-    messageBox(dialogParent(), QMessageBox::Critical, text, QMessageBox::Ok);
+    messageBox(*this, QMessageBox::Critical, text, QMessageBox::Ok);
 }
 
 void QtUi::showProtocol(const std::string& caption, const std::string& text) {
-    LogViewWindow viewer(caption, text, dialogParent());
-    viewer.exec();
+    callOnGuiThread([&] {
+        LogViewWindow viewer(caption, text, dialogParent());
+        viewer.exec();
+    });
 }
 
 std::unique_ptr<ui::ProgressView> QtUi::createProgressView(CProgressDlg& dialog) {
-    // The window is a top-level window of its own: as a child of the main window it would be
-    // disabled with it.
     QWidget* window = nullptr;
-    auto view = newProgressView(dialog, main_, window);
-    progress_ = window;
+    auto view = newProgressView(dialog, callOnGuiThread([this] { return main_.data(); }), window);
+    callOnGuiThread([&] { progress_ = window; });
     return view;
 }
 
-bool QtUi::mainWindowEnabled() const {
-    return main_ ? main_->isEnabled() : UserInterface::mainWindowEnabled();
-}
-
+// Only the window's controls are switched off: the window itself stays enabled, so that its
+// own windows (the progress window, questions) stay usable and the window manager can still
+// hand it a close request, which the window refuses during a run.
 void QtUi::setMainWindowEnabled(bool enabled) {
     UserInterface::setMainWindowEnabled(enabled);
-    if (main_) main_->setEnabled(enabled);
+    callOnGuiThread([&] {
+        if (!main_) return;
+        for (QWidget* child : main_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!child->isWindow()) child->setEnabled(enabled);
+        for (QAction* action : main_->actions()) action->setEnabled(enabled);
+    });
 }
 
 LineAnswer QtUi::showEditLine(DlgEditLine& dialog) {
-    EditLineWindow window(dialog, *this, dialogParent());
-    return EditLineWindow::answerFor(window.exec());
+    return EditLineWindow::answerFor(callOnGuiThread([&] {
+        EditLineWindow window(dialog, *this, dialogParent());
+        return window.exec();
+    }));
 }
 
 QStringList nameFilters(const std::string& filter) {
@@ -132,29 +141,37 @@ void configurePicker(QFileDialog& picker, const ui::FilePicker& request) {
 }
 
 std::string QtUi::pickFile(const ui::FilePicker& request) {
-    QFileDialog picker(dialogParent());
-    picker.setObjectName(QStringLiteral("filePicker"));
-    configurePicker(picker, request);
-    if (picker.exec() != QDialog::Accepted) return {};
-    const QStringList chosen = picker.selectedFiles();
-    return chosen.isEmpty() ? std::string() : fromQ(chosen.first());
+    return callOnGuiThread([&] {
+        QFileDialog picker(dialogParent());
+        picker.setObjectName(QStringLiteral("filePicker"));
+        configurePicker(picker, request);
+        if (picker.exec() != QDialog::Accepted) return std::string();
+        const QStringList chosen = picker.selectedFiles();
+        return chosen.isEmpty() ? std::string() : fromQ(chosen.first());
+    });
 }
 
 bool QtUi::showOptions(Optionen& dialog) {
-    OptionenWindow window(dialog, dialogParent());
-    return window.exec() == QDialog::Accepted;
+    return callOnGuiThread([&] {
+        OptionenWindow window(dialog, dialogParent());
+        return window.exec() == QDialog::Accepted;
+    });
 }
 
 void QtUi::showAbout(DlgAbout& dialog) {
-    AboutWindow window(dialog, *this, dialogParent());
-    window.exec();
+    callOnGuiThread([&] {
+        AboutWindow window(dialog, *this, dialogParent());
+        window.exec();
+    });
 }
 
 void QtUi::showHelp(ui::HelpTopic topic) {
-    auto box = newMessageBox(QMessageBox::Information, {}, QMessageBox::Ok, dialogParent());
-    box->setObjectName(QStringLiteral("helpBox"));
-    box->setText(helpText(topic));
-    box->exec();
+    callOnGuiThread([&] {
+        auto box = newMessageBox(QMessageBox::Information, {}, QMessageBox::Ok, dialogParent());
+        box->setObjectName(QStringLiteral("helpBox"));
+        box->setText(helpText(topic));
+        box->exec();
+    });
 }
 
 }  // namespace kvqt

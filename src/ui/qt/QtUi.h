@@ -1,5 +1,6 @@
 // The desktop front end of the UI layer: message boxes captioned with the application title,
-// Qt file pickers, and the windows of the dialogs' logic.
+// Qt file pickers, and the windows of the dialogs' logic. Every interaction may be asked from
+// the conversion's thread; it is shown on the window thread while the run waits.
 #pragma once
 
 #include <QMessageBox>
@@ -17,7 +18,7 @@ namespace kvqt {
 
 class QtUi : public ui::UserInterface {
 public:
-    // The main window, disabled while a run shows its progress and parent of the dialogs.
+    // The main window: parent of the dialogs; its controls are off while a run goes on.
     void setMainWindow(QWidget* window) { main_ = window; }
 
     void warning(const std::string& text) override;
@@ -26,7 +27,6 @@ public:
     void error(const std::string& text) override;
     void showProtocol(const std::string& caption, const std::string& text) override;
     std::unique_ptr<ui::ProgressView> createProgressView(CProgressDlg& dialog) override;
-    bool mainWindowEnabled() const override;
     void setMainWindowEnabled(bool enabled) override;
     LineAnswer showEditLine(DlgEditLine& dialog) override;
     std::string pickFile(const ui::FilePicker& request) override;
@@ -34,8 +34,8 @@ public:
     void showAbout(DlgAbout& dialog) override;
     void showHelp(ui::HelpTopic topic) override;
 
-    // The window a dialog opens over: the main window, or the progress window while the run
-    // has disabled the main window.
+    // The window a dialog opens over: the progress window while it is shown, else the main
+    // window. Window thread only.
     QWidget* dialogParent() const;
 
 private:
