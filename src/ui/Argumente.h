@@ -10,7 +10,11 @@
 #include "itf/ItfHeader.h"
 #include "ui/UserInterface.h"
 
+class BasicTransfer;
 class daoLogfile;
+namespace engine {
+class Database;
+}
 
 class Argumente {
 public:
@@ -106,6 +110,12 @@ public:
     bool m_postgis = false;
 
 private:
+    // The steps of a run: the target opened (nullptr when the user declined replacing its
+    // data), the transfer file converted into it and read, and the protocol offered.
+    std::unique_ptr<engine::Database> openTarget();
+    void convertInto(engine::Database& database, const std::string& protocolFile);
+    void readTransferFile(BasicTransfer& reader);
+    void offerProtocol(const std::string& protocolFile);
     void reportFailure(const std::string& text);
     // The files the run reads or fills, which the protocol must never be.
     std::vector<FileRole> filesTheProtocolIsNot() const;
