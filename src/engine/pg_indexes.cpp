@@ -89,6 +89,8 @@ public:
 
     IndexOutcomes run() {
         connection_.commit();
+        // Geometry still being set on other connections is in the tables before their indexes.
+        connection_.settlePending();
         plan();
         builders_.reserve(kBuilders);  // builders are pointed to while more are added
         builders_.resize(1);

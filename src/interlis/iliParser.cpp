@@ -40,6 +40,7 @@ IliToken IliParser::peek() {
         peeked_ = lexer_.next();
         tokenText_ = lexer_.text();
         tokenNumber_ = lexer_.number();
+        tokenDecimals_ = lexer_.decimals();
         havePeek_ = true;
     }
     return peeked_;
@@ -70,6 +71,7 @@ std::string IliParser::expectName() {
 double IliParser::expectConst() {
     if (peek() != IliToken::Number && peek() != IliToken::PosNumber) fail();
     consume();
+    constDecimals_ = tokenDecimals_;
     return tokenNumber_;
 }
 

@@ -89,6 +89,8 @@ private:
     IliToken peeked_ = IliToken::End;
     std::string tokenText_;
     double tokenNumber_ = 0;
+    int tokenDecimals_ = 0;
+    int constDecimals_ = 0;  // the decimals of the last expectConst
 
     std::unique_ptr<TransferDef> transferdef_;
     DatenModell* currentModel_ = nullptr;

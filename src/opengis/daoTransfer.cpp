@@ -18,6 +18,7 @@
 #include "itf/BasicTransfer.h"
 #include "itf/LineTokenizer.h"
 #include "opengis/daoAttrIter.h"
+#include "opengis/daoCheck.h"
 #include "opengis/daoEnumTables.h"
 #include "opengis/daoFactory.h"
 #include "opengis/daoTypes.h"
@@ -63,6 +64,7 @@ daoTransfer::daoTransfer(engine::Database& database, const std::string& transfer
       transferFile_(transferFile),
       modelFile_(options.modelFile),
       modelDirs_(options.modelDirs) {
+    if (options.check) check_ = std::make_unique<ValueCheck>();
     fileSize_ = FTfstatus::size64(transferFile);
     percentUnit_ = fileSize_ / 100;
 }
@@ -84,7 +86,10 @@ daoTransfer::~daoTransfer() {
 void daoTransfer::beginModell(const std::string&, DatenModell&) {}
 void daoTransfer::endModell() {}
 void daoTransfer::beginThema(const std::string&, Thema&) { TraceScope trace("beginThema"); }
-void daoTransfer::endThema() { TraceScope trace("endThema"); }
+void daoTransfer::endThema() {
+    TraceScope trace("endThema");
+    if (check_) check_->topicEnded();
+}
 void daoTransfer::doBeschreibung(const std::string&) {}
 
 // ---- tables ----
@@ -111,6 +116,7 @@ void daoTransfer::endTabelle() {
             daoAttribut* dao = daoAttributOf(*a);
             if (dao && dao->hasGeom()) dao->getGeomRs(*a).closeRs();
         }
+        if (check_) check_->tableEnded(*table_);
     }
     table_ = nullptr;
 }
@@ -124,6 +130,7 @@ void daoTransfer::beginBasis() {
     recordSet_ = database_.openRecordset(table_->daoName);
     idColumn_ = recordSet_->columnIndex("id");
     attributes_ = std::make_unique<daoAttrIter>(table_->get_attrdef());
+    if (check_) check_->beginObjects(*table_, attributes_->entries());
 }
 
 void daoTransfer::endBasis() {
@@ -225,7 +232,9 @@ void daoTransfer::doObjekt(LineTokenizer& line) {
         recordSet_->addNew();
         recordSet_->setWhole(idColumn_, table_->getOid(tid));
         int index = 2;
+        if (check_) spans_.clear();
         for (const auto& [attribute, dao] : attributes_->entries()) {
+            if (check_) spans_.emplace_back(index, index);
             if (!dao) continue;
             dao->setTid(*attribute, tid);
             try {
@@ -238,9 +247,11 @@ void daoTransfer::doObjekt(LineTokenizer& line) {
                 yyerr::instance().error("Objekt <" + tid + "> Attribut <" + attribute->name + "> " +
                                         e.getMessage());
             }
+            if (check_) spans_.back().second = index;
         }
         recordSet_->update();
         reportValueCount(line, index);
+        if (check_) check_->object(tid, line, spans_);
     } catch (const engine::EngineError& e) {
         if (!isValueFailure(e)) throw;
         reportObjectFailure(e.getMessage());
@@ -258,6 +269,7 @@ void daoTransfer::addPoint(LineTokenizer& line) {
         double x = pointValue(line, 1);
         double y = pointValue(line, 2);
         points_.addPoint(x, y);
+        if (check_) check_->point(x, y);
     } catch (const EXroot& e) {
         reportObjectFailure(e.getMessage());
     }
@@ -268,6 +280,7 @@ void daoTransfer::beginLinie(LineTokenizer& line, Attribut& attribute) {
     lineAttribute_ = daoAttributOf(attribute);
     lineModelAttribute_ = &attribute;
     points_.clear();
+    if (check_ && table_) check_->beginLine(*table_, attribute, objectTid_);
     addPoint(line);
 }
 
@@ -276,8 +289,16 @@ void daoTransfer::doLinienPunkt(LineTokenizer& line) {
     addPoint(line);
 }
 
-// Arc points are not stored: an arc becomes the straight segment between its neighbours.
-void daoTransfer::doBogenPunkt(LineTokenizer&) {}
+// Arc points are not stored: an arc becomes the straight segment between its neighbours. The
+// value check still holds them against the vertex domain.
+void daoTransfer::doBogenPunkt(LineTokenizer& line) {
+    if (skipObjectLines_ || !check_) return;
+    try {
+        check_->point(pointValue(line, 1), pointValue(line, 2));
+    } catch (const EXroot&) {
+        // An undefined coordinate is reported with the line's other points.
+    }
+}
 
 void daoTransfer::endLinie() {
     if (skipObjectLines_ || !lineAttribute_ || !lineModelAttribute_) return;

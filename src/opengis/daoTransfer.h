@@ -19,12 +19,14 @@ class daoAttrIter;
 class daoAttribut;
 class daoEnumTables;
 class daoTabelle;
+class ValueCheck;
 
 class daoTransferOpt {
 public:
     virtual ~daoTransferOpt() = default;
     std::string modelFile;               // empty: determine the model file automatically
     std::vector<std::string> modelDirs;  // further folders for the automatic search
+    bool check = false;                  // every value held against the model (--check)
 };
 
 class daoTransfer : public TransferInterface {
@@ -88,6 +90,7 @@ private:
     void addPoint(LineTokenizer& line);
     void reportObjectFailure(const std::string& text);
     void reportValueCount(const LineTokenizer& line, int expectedEnd);
+    void checkPoint(LineTokenizer& line);
     std::string objectName() const;
 
     BasicTransfer* reader_ = nullptr;
@@ -96,6 +99,8 @@ private:
     LineCorrector& lines_;
     daoTabelle* table_ = nullptr;
     std::unique_ptr<daoAttrIter> attributes_;
+    std::unique_ptr<ValueCheck> check_;  // only with the value check
+    std::vector<std::pair<int, int>> spans_;
     std::unique_ptr<engine::Recordset> recordSet_;
     int idColumn_ = 0;
     daoAttribut* lineAttribute_ = nullptr;

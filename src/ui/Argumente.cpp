@@ -89,7 +89,7 @@ void Argumente::doit() {
         outcome_ = Outcome::Declined;
         return;
     }
-    const auto started = std::chrono::steady_clock::now();
+    auto started = std::chrono::steady_clock::now();
     summary_ = Summary();
     yyerr::instance().clear();
     const std::string protocolFile = FTfname::base(m_transferFile) + ".log";
@@ -122,7 +122,7 @@ void Argumente::doit() {
     try {
         // The database lives in this block, so that a failure destroys it (closing it) before
         // it is reported.
-        std::unique_ptr<engine::Database> database = openTarget();
+        std::unique_ptr<engine::Database> database = openTarget(started);
         if (!database) {
             outcome_ = Outcome::Declined;
         } else {
@@ -168,7 +168,7 @@ std::string Argumente::outcomeText() const {
             return "Konvertierung beendet, " + counted(summary_.errors, "Fehler", "Fehler") +
                    " im Protokoll: " + read;
         case Outcome::Failed:
-            return "Konvertierung abgebrochen: " + summary_.failure;
+            return summary_.failure;
         case Outcome::None:
         case Outcome::Declined:
             break;
@@ -181,12 +181,15 @@ std::string Argumente::modelText() const {
     return "<" + m_modelFile + ">";
 }
 
-std::unique_ptr<engine::Database> Argumente::openTarget() {
+std::unique_ptr<engine::Database> Argumente::openTarget(
+    std::chrono::steady_clock::time_point& started) {
     std::unique_ptr<engine::Database> database =
         engine::newDatabase(m_databaseFile, engine::TargetOptions{m_schema, m_postgis});
     if (database->exists()) {
         if (!ui_.confirm("Daten in dieser Datei erseten? " + database->displayName()))
             return nullptr;
+        // The time taken is the conversion's, not the time the question waited.
+        started = std::chrono::steady_clock::now();
         database->open();
     } else {
         database->create();
@@ -198,6 +201,7 @@ void Argumente::convertInto(engine::Database& database, const std::string& proto
     daoTransferOpt options;
     options.modelFile = m_modelFile;
     options.modelDirs = m_modelDirs;
+    options.check = m_check;
     // The dialogs outlive the transfer: a failure closes the progress window only after the
     // transfer has closed its tables.
     CProgressDlg progress(ui_);
@@ -364,13 +368,16 @@ void Argumente::OnOptionen() {
     // The options open on what is in effect, so that a model chosen before is seen and can be
     // switched back to automatic.
     options.m_file = m_modelFile;
-    // The schema and layers of a server target are kept from one opening to the next.
+    // The schema and layers of a server target and the value check are kept from one opening
+    // to the next.
     options.m_schema = m_schema;
     options.m_postgis = m_postgis;
+    options.m_check = m_check;
     if (ui_.showOptions(options)) {
         m_modelFile = options.modelFile();
         m_schema = options.m_schema;
         m_postgis = options.m_postgis;
+        m_check = options.m_check;
         toControls();
     }
 }

@@ -195,22 +195,28 @@ TEST_F(MainWindowTest, TheOptionsTakeTheSchemaAndLayersOfAServerTarget) {
     script.add([&](QWidget* options) {
         EXPECT_EQ(control<QLineEdit>(options, 1014)->text(), QString());
         EXPECT_FALSE(control<QCheckBox>(options, 1015)->isChecked());
+        EXPECT_FALSE(control<QCheckBox>(options, 1016)->isChecked());
         QTest::keyClicks(control<QLineEdit>(options, 1014), QStringLiteral("av"));
         click(options, 1015);
+        click(options, 1016);
         click(options, 1);
     });
     click(&window, 1011);
     EXPECT_EQ(dialog.m_schema, "av");
     EXPECT_TRUE(dialog.m_postgis);
+    EXPECT_TRUE(dialog.m_check);
     script.add([&](QWidget* options) {
         EXPECT_EQ(control<QLineEdit>(options, 1014)->text(), QStringLiteral("av"));
         EXPECT_TRUE(control<QCheckBox>(options, 1015)->isChecked());
+        EXPECT_TRUE(control<QCheckBox>(options, 1016)->isChecked());
         click(options, 1015);
+        click(options, 1016);
         click(options, 2);
     });
     click(&window, 1011);
     EXPECT_EQ(dialog.m_schema, "av");
     EXPECT_TRUE(dialog.m_postgis);
+    EXPECT_TRUE(dialog.m_check);
 }
 
 TEST_F(MainWindowTest, TheOptionsOpenOnTheModelInEffect) {
