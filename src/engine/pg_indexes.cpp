@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "basics/ftools.h"
 #include "basics/textconv.h"
 #include "engine/identifiers.h"
 #include "engine/pg_schema.h"
@@ -191,7 +192,7 @@ private:
         for (const pollfd& fd : waiting) gone = gone || fd.fd < 0;
         if (::poll(waiting.data(), waiting.size(), gone ? 0 : -1) < 0 && errno != EINTR) {
             throw EngineError(kGeneral, "Indizes erstellen: Warten auf den Server misslungen (" +
-                                            std::string(std::strerror(errno)) + ")");
+                                            FTerror::reason(errno) + ")");
         }
         for (size_t w = 0; w < owners.size(); ++w) {
             if (waiting[w].fd >= 0 && !waiting[w].revents) continue;

@@ -258,7 +258,7 @@ void daoTransfer::doObjekt(LineTokenizer& line) {
     } catch (const Failure& e) {
         reportObjectFailure(e.getMessage());
     } catch (const std::exception& e) {
-        reportObjectFailure(e.what());
+        reportObjectFailure(failureText(e));
     }
 }
 
@@ -311,7 +311,7 @@ void daoTransfer::endLinie() {
     } catch (const Failure& e) {
         yyerr::instance().error(objectName() + e.getMessage());
     } catch (const std::exception& e) {
-        yyerr::instance().error(objectName() + e.what());
+        yyerr::instance().error(objectName() + failureText(e));
     }
 }
 

@@ -133,7 +133,7 @@ void Argumente::doit() {
     } catch (const Failure& e) {
         reportFailure(e.getMessage());
     } catch (const std::exception& e) {
-        reportFailure(e.what());
+        reportFailure(failureText(e));
     }
     session.reset();
     closeProtocol(protocol, protocolFile);

@@ -434,3 +434,77 @@ TEST(ValueCheck, CorpusFilesWithAndWithoutTheCheck) {
         EXPECT_EQ(rest, Lines(before.begin() + 1, before.end()));
     }
 }
+
+TEST(GermanMessages, FailuresOfTheModelAndTheLibrariesReachTheUserInGerman) {
+    // Each model fault ends the run; its words reach the terminal and the protocol.
+    const std::string tail =
+        "FORMAT FREE;\nCODE BLANK = DEFAULT, UNDEFINED = DEFAULT, CONTINUE = DEFAULT;\nTID = "
+        "ANY;\nEND.\n";
+    const std::string head = "TRANSFER T;\nMODEL M\n";
+    struct Case {
+        const char* what;
+        std::string model;
+        Lines protocol;   // the protocol after its time stamp and the file line
+        std::string err;  // what the terminal shows, in UTF-8
+    } cases[] = {
+        {"two tables with one name",
+         head +
+             "TOPIC P =\nTABLE A = X: DATE; NO IDENT END A;\nTABLE A = Y: DATE; NO IDENT END "
+             "A;\nEND P.\nEND M.\n" +
+             tail,
+         {"Tabelle <A> ist doppelt definiert"},
+         "Kolvari: Tabelle <A> ist doppelt definiert\n"},
+        {"two topics with one name",
+         head +
+             "TOPIC P =\nTABLE A = X: DATE; NO IDENT END A;\nEND P.\nTOPIC P =\nTABLE A = X: "
+             "DATE; NO IDENT END A;\nEND P.\nEND M.\n" +
+             tail,
+         {"Thema <P> ist doppelt definiert"},
+         "Kolvari: Thema <P> ist doppelt definiert\n"},
+        {"a relation to a table defined later",
+         head +
+             "TOPIC P =\nTABLE B = R: -> A; NO IDENT END B;\nTABLE A = X: DATE; NO IDENT END "
+             "A;\nEND P.\nEND M.\n" +
+             tail,
+         {"Tabelle <A> ist nicht definiert"},
+         "Kolvari: Tabelle <A> ist nicht definiert\n"},
+        {"two domains with one name",
+         "TRANSFER T;\nDOMAIN D = DATE; D = DATE;\nMODEL M\nTOPIC P =\nTABLE A = X: D; NO IDENT "
+         "END A;\nEND P.\nEND M.\n" +
+             tail,
+         {"Wertebereich <D> ist doppelt definiert"},
+         "Kolvari: Wertebereich <D> ist doppelt definiert\n"},
+        {"a syntax error",
+         head + "TOPIC P =\nTABLE A = X: DATE\nNO IDENT END A;\nEND P.\nEND M.\n" + tail,
+         {"Zeile 5: Syntaxfehler",
+          "INTERLIS-Datenmodell Datei <M.ili> nicht vollst\xE4ndig gelesen"},
+         "Kolvari: INTERLIS-Datenmodell Datei <M.ili> nicht vollst\xC3\xA4ndig gelesen\n"},
+        {"an explanation the file never closes, and a character no token has",
+         head + "TOPIC P =\nTABLE A = X: DATE; ? // offen\n",
+         {"Zeile 5: Syntaxfehler",
+          "INTERLIS-Datenmodell Datei <M.ili> nicht vollst\xE4ndig gelesen"},
+         "unzul\xC3\xA4ssige Zeichen\nZeile 5: Dateiende in einer Erkl\xC3\xA4rung\nKolvari: "
+         "INTERLIS-Datenmodell Datei <M.ili> nicht vollst\xC3\xA4ndig gelesen\n"},
+        {"LINEATTR inside LINEATTR",
+         head +
+             "DOMAIN K = COORD2 0 0 1 1;\nTOPIC P =\nTABLE A = S: SURFACE WITH (STRAIGHTS) "
+             "VERTEX K LINEATTR = T: SURFACE WITH (STRAIGHTS) VERTEX K LINEATTR = U: DATE; "
+             "NO IDENT END; NO IDENT END;\nNO IDENT END A;\nEND P.\nEND M.\n" +
+             tail,
+         {"Zeile 5: Syntaxfehler: LINEATTR innerhalb von LINEATTR",
+          "INTERLIS-Datenmodell Datei <M.ili> nicht vollst\xE4ndig gelesen"},
+         "Kolvari: INTERLIS-Datenmodell Datei <M.ili> nicht vollst\xC3\xA4ndig gelesen\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        Outcome o =
+            convert(dir, c.model, "SCNT\nx\n////\nMTID M\nMODL M\nTOPI P\nETOP\nEMOD\nENDE\n");
+        // Names are shown within their folder; the test's folder is left out.
+        const std::string folder = dir.path() + "/";
+        for (std::string& line : o.problems) line = replaced(line, folder, "");
+        EXPECT_EQ(o.run.status, 2);
+        EXPECT_EQ(replaced(o.run.err, folder, ""), c.err);
+        EXPECT_EQ(o.problems, c.protocol);
+    }
+}
