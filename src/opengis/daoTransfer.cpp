@@ -352,23 +352,14 @@ void daoTransfer::beginTransfer() { progress_.open(); }
 
 void daoTransfer::endTransfer() {
     complete_ = true;
+    // On a large target this takes a while; the window says what it waits for.
+    progress_.setStatusText("Indizes werden erstellt");
     createIndexes();
     progress_.close();
 }
 
-int daoTransfer::editLine(const std::string& message, std::string& line, bool& skipAlways) {
-    skipAlways = false;
-    switch (lines_.correct(message, line)) {
-        case LineAnswer::Corrected:
-            return 1;
-        case LineAnswer::Skip:
-            return 2;
-        case LineAnswer::SkipAlways:
-            skipAlways = true;
-            return 2;
-        default:
-            return 0;
-    }
+LineAnswer daoTransfer::editLine(const std::string& message, std::string& line) {
+    return lines_.correct(message, line);
 }
 
 // ---- the model ----
