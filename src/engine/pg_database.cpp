@@ -1,5 +1,7 @@
 #include "engine/pg_database.h"
 
+#include "basics/textconv.h"
+#include "engine/identifiers.h"
 #include "engine/pg_connection.h"
 #include "engine/pg_geometry_updater.h"
 #include "engine/pg_indexes.h"
@@ -107,6 +109,17 @@ public:
 
     int maxNameBytes() const override { return kMaxNameBytes; }
     bool hasForeignKeys() const override { return true; }
+
+    void deleteRows(const std::string& table, const std::string& column,
+                    const std::string& value) override {
+        Connection& connection = open_();
+        if (!hasTable(connection, table)) raiseNoTable(connection, table);
+        connection.beforeRow();
+        connection.run("DELETE FROM " + connection.qualified(table) + " WHERE " +
+                           quoteIdentifier(column) + " = $1",
+                       {cp1252ToUtf8(value)}, "Zeilen der Tabelle <" + table + "> l\xF6schen");
+        connection.afterRow();
+    }
 
     IndexOutcomes createIndexes(const std::vector<IndexRequest>& requests) override {
         return buildIndexes(open_(), requests);
