@@ -82,6 +82,8 @@ public:
         return std::make_unique<SqliteTableDef>(connection_, *table, true);
     }
 
+    bool hasTable(const std::string& name) override { return findTable(open_(), name).has_value(); }
+
     std::unique_ptr<TableDef> createTableDef(const std::string& name) override {
         Connection& connection = open_();
         checkName(connection, name, "Tabelle");
