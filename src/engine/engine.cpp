@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "basics/ftools.h"
+#include "basics/textconv.h"
 #include "engine/pg_database.h"
 #include "engine/pg_uri.h"
 #include "engine/sqlite_database.h"
@@ -30,22 +31,6 @@ bool isUri(const std::string& target) {
 }
 
 }  // namespace
-
-const char* columnTypeName(ColumnType type) {
-    switch (type) {
-        case ColumnType::Integer:
-            return "Integer";
-        case ColumnType::Long:
-            return "Long";
-        case ColumnType::Double:
-            return "Double";
-        case ColumnType::Date:
-            return "Date";
-        case ColumnType::Text:
-            return "Text";
-    }
-    return "?";
-}
 
 namespace {
 [[noreturn]] void noLayers() {
@@ -114,6 +99,12 @@ EngineSession::~EngineSession() {
 
 bool isServerTarget(const std::string& target) { return isUri(target); }
 
+bool isGeoPackageTarget(const std::string& target) {
+    constexpr std::string_view kGpkg = ".gpkg";
+    if (isUri(target) || target.size() <= kGpkg.size()) return false;
+    return asciiLower(std::string_view(target).substr(target.size() - kGpkg.size())) == kGpkg;
+}
+
 bool targetHoldsPassword(const std::string& target) {
     return pg::isPostgresUri(target) && pg::withoutPassword(target) != target;
 }
@@ -133,6 +124,7 @@ std::unique_ptr<Database> newDatabase(const std::string& target, const TargetOpt
         throw EngineError(kCannotOpen, "Datenbank <" + target +
                                            ">: PostGIS-Kartenebenen gibt es nur in einer "
                                            "PostgreSQL-Datenbank");
+    if (isGeoPackageTarget(target)) return sqlite::newGeoPackageDatabase(target);
     return sqlite::newSqliteDatabase(target);
 }
 
