@@ -31,22 +31,6 @@ bool isUri(const std::string& target) {
 
 }  // namespace
 
-const char* columnTypeName(ColumnType type) {
-    switch (type) {
-        case ColumnType::Integer:
-            return "Integer";
-        case ColumnType::Long:
-            return "Long";
-        case ColumnType::Double:
-            return "Double";
-        case ColumnType::Date:
-            return "Date";
-        case ColumnType::Text:
-            return "Text";
-    }
-    return "?";
-}
-
 namespace {
 [[noreturn]] void noLayers() {
     throw EngineError(kGeneral, "Dieses Ziel speichert keine Kartenebenen");

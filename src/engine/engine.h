@@ -25,8 +25,6 @@ namespace engine {
 // The type codes of the columns; the numbers are those the writer has always used.
 enum class ColumnType : int { Integer = 2, Long = 4, Double = 7, Date = 8, Text = 10 };
 
-const char* columnTypeName(ColumnType type);
-
 // Failure numbers callers tell apart.
 constexpr int kNotFound = 3265;      // no table (definition) of that name
 constexpr int kCannotOpen = 3024;    // the database file cannot be opened or created

@@ -386,19 +386,8 @@ void daoTransfer::endTransfer() {
     progress_.close();
 }
 
-int daoTransfer::editLine(const std::string& message, std::string& line, bool& skipAlways) {
-    skipAlways = false;
-    switch (lines_.correct(message, line)) {
-        case LineAnswer::Corrected:
-            return 1;
-        case LineAnswer::Skip:
-            return 2;
-        case LineAnswer::SkipAlways:
-            skipAlways = true;
-            return 2;
-        default:
-            return 0;
-    }
+LineAnswer daoTransfer::editLine(const std::string& message, std::string& line) {
+    return lines_.correct(message, line);
 }
 
 // ---- the model ----

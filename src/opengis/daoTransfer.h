@@ -61,7 +61,7 @@ public:
     void endBasis() override;
     void beginEinzelFlaeche(Attribut& attribute) override;
     void endEinzelFlaeche() override;
-    int editLine(const std::string& message, std::string& line, bool& skipAlways) override;
+    LineAnswer editLine(const std::string& message, std::string& line) override;
 
     // The schema of the loaded model.
     void createNames();

@@ -22,7 +22,7 @@ struct RecordingUi : ui::UserInterface {
     void error(const std::string& t) override { errors.push_back(t); }
     void showProtocol(const std::string&, const std::string&) override {}
     std::unique_ptr<ui::ProgressView> createProgressView(CProgressDlg&) override { return {}; }
-    int showEditLine(DlgEditLine&) override { return 2; }
+    LineAnswer showEditLine(DlgEditLine&) override { return LineAnswer::Abort; }
 
     std::string pickFile(const ui::FilePicker& request) override {
         requests.push_back(request);
