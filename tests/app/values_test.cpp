@@ -652,3 +652,20 @@ TEST(LineAttributes, CorpusBoundariesKeepTheirLineType) {
                  "Gemeindegrenzen_Gemeindegrenze_Geometrie)"),
         "1");
 }
+
+TEST(ScaledNumbers, ARangeWithAScaleFactorGivesANumberColumnAndItsBounds) {
+    TempDir dir;
+    std::string model = readFile(dataFile("interlis/decimal_GenerateIli1DecWithScaling.ili"));
+    std::string itf =
+        "SCNT\nTest\n////\nMTID M\nMODL model\nTOPI topic\nTABL Knoten\nOBJE 1 "
+        "20000000000\nOBJE 2 5\nETAB\nETOP\nEMOD\nENDE\n";
+    Outcome o = convert(dir, model, itf, {"--check"});
+    EXPECT_EQ(o.run.status, 1) << o.run.err;
+    EXPECT_EQ(query(o.db,
+                    "SELECT typeof(Name_Nummer) || ' ' || Name_Nummer FROM topic_Knoten "
+                    "ORDER BY id"),
+              (Lines{"real 20000000000.0", "real 5.0"}));
+    EXPECT_EQ(o.problems, Lines{"Pr\xFC"
+                                "fung: Tabelle <topic.Knoten>, Objekt <2>, Attribut <Name_Nummer>: "
+                                "<5> liegt nicht im Bereich 10000000000 .. 90000000000"});
+}
