@@ -13,6 +13,7 @@
 #include "itf/ConversionFeedback.h"
 #include "itf/TransferInterface.h"
 #include "opengis/daoGeomTab.h"
+#include "opengis/daoLayers.h"
 
 class BasicTransfer;
 class daoAttrIter;
@@ -27,6 +28,7 @@ public:
     std::string modelFile;               // empty: determine the model file automatically
     std::vector<std::string> modelDirs;  // further folders for the automatic search
     bool check = false;                  // every value held against the model (--check)
+    daoLayerOptions layers;              // for a target with map layers
 };
 
 class daoTransfer : public TransferInterface {
@@ -93,8 +95,10 @@ private:
     void beginLineTable(Attribut& attribute);
     void endLineTable();
     int setValues(const std::vector<std::pair<Attribut*, daoAttribut*>>& entries,
-                  LineTokenizer& line, int index, engine::Recordset& recordSet);
+                  LineTokenizer& line, int index, engine::Recordset& recordSet, bool toLayers);
     void writeLineAttributes(LineTokenizer& line);
+    // With map layers an object's row waits until its lines are read: they are its geometry.
+    void storePendingRow();
     std::string objectName() const;
 
     BasicTransfer* reader_ = nullptr;
@@ -131,4 +135,7 @@ private:
     bool complete_ = false;
     int tablesRead_ = 0;
     long long objectsRead_ = 0;
+    std::unique_ptr<daoLayers> layers_;  // only for a target with map layers
+    bool rowPending_ = false;
+    int pendingId_ = 0;
 };
