@@ -102,6 +102,9 @@ public:
 
     void beginSchema() override { open_().beginSchema(); }
     void endSchema() override { open_().endSchema(); }
+    void abortSchema() noexcept override {
+        if (connection_) connection_->abortSchema();
+    }
 
 private:
     // Whoever may write into the target's folder must not be able to send the rows elsewhere
