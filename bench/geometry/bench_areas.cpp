@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
     memory(before, peakBefore);
     resetPeak();
     const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock();
     geometry::AreaResult result;
     {
         geometry::GeosContext context;
@@ -105,6 +107,7 @@ int main(int argc, char** argv) {
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpuSeconds = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     long after = 0, peak = 0;
     memory(after, peak);
 
@@ -116,8 +119,8 @@ int main(int argc, char** argv) {
     std::printf("faces %zu, input vertices %zu, output vertices %zu, lines %s\n", labels.size(),
                 vertices, outputVertices, keep ? "kept by the caller" : "handed over");
     std::printf("problems %zu, labels without face %zu\n", result.problems.size(), empty);
-    std::printf("buildAreas %.3f s, %.0f input vertices per second\n", seconds,
-                double(vertices) / seconds);
+    std::printf("buildAreas %.3f s (processor %.3f s), %.0f input vertices per second\n", seconds,
+                cpuSeconds, double(vertices) / seconds);
     const double perVertex = 1.0 / double(vertices);
     std::printf(
         "memory per input vertex: input lines and labels %.1f B, peak above the start %.1f B,"

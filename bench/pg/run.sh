@@ -14,6 +14,9 @@
 #                         (scripts/pg-test-server.sh) and stopped at the end
 #   GENERATOR=itf         the transfer file of bench/itf's generator instead: fewer tables, each
 #                         in 68 blocks (every block closes its record sets, which commits)
+#   POSTGIS=1             converts with --postgis (map layers), and the floor copies the layers'
+#                         rows too (geometry as EWKB in hex) and then builds the same indexes
+#                         (keys and GiST) on four sessions
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build}
@@ -37,6 +40,9 @@ else
   uri=$KOLVARI_TEST_PG_URI
 fi
 
+layers=
+if [ "${POSTGIS:-0}" = 1 ]; then layers=1; fi
+
 if [ "${GENERATOR:-perf}" = itf ]; then
   "$build/bench/itf/kv_itf_generate" "$work/bench.itf" "$megabytes" "$work/Bench.ili" >/dev/null
   objects=
@@ -50,7 +56,7 @@ convert() {  # prints wall seconds and peak KiB
   local start end
   start=$(date +%s.%N)
   /usr/bin/time -f "%M" -o "$work/rss" "$build/src/app/kolvari" --yes --model "$work/Bench.ili" \
-    --schema bench_kv "$work/bench.itf" "$uri" >/dev/null 2>"$work/err" || {
+    --schema bench_kv ${layers:+--postgis} "$work/bench.itf" "$uri" >/dev/null 2>"$work/err" || {
     local status=$?
     [ "$status" -le 1 ] || { cat "$work/err" >&2; exit 1; }
   }
@@ -65,7 +71,7 @@ median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (
 psql -X -q "$uri" -c "SET client_min_messages = warning" -c "DROP SCHEMA IF EXISTS bench_kv CASCADE"
 convert >/dev/null
 tables=$(psql -X -At "$uri" -c "SELECT count(*) FROM pg_tables WHERE schemaname = 'bench_kv'")
-bench/pg/floor.sh prepare "$uri" bench_kv "$work/floor"
+INDEXES=${layers:+1} bench/pg/floor.sh prepare "$uri" bench_kv "$work/floor"
 echo "tables: $tables; rows: $(cat "$work"/floor/*.txt | wc -l)"
 
 : >"$work/pairs"

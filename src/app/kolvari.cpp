@@ -45,6 +45,9 @@ const char* const kHelp =
     "ckfrage ersetzen\n"
     "      --schema NAME        Schema im PostgreSQL-Ziel (Vorgabe: public; wird angelegt)\n"
     "      --postgis            im PostgreSQL-Ziel zus\xC3\xA4tzlich Kartenebenen mit PostGIS\n"
+    "      --check              jeden Wert gegen das Modell pr\xC3\xBC"
+    "fen, Verst\xC3\xB6\xC3\x9F"
+    "e ins Protokoll\n"
     "      --on-wrong-line=ask|skip|abort\n"
     "                           falsche Zeilen nachfragen, \xC3\xBC"
     "berspringen oder abbrechen\n"
@@ -74,6 +77,7 @@ struct Settings {
     std::vector<std::string> modelDirs;
     std::optional<std::string> schema;
     bool postgis = false;
+    bool check = false;
     bool assumeYes = false;
     bool info = false;
     std::optional<ui::WrongLinePolicy> wrongLines;
@@ -132,6 +136,11 @@ const Option kOptions[] = {
     {"--postgis", nullptr, Takes::Nothing, "",
      [](Settings& s, const Value&) {
          s.postgis = true;
+         return std::string();
+     }},
+    {"--check", nullptr, Takes::Nothing, "",
+     [](Settings& s, const Value&) {
+         s.check = true;
          return std::string();
      }},
     {"--yes", "-y", Takes::Nothing, "",
@@ -293,6 +302,7 @@ int convert(const Settings& settings) {
     run.m_modelDirs = settings.modelDirs;
     run.m_schema = settings.schema.value_or("");
     run.m_postgis = settings.postgis;
+    run.m_check = settings.check;
     run.doit();
 
     bxtraceSetSink(nullptr);

@@ -163,6 +163,7 @@ void Connection::finish() {
 void Connection::close() {
     if (!conn_) return;
     try {
+        settlePending();
         commit();
         finish();
     } catch (...) {
@@ -421,6 +422,32 @@ void Connection::finishStatement(const std::string& what) {
     }
     if (!result || PQresultStatus(result.get()) != PGRES_COMMAND_OK)
         raiseServer(result.get(), what);
+}
+
+namespace {
+// Work of other connections running at once, besides the index builds.
+constexpr size_t kMaxPending = 2;
+}  // namespace
+
+void Connection::settleOldest() {
+    Pending oldest = std::move(pending_.front());
+    pending_.erase(pending_.begin());
+    try {
+        oldest.connection->finishStatement(oldest.what);
+        oldest.connection->close();
+    } catch (const EngineError& error) {
+        // Those after it are waited for when this connection closes.
+        raise(kGeneral, error.description());
+    }
+}
+
+void Connection::addPending(std::unique_ptr<Connection> other, std::string what) {
+    if (pending_.size() >= kMaxPending) settleOldest();
+    pending_.push_back({std::move(other), std::move(what)});
+}
+
+void Connection::settlePending() {
+    while (!pending_.empty()) settleOldest();
 }
 
 void Connection::addSink(RowSink* sink) { sinks_.push_back(sink); }

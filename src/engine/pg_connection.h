@@ -112,6 +112,11 @@ public:
 
     // Another connection to the same target and schema, for work done at the same time.
     std::unique_ptr<Connection> another() const;
+    // A statement started on another connection (startStatement) that runs while this one goes
+    // on; this one waits for it, and raises its failure, before it builds indexes or closes
+    // (settlePending). A few at most run at once: one more waits for the oldest first.
+    void addPending(std::unique_ptr<Connection> other, std::string what);
+    void settlePending();
     // A statement sent without waiting for its answer, so that several connections can work
     // at once: the answer is in once answered() says so (wait for the socket to be readable
     // in between); finishStatement reads it and raises its failure.
@@ -122,6 +127,7 @@ public:
 
 private:
     void execute(const char* sql, const std::string& what);
+    void settleOldest();
     // Waits until every commit of this connection is on the server's disk.
     void finish();
     // Sends what libpq still holds of a COPY, waiting where the server is slower.
@@ -148,6 +154,11 @@ private:
     RowGroup group_;
     std::vector<RowSink*> sinks_;
     std::shared_ptr<const PostgisInfo> postgis_;
+    struct Pending {
+        std::unique_ptr<Connection> connection;
+        std::string what;
+    };
+    std::vector<Pending> pending_;
 };
 
 // PostgreSQL keeps at most this many bytes of a name and cuts longer ones without a word.

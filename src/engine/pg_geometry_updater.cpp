@@ -38,17 +38,23 @@ PgGeometryUpdater::PgGeometryUpdater(std::shared_ptr<Connection> connection, std
         c.raise(kGeneral, what + ": die Spalte <" + geomColumn + "> ist keine Geometriespalte");
     geometry_ = *geometry;
 
+    try {
+        own_ = c.another();
+    } catch (const EngineError&) {
+        // The role's or the server's connection limit: the database's connection does it all.
+    }
+    writer_ = own_ ? own_.get() : &c;
     temporary_ = quoteIdentifier("kolvari_geometrie_" + std::to_string(++updaterCount));
-    c.runSchemaChange("CREATE TEMPORARY TABLE " + temporary_ + " (k bigint, g " +
-                          quoteIdentifier(postgis->schema) + ".\"geometry\")",
-                      what + ": Hilfstabelle erstellen");
+    writer_->runSchemaChange("CREATE TEMPORARY TABLE " + temporary_ + " (k bigint, g " +
+                                 quoteIdentifier(postgis->schema) + ".\"geometry\")",
+                             what + ": Hilfstabelle erstellen");
     copyStatement_ = "COPY pg_temp." + temporary_ + " (k, g) FROM STDIN (FORMAT binary)";
     const std::string target = quoteIdentifier(geomColumn);
     updateStatement_ = "UPDATE " + c.qualified(table_) + " AS t SET " + target +
                        " = u.g FROM pg_temp." + temporary_ + " AS u WHERE t." +
                        quoteIdentifier(keyColumn) + " = u.k";
     rows_.reserve(kPieceBytes + 4096);
-    c.addSink(this);
+    writer_->addSink(this);
     open_ = true;
 }
 
@@ -58,19 +64,19 @@ PgGeometryUpdater::~PgGeometryUpdater() {
     } catch (const EngineError&) {
         // A destructor cannot report; the temporary table goes with the session.
     }
-    connection_->removeSink(this);
+    writer_->removeSink(this);
 }
 
 void PgGeometryUpdater::set(std::int64_t key, const geometry::Geometry& value) {
     if (!open_) throw EngineError(kGeneral, "Geometrie der Tabelle <" + table_ + ">: geschlossen");
-    connection_->requireOpen();
+    writer_->requireOpen();
     const std::string problem = geometryProblem(geometry_, value);
     if (!problem.empty())
         connection_->raise(kValueRefused, "Geometrie nicht gespeichert: " + problem + " (Spalte <" +
                                               geometry_.name + ">, Typ " +
                                               shownGeometryType(geometry_.geometry) + ")");
     const std::string ewkb = geometry::toEwkb(value, geometry_.geometry.srid);
-    connection_->beforeRow();
+    writer_->beforeRow();
     const size_t start = rows_.size();
     rows_.resize(start + 2 + 4 + 8 + 4 + ewkb.size());
     char* out = put16(rows_.data() + start, 2);
@@ -78,7 +84,7 @@ void PgGeometryUpdater::set(std::int64_t key, const geometry::Geometry& value) {
     out = put32(out, static_cast<std::uint32_t>(ewkb.size()));
     std::memcpy(out, ewkb.data(), ewkb.size());
     if (rows_.size() >= kPieceBytes) flushRows();
-    connection_->afterRow();
+    writer_->afterRow();
 }
 
 void PgGeometryUpdater::flushRows() {
@@ -86,8 +92,8 @@ void PgGeometryUpdater::flushRows() {
     // As in a record set: a refused piece is not sent again with the next group.
     std::string piece;
     piece.swap(rows_);
-    connection_->copyRows(copyStatement_, piece,
-                          "Geometrie der Tabelle <" + table_ + "> zwischenspeichern");
+    writer_->copyRows(copyStatement_, piece,
+                      "Geometrie der Tabelle <" + table_ + "> zwischenspeichern");
     piece.clear();
     rows_.swap(piece);
 }
@@ -95,14 +101,26 @@ void PgGeometryUpdater::flushRows() {
 void PgGeometryUpdater::close() {
     if (!open_) return;
     open_ = false;
-    if (!connection_->isOpen()) {
+    if (!writer_->isOpen()) {
         rows_.clear();
         return;
     }
-    connection_->commit();
+    // The layer's rows and the geometry for them are both committed before the UPDATE.
+    writer_->commit();
+    if (own_) connection_->commit();
+    // One transaction of its own. The planner knows nothing of the temporary table's rows; left
+    // to itself it sorts both tables for a merge join (and compiles the plan), where hashing
+    // the keys of the layer's rows and reading the geometry once takes half the time.
     const std::string what = "Geometrie der Tabelle <" + table_ + "> nachtragen";
-    connection_->run(updateStatement_, {}, what);
-    connection_->run("DROP TABLE pg_temp." + temporary_, {}, what + ": Hilfstabelle l\xF6schen");
+    writer_->startStatement(
+        "SET LOCAL jit = off; SET LOCAL enable_mergejoin = off; SET LOCAL enable_nestloop = off; "
+        "SET LOCAL work_mem = '64MB'; " +
+        updateStatement_ + "; DROP TABLE pg_temp." + temporary_);
+    if (!own_) return writer_->finishStatement(what);
+    // From here the database's connection owns it; the updater's own is gone.
+    own_->removeSink(this);
+    writer_ = connection_.get();
+    connection_->addPending(std::move(own_), what);
 }
 
 }  // namespace engine::pg

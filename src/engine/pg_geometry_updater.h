@@ -1,7 +1,12 @@
 // Geometry set on rows written before (polygons known only once their table's rows are in), in
 // the PostgreSQL backend. An UPDATE per row would cost a round trip each; instead the keys and
-// geometry go by binary COPY into a temporary table, inside the connection's grouped
-// transactions like every row, and close sets them all with one UPDATE ... FROM.
+// geometry go by binary COPY into a temporary table, in grouped transactions like every row,
+// and close sets them all with one UPDATE ... FROM.
+//
+// Where the server grants another connection, the updater works on one of its own: its rows
+// go in beside the conversion's, and its UPDATE runs on the server while the conversion goes
+// on. The database's connection waits for it before it builds indexes or closes, and reports
+// its failure there. Otherwise all of it runs on the database's connection, and close waits.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +36,9 @@ private:
     void flushRows() override;
     void dropRows() override { rows_.clear(); }
 
-    std::shared_ptr<Connection> connection_;
+    std::shared_ptr<Connection> connection_;  // the database's
+    std::unique_ptr<Connection> own_;         // null where the server grants no other
+    Connection* writer_ = nullptr;            // own_, or the database's
     std::string table_;
     ColumnInfo geometry_;
     std::string temporary_;  // quoted

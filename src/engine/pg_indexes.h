@@ -10,7 +10,8 @@
 namespace engine::pg {
 
 // Database::createIndexes of the PostgreSQL backend. The rows stored so far are committed
-// first, so that the other connections see them.
+// first, so that the other connections see them, and work still running on other connections
+// (geometry set after the rows) is waited for.
 IndexOutcomes buildIndexes(Connection& connection, const std::vector<IndexRequest>& requests);
 
 }  // namespace engine::pg

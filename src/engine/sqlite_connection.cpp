@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "basics/ftools.h"
 #include "basics/textconv.h"
 
 namespace engine::sqlite {
@@ -30,7 +31,7 @@ std::string reasonOfErrno(int error) {
         case 0:
             return {};
         default:
-            return utf8ToCp1252(std::strerror(error));
+            return FTerror::reason(error);
     }
 }
 
@@ -64,7 +65,7 @@ std::string reasonOf(sqlite3* db, int rc) {
                                : "Ein-/Ausgabefehler beim Zugriff auf die Datei";
                 default:
                     return "Ein-/Ausgabefehler beim Zugriff auf die Datei (" +
-                           utf8ToCp1252(std::strerror(error)) + ")";
+                           FTerror::reason(error) + ")";
             }
         case SQLITE_NOTADB:
             return "die Datei ist keine SQLite-Datenbank";
@@ -94,7 +95,10 @@ std::string reasonOf(sqlite3* db, int rc) {
             return "Bedingung verletzt (" +
                    utf8ToCp1252(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)) + ")";
         default:
-            return utf8ToCp1252(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+            // The rest are faults of the statement or of SQLite itself: SQLite's words stay as
+            // the detail.
+            return "Datenbankfehler (" +
+                   utf8ToCp1252(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)) + ")";
     }
 }
 

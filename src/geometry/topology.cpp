@@ -3,8 +3,11 @@
 #include "geometry/topology.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <utility>
 
@@ -318,84 +321,345 @@ void collectCandidate(void* item, void* userdata) {
         static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(item)));
 }
 
-// The faces of the noded network. The caller's lines are handed to GEOS and, when the caller
-// gave them away, released before the polygonizer (which needs several times their memory)
-// runs.
-GeometryPtr facesOf(GEOSContextHandle_t c, std::vector<std::vector<Point>>* owned,
-                    const std::vector<std::vector<Point>>& lines) {
-    GeometryPtr noded(nullptr, geos::GeometryDeleter{c});
-    {
-        const GeometryPtr all = multiLine(c, lines);
-        if (owned != nullptr) std::vector<std::vector<Point>>().swap(*owned);
-        // Nodes where lines cross or touch; lines or pieces given twice come out once.
-        noded = geos::own(c, GEOSNode_r(c, all.get()));
-    }
-    const GEOSGeometry* input = noded.get();
-    return geos::own(c, GEOSPolygonize_r(c, &input, 1));
+// The noded network. The caller's lines are handed to GEOS and, when the caller gave them
+// away, released at once. Lines that meet only at their ends (the usual case) are already
+// noded: GEOS's simplicity check costs less time and memory than its noder.
+GeometryPtr nodedNetwork(GEOSContextHandle_t c, std::vector<std::vector<Point>>* owned,
+                         const std::vector<std::vector<Point>>& lines) {
+    GeometryPtr all = multiLine(c, lines);
+    if (owned != nullptr) std::vector<std::vector<Point>>().swap(*owned);
+    if (GEOSisSimple_r(c, all.get()) == 1) return all;
+    // Nodes where lines cross or touch; lines or pieces given twice come out once.
+    GeometryPtr noded = geos::own(c, GEOSNode_r(c, all.get()));
+    all.reset();
+    return noded;
 }
 
-AreaResult areasOf(GEOSContextHandle_t c, std::vector<std::vector<Point>>* owned,
-                   const std::vector<std::vector<Point>>& lines, const std::vector<Point>& labels) {
-    AreaResult result;
-    result.polygons.assign(labels.size(), emptyPolygon());
-    const GeometryPtr faces = facesOf(c, owned, lines);
-    const int faceCount = GEOSGetNumGeometries_r(c, faces.get());
+GeometryPtr polygonize(GEOSContextHandle_t c, const std::vector<const GEOSGeometry*>& edges) {
+    return geos::own(c, GEOSPolygonize_r(c, edges.data(), static_cast<unsigned>(edges.size())));
+}
+
+// Gives each face found to the label points inside it and collects the problems.
+class FaceAssigner {
+public:
+    FaceAssigner(GEOSContextHandle_t c, const std::vector<Point>& labels, AreaResult& result)
+        : c_(c), labels_(labels), result_(result), tree_(GEOSSTRtree_create_r(c, 10), {c}) {
+        if (!tree_) throw geos::Failure("GEOS failed");
+        points_.reserve(labels.size());
+        for (std::size_t l = 0; l < labels.size(); ++l) {
+            points_.push_back(geos::point(c, labels[l]));
+            GEOSSTRtree_insert_r(c, tree_.get(), points_.back().get(),
+                                 reinterpret_cast<void*>(static_cast<std::uintptr_t>(l)));
+        }
+        faceOfLabel_.assign(labels.size(), kNoFace);
+    }
 
     // The label points in an STR tree; each face asks it for the labels in its envelope and
     // tests them against itself prepared, once, so no face is tested against every label and
     // only one prepared face exists at a time.
-    std::vector<GeometryPtr> points;
-    points.reserve(labels.size());
-    const geos::TreePtr tree(GEOSSTRtree_create_r(c, 10), geos::TreeDeleter{c});
-    if (!tree) throw geos::Failure("GEOS failed");
-    for (std::size_t l = 0; l < labels.size(); ++l) {
-        points.push_back(geos::point(c, labels[l]));
-        GEOSSTRtree_insert_r(c, tree.get(), points.back().get(),
-                             reinterpret_cast<void*>(static_cast<std::uintptr_t>(l)));
-    }
-
-    std::vector<int> faceOfLabel(labels.size(), -1);
-    std::vector<std::size_t> candidates;
-    std::vector<std::size_t> inside;
-    for (int i = 0; i < faceCount; ++i) {
-        const GEOSGeometry* face = GEOSGetGeometryN_r(c, faces.get(), i);
-        candidates.clear();
-        GEOSSTRtree_query_r(c, tree.get(), face, collectCandidate, &candidates);
-        inside.clear();
-        if (!candidates.empty()) {
-            const GEOSPreparedGeometry* made = GEOSPrepare_r(c, face);
+    void take(const GEOSGeometry* face) {
+        const std::size_t number = faces_++;
+        candidates_.clear();
+        GEOSSTRtree_query_r(c_, tree_.get(), face, collectCandidate, &candidates_);
+        inside_.clear();
+        if (!candidates_.empty()) {
+            const GEOSPreparedGeometry* made = GEOSPrepare_r(c_, face);
             if (made == nullptr) throw geos::Failure("GEOS failed");
-            const geos::PreparedPtr prepared(made, geos::PreparedDeleter{c});
-            for (std::size_t l : candidates) {
-                if (faceOfLabel[l] < 0 &&
-                    GEOSPreparedContains_r(c, prepared.get(), points[l].get()) == 1) {
-                    inside.push_back(l);
+            const geos::PreparedPtr prepared(made, geos::PreparedDeleter{c_});
+            for (std::size_t l : candidates_) {
+                if (faceOfLabel_[l] == kNoFace &&
+                    GEOSPreparedContains_r(c_, prepared.get(), points_[l].get()) == 1) {
+                    inside_.push_back(l);
                 }
             }
         }
-        if (inside.empty()) {
-            result.problems.push_back({ProblemKind::FaceWithoutLabel, insidePoint(c, face)});
-            continue;
+        if (inside_.empty()) {
+            faceProblems_.push_back({ProblemKind::FaceWithoutLabel, insidePoint(c_, face)});
+            return;
         }
-        std::sort(inside.begin(), inside.end());
-        for (std::size_t l : inside) faceOfLabel[l] = i;
-        result.polygons[inside.front()] = geos::polygonOf(c, face);
+        std::sort(inside_.begin(), inside_.end());
+        for (std::size_t l : inside_) faceOfLabel_[l] = number;
+        result_.polygons[inside_.front()] = geos::polygonOf(c_, face);
     }
 
-    // Label problems in label order, before the faces without label.
-    std::vector<Problem> labelProblems;
-    std::vector<std::size_t> firstOfFace(faceCount, kNoLabel);
-    for (std::size_t l = 0; l < labels.size(); ++l) {
-        const int face = faceOfLabel[l];
-        if (face < 0) {
-            labelProblems.push_back({ProblemKind::LabelOutsideFaces, labels[l], l});
-        } else if (firstOfFace[face] == kNoLabel) {
-            firstOfFace[face] = l;
-        } else {
-            labelProblems.push_back({ProblemKind::TwoLabelsInFace, labels[l], l});
+    // Label problems in label order, then the faces without label.
+    void finish() {
+        std::vector<std::size_t> firstOfFace(faces_, kNoLabel);
+        for (std::size_t l = 0; l < labels_.size(); ++l) {
+            const std::size_t face = faceOfLabel_[l];
+            if (face == kNoFace) {
+                result_.problems.push_back({ProblemKind::LabelOutsideFaces, labels_[l], l});
+            } else if (firstOfFace[face] == kNoLabel) {
+                firstOfFace[face] = l;
+            } else {
+                result_.problems.push_back({ProblemKind::TwoLabelsInFace, labels_[l], l});
+            }
+        }
+        result_.problems.insert(result_.problems.end(), faceProblems_.begin(), faceProblems_.end());
+    }
+
+private:
+    static constexpr std::size_t kNoFace = static_cast<std::size_t>(-1);
+    GEOSContextHandle_t c_;
+    const std::vector<Point>& labels_;
+    AreaResult& result_;
+    geos::TreePtr tree_;
+    std::vector<GeometryPtr> points_;
+    std::vector<std::size_t> faceOfLabel_;
+    std::vector<std::size_t> candidates_, inside_;
+    std::vector<Problem> faceProblems_;
+    std::size_t faces_ = 0;
+};
+
+// A directed segment, the first of an edge when walked one way round.
+struct Segment {
+    double x0, y0, x1, y1;
+    bool operator==(const Segment&) const = default;
+};
+// The edge sides by their first segment, in one flat table with linear probing: a side is
+// looked up for every vertex of every face, so one cache miss per look-up matters.
+class SideTable {
+public:
+    static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+    void reserve(std::size_t count) {
+        std::size_t capacity = 16;
+        while (capacity < 2 * count) capacity *= 2;
+        slots_.assign(capacity, Slot{{0, 0, 0, 0}, kNone});
+        mask_ = capacity - 1;
+    }
+    void insert(const Segment& key, std::uint32_t side) {
+        std::size_t i = hash(key) & mask_;
+        while (slots_[i].side != kNone && !(slots_[i].key == key)) i = (i + 1) & mask_;
+        slots_[i] = {key, side};
+    }
+    std::uint32_t find(const Segment& key) const {
+        for (std::size_t i = hash(key) & mask_;; i = (i + 1) & mask_) {
+            if (slots_[i].side == kNone) return kNone;
+            if (slots_[i].key == key) return slots_[i].side;
         }
     }
-    result.problems.insert(result.problems.begin(), labelProblems.begin(), labelProblems.end());
+
+private:
+    struct Slot {
+        Segment key;
+        std::uint32_t side;
+    };
+    static std::uint64_t mix(std::uint64_t z) {
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+        return z ^ (z >> 31);
+    }
+    static std::size_t hash(const Segment& s) {
+        std::uint64_t h = 0;
+        for (double d : {s.x0, s.y0, s.x1, s.y1}) h = mix(h + std::bit_cast<std::uint64_t>(d));
+        return static_cast<std::size_t>(h);
+    }
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+};
+
+struct Box {
+    double minX, minY, maxX, maxY;
+};
+
+// The windowed polygonizing. The faces of the edges lying wholly inside a window are faces of
+// the whole network: an edge inside such a face would lie inside the window too. A window is
+// a cell of a grid widened upwards and to the right by a margin; it takes the faces whose
+// lower left corner lies in its cell, so each face is taken once. The polygonizer walks every
+// ring of a face with the face on its right, so each ring names the edge sides the face lies
+// on; those of each face taken are marked. The faces too large for their window are then
+// found among the edges with a side not yet marked: a face of those edges whose every side is
+// unmarked is a face of the network, one with a marked side encloses faces already taken.
+class Windows {
+public:
+    Windows(GEOSContextHandle_t c, const GEOSGeometry* network, std::size_t windowVertices)
+        : c_(c), windowVertices_(std::max<std::size_t>(windowVertices, 1)) {
+        const int count = GEOSGetNumGeometries_r(c, network);
+        edges_.reserve(count);
+        boxes_.reserve(count);
+        segments_.reserve(count);
+        sides_.reserve(2 * std::size_t(count));
+        for (int i = 0; i < count; ++i) {
+            const GEOSGeometry* edge = GEOSGetGeometryN_r(c, network, i);
+            const GEOSCoordSequence* sequence = GEOSGeom_getCoordSeq_r(c, edge);
+            unsigned size = 0;
+            if (sequence == nullptr || !GEOSCoordSeq_getSize_r(c, sequence, &size) || size < 2) {
+                continue;
+            }
+            Box box{0, 0, 0, 0};
+            std::vector<Point> points(size);
+            for (unsigned k = 0; k < size; ++k) {
+                GEOSCoordSeq_getXY_r(c, sequence, k, &points[k].x, &points[k].y);
+                if (k == 0) box = {points[k].x, points[k].y, points[k].x, points[k].y};
+                box.minX = std::min(box.minX, points[k].x);
+                box.minY = std::min(box.minY, points[k].y);
+                box.maxX = std::max(box.maxX, points[k].x);
+                box.maxY = std::max(box.maxY, points[k].y);
+            }
+            // The first segment each way, past repeated points as the polygonizer skips them.
+            std::size_t second = 1;
+            while (second + 1 < size && samePoint(points[second], points[0])) ++second;
+            std::size_t beforeLast = size - 2;
+            while (beforeLast > 0 && samePoint(points[beforeLast], points[size - 1])) --beforeLast;
+            const std::uint32_t id = static_cast<std::uint32_t>(edges_.size());
+            sides_.insert(Segment{points[0].x, points[0].y, points[second].x, points[second].y},
+                          2 * id);
+            sides_.insert(Segment{points[size - 1].x, points[size - 1].y, points[beforeLast].x,
+                                  points[beforeLast].y},
+                          2 * id + 1);
+            std::uint32_t segments = 0;
+            for (unsigned k = 1; k < size; ++k) {
+                if (!samePoint(points[k], points[k - 1])) ++segments;
+            }
+            edges_.push_back(edge);
+            boxes_.push_back(box);
+            segments_.push_back(segments);
+            vertices_ += size;
+        }
+        marked_.assign(2 * edges_.size(), false);
+    }
+
+    std::size_t vertices() const { return vertices_; }
+
+    template <typename Take>
+    void run(Take take) {
+        if (edges_.empty()) return;
+        Box all = boxes_.front();
+        std::vector<double> extents;
+        extents.reserve(boxes_.size());
+        for (const Box& b : boxes_) {
+            all = {std::min(all.minX, b.minX), std::min(all.minY, b.minY),
+                   std::max(all.maxX, b.maxX), std::max(all.maxY, b.maxY)};
+            extents.push_back(std::max(b.maxX - b.minX, b.maxY - b.minY));
+        }
+        const std::size_t cells = static_cast<std::size_t>(
+            std::ceil(std::sqrt(double(vertices_) / double(windowVertices_))));
+        const double width = (all.maxX - all.minX) / double(cells);
+        const double height = (all.maxY - all.minY) / double(cells);
+        // Wide enough for a face of several typical edges; larger faces are found afterwards.
+        std::nth_element(extents.begin(), extents.begin() + extents.size() * 9 / 10, extents.end());
+        const double margin =
+            std::min(4 * extents[extents.size() * 9 / 10], std::max(width, height));
+        extents = {};
+
+        auto cellOf = [&](double v, double origin, double size) {
+            if (!(size > 0)) return std::size_t(0);
+            const double k = std::floor((v - origin) / size);
+            return static_cast<std::size_t>(std::clamp(k, 0.0, double(cells - 1)));
+        };
+        std::vector<const GEOSGeometry*> window;
+        for (std::size_t gx = 0; gx < cells; ++gx) {
+            for (std::size_t gy = 0; gy < cells; ++gy) {
+                const double x0 = all.minX + gx * width, y0 = all.minY + gy * height;
+                const double x1 = gx + 1 == cells ? all.maxX : x0 + width + margin;
+                const double y1 = gy + 1 == cells ? all.maxY : y0 + height + margin;
+                window.clear();
+                for (std::size_t e = 0; e < edges_.size(); ++e) {
+                    const Box& b = boxes_[e];
+                    if (b.minX >= x0 && b.minY >= y0 && b.maxX <= x1 && b.maxY <= y1) {
+                        window.push_back(edges_[e]);
+                    }
+                }
+                if (window.empty()) continue;
+                const GeometryPtr faces = polygonize(c_, window);
+                for (int i = 0; i < GEOSGetNumGeometries_r(c_, faces.get()); ++i) {
+                    const GEOSGeometry* face = GEOSGetGeometryN_r(c_, faces.get(), i);
+                    double minX = 0, minY = 0;
+                    GEOSGeom_getXMin_r(c_, face, &minX);
+                    GEOSGeom_getYMin_r(c_, face, &minY);
+                    if (cellOf(minX, all.minX, width) != gx ||
+                        cellOf(minY, all.minY, height) != gy) {
+                        continue;
+                    }
+                    forEachSide(face, [&](std::size_t side) { marked_[side] = true; });
+                    take(face);
+                }
+            }
+        }
+
+        window.clear();
+        for (std::size_t e = 0; e < edges_.size(); ++e) {
+            if (!marked_[2 * e] || !marked_[2 * e + 1]) window.push_back(edges_[e]);
+        }
+        if (window.empty()) return;
+        const GeometryPtr faces = polygonize(c_, window);
+        for (int i = 0; i < GEOSGetNumGeometries_r(c_, faces.get()); ++i) {
+            const GEOSGeometry* face = GEOSGetGeometryN_r(c_, faces.get(), i);
+            bool fresh = true;
+            forEachSide(face, [&](std::size_t side) { fresh = fresh && !marked_[side]; });
+            if (fresh) take(face);
+        }
+    }
+
+private:
+    static bool samePoint(const Point& a, const Point& b) { return a.x == b.x && a.y == b.y; }
+
+    // Calls `mark` with each edge side the face's rings walk along.
+    template <typename Mark>
+    void forEachSide(const GEOSGeometry* face, Mark mark) {
+        const int holes = GEOSGetNumInteriorRings_r(c_, face);
+        for (int r = -1; r < holes; ++r) {
+            const GEOSGeometry* ring =
+                r < 0 ? GEOSGetExteriorRing_r(c_, face) : GEOSGetInteriorRingN_r(c_, face, r);
+            const GEOSCoordSequence* sequence = GEOSGeom_getCoordSeq_r(c_, ring);
+            unsigned size = 0;
+            if (sequence == nullptr || !GEOSCoordSeq_getSize_r(c_, sequence, &size)) continue;
+            // Looked up at the nodes only: from an edge's first segment the ring runs along the
+            // whole edge, so the next look-up is at its far end.
+            double px = 0, py = 0;
+            GEOSCoordSeq_getXY_r(c_, sequence, 0, &px, &py);
+            for (unsigned k = 1; k < size;) {
+                double x = 0, y = 0;
+                GEOSCoordSeq_getXY_r(c_, sequence, k, &x, &y);
+                const std::uint32_t side = sides_.find(Segment{px, py, x, y});
+                if (side != SideTable::kNone) {
+                    mark(side);
+                    const unsigned last = k + segments_[side / 2] - 1;
+                    if (last != k && last < size) {
+                        k = last;
+                        GEOSCoordSeq_getXY_r(c_, sequence, k, &x, &y);
+                    }
+                }
+                px = x;
+                py = y;
+                ++k;
+            }
+        }
+    }
+
+    GEOSContextHandle_t c_;
+    std::size_t windowVertices_;
+    std::vector<const GEOSGeometry*> edges_;
+    std::vector<Box> boxes_;
+    std::vector<std::uint32_t> segments_;  // per edge, not counting repeated points
+    SideTable sides_;
+    std::vector<bool> marked_;
+    std::size_t vertices_ = 0;
+};
+
+AreaResult areasOf(GEOSContextHandle_t c, std::vector<std::vector<Point>>* owned,
+                   const std::vector<std::vector<Point>>& lines, const std::vector<Point>& labels,
+                   std::size_t windowVertices) {
+    AreaResult result;
+    result.polygons.assign(labels.size(), emptyPolygon());
+    FaceAssigner assigner(c, labels, result);
+    const GeometryPtr network = nodedNetwork(c, owned, lines);
+    std::size_t vertices = 0;
+    for (int i = 0; i < GEOSGetNumGeometries_r(c, network.get()); ++i) {
+        vertices += GEOSGeomGetNumPoints_r(c, GEOSGetGeometryN_r(c, network.get(), i));
+    }
+    if (vertices <= 2 * windowVertices) {
+        const GEOSGeometry* input = network.get();
+        const GeometryPtr faces = geos::own(c, GEOSPolygonize_r(c, &input, 1));
+        for (int i = 0; i < GEOSGetNumGeometries_r(c, faces.get()); ++i) {
+            assigner.take(GEOSGetGeometryN_r(c, faces.get(), i));
+        }
+    } else {
+        Windows windows(c, network.get(), windowVertices);
+        windows.run([&](const GEOSGeometry* face) { assigner.take(face); });
+    }
+    assigner.finish();
     return result;
 }
 
@@ -410,20 +674,20 @@ AreaResult failedAreas(const Point& where, std::size_t labelCount) {
 }  // namespace
 
 AreaResult buildAreas(GeosContext& context, const std::vector<std::vector<Point>>& lines,
-                      const std::vector<Point>& labels) {
+                      const std::vector<Point>& labels, std::size_t windowVertices) {
     try {
-        return areasOf(contextOf(context), nullptr, lines, labels);
+        return areasOf(contextOf(context), nullptr, lines, labels, windowVertices);
     } catch (const geos::Failure&) {
         return failedAreas(firstLinePoint(lines), labels.size());
     }
 }
 
 AreaResult buildAreas(GeosContext& context, std::vector<std::vector<Point>>&& lines,
-                      const std::vector<Point>& labels) {
+                      const std::vector<Point>& labels, std::size_t windowVertices) {
     const Point where = firstLinePoint(lines);
     std::vector<std::vector<Point>> owned = std::move(lines);
     try {
-        return areasOf(contextOf(context), &owned, owned, labels);
+        return areasOf(contextOf(context), &owned, owned, labels, windowVertices);
     } catch (const geos::Failure&) {
         return failedAreas(where, labels.size());
     }

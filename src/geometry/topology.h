@@ -64,11 +64,19 @@ struct AreaResult {
     std::vector<Geometry> polygons;  // one per label point, in their order; empty when none
     std::vector<Problem> problems;
 };
+//
+// A network of more than twice `windowVertices` vertices is polygonized window by window
+// (GEOS's polygonizer needs several times the memory of its input; this keeps that peak to
+// one window's); the faces are the same. Tests and benchmarks may set it; callers leave it.
+constexpr std::size_t kAreaWindowVertices = 100000;
 AreaResult buildAreas(GeosContext& context, const std::vector<std::vector<Point>>& lines,
-                      const std::vector<Point>& labels);
+                      const std::vector<Point>& labels,
+                      std::size_t windowVertices = kAreaWindowVertices);
 // The same, taking the lines over: they are released as soon as GEOS holds them, before the
-// polygonizer's peak, which saves their memory for a large table. `lines` is empty afterwards.
+// noder and polygonizer run, which saves their memory for a large table. `lines` is empty
+// afterwards.
 AreaResult buildAreas(GeosContext& context, std::vector<std::vector<Point>>&& lines,
-                      const std::vector<Point>& labels);
+                      const std::vector<Point>& labels,
+                      std::size_t windowVertices = kAreaWindowVertices);
 
 }  // namespace geometry

@@ -1,5 +1,6 @@
 #include "interlis/iliLexer.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -259,16 +260,20 @@ IliToken IliLexer::scanNumber() {
         while (pos_ < size && isHexDigit(input_[pos_]))
             value = value * 16 + hexValue(input_[pos_++]);
         number_ = value;
+        decimals_ = 0;
         return IliToken::HexNumber;
     }
     const bool sign = first == '+' || first == '-';
     if (sign) ++pos_;
     while (pos_ < size && isDigit(input_[pos_])) ++pos_;
     bool fraction = false;
+    decimals_ = 0;
     if (pos_ + 1 < size && input_[pos_] == '.' && isDigit(input_[pos_ + 1])) {
         fraction = true;
         ++pos_;
+        const std::size_t fractionStart = pos_;
         while (pos_ < size && isDigit(input_[pos_])) ++pos_;
+        decimals_ = static_cast<int>(std::min<std::size_t>(pos_ - fractionStart, 1000));
     }
     // A decimal point whatever the locale; from_chars takes no "+".
     const char* from = input_.data() + start + (first == '+' ? 1 : 0);
@@ -293,6 +298,8 @@ IliToken IliLexer::scanNumber() {
                 ++at;
             }
             pos_ = at;
+            decimals_ =
+                negative ? std::min(decimals_ + exponent, 1000) : std::max(decimals_ - exponent, 0);
             const std::string scaled =
                 std::string(from, static_cast<const char*>(input_.data() + scaleAt)) + "e" +
                 (negative ? "-" : "") + std::to_string(exponent);
@@ -321,7 +328,8 @@ void IliLexer::skipExplanation() {
             if (d == '\n') ++line_;
         }
     }
-    std::fprintf(stderr, "%d: EOF in comment\n", static_cast<int>(line_));
+    std::fprintf(stderr, "Zeile %d: Dateiende in einer Erkl\xC3\xA4rung\n",
+                 static_cast<int>(line_));
 }
 
-void IliLexer::noteIllegal() { std::fputs("unzulaessige Zeichen\n", stderr); }
+void IliLexer::noteIllegal() { std::fputs("unzul\xC3\xA4ssige Zeichen\n", stderr); }

@@ -97,6 +97,9 @@ public:
     // Value of the last token: the text of a Name, the number of a number token.
     const std::string& text() const { return text_; }
     double number() const { return number_; }
+    // The digits after the decimal point of the last number token, less its scale exponent
+    // (never below 0): "1.50" has 2, "1.5S1" has 0.
+    int decimals() const { return decimals_; }
     // The line counter: 1 plus every line feed consumed so far.
     std::int32_t line() const { return line_; }
 
@@ -111,4 +114,5 @@ private:
     std::int32_t line_ = 1;
     std::string text_;
     double number_ = 0;
+    int decimals_ = 0;
 };

@@ -40,6 +40,7 @@ IliToken IliParser::peek() {
         peeked_ = lexer_.next();
         tokenText_ = lexer_.text();
         tokenNumber_ = lexer_.number();
+        tokenDecimals_ = lexer_.decimals();
         havePeek_ = true;
     }
     return peeked_;
@@ -70,6 +71,7 @@ std::string IliParser::expectName() {
 double IliParser::expectConst() {
     if (peek() != IliToken::Number && peek() != IliToken::PosNumber) fail();
     consume();
+    constDecimals_ = tokenDecimals_;
     return tokenNumber_;
 }
 
@@ -491,7 +493,7 @@ WertebereichDef& IliParser::findDomain(const std::string& name) {
 // so no table can be named there.
 Tabelle& IliParser::findRelationTable(const std::string& name) {
     if (!currentTopic_)
-        ili_assoc::fail(2, "no tabelle with this key found'" + name + "'", "Thema", "get_tabelle",
+        ili_assoc::fail(2, "Tabelle <" + name + "> ist nicht definiert", "Thema", "get_tabelle",
                         __LINE__);
     return currentTopic_->get_tabelle(name);
 }

@@ -48,7 +48,7 @@ private:
     std::string expectName();
     double expectConst();
     std::int32_t expectPosInt();
-    [[noreturn]] void fail(const char* message = "parse error", Result result = SyntaxError);
+    [[noreturn]] void fail(const char* message = "Syntaxfehler", Result result = SyntaxError);
 
     // structure
     void parseTransferSpec();
@@ -89,6 +89,8 @@ private:
     IliToken peeked_ = IliToken::End;
     std::string tokenText_;
     double tokenNumber_ = 0;
+    int tokenDecimals_ = 0;
+    int constDecimals_ = 0;  // the decimals of the last expectConst
 
     std::unique_ptr<TransferDef> transferdef_;
     DatenModell* currentModel_ = nullptr;

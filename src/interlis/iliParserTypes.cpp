@@ -1,4 +1,5 @@
 // The model parser: attribute types, enumerations, lines and surfaces.
+#include <algorithm>
 #include <cstdint>
 
 #include "interlis/iliParser.h"
@@ -24,19 +25,23 @@ std::unique_ptr<Attributtyp> IliParser::parseType() {
         case IliToken::DIM1: {
             consume();
             const double min = expectConst();
+            const int decimals = constDecimals_;
             const double max = expectConst();
             std::unique_ptr<Laenge> t = own(factory_.createLaenge());
             t->min = min;
             t->max = max;
+            t->decimals = std::max(decimals, constDecimals_);
             return t;
         }
         case IliToken::DIM2: {
             consume();
             const double min = expectConst();
+            const int decimals = constDecimals_;
             const double max = expectConst();
             std::unique_ptr<Flaechenmass> t = own(factory_.createFlaechenmass());
             t->min = min;
             t->max = max;
+            t->decimals = std::max(decimals, constDecimals_);
             return t;
         }
         case IliToken::RADIANS:
@@ -47,22 +52,26 @@ std::unique_ptr<Attributtyp> IliParser::parseType() {
                                                                   : 3;
             consume();
             const double min = expectConst();
+            const int decimals = constDecimals_;
             const double max = expectConst();
             std::unique_ptr<Winkel> t = own(factory_.createWinkel());
             t->einheit = unit;
             t->min = min;
             t->max = max;
+            t->decimals = std::max(decimals, constDecimals_);
             return t;
         }
         case IliToken::LBracket: {
             consume();
             const double min = expectConst();
+            const int decimals = constDecimals_;
             expect(IliToken::DotDot);
             const double max = expectConst();
             expect(IliToken::RBracket);
             std::unique_ptr<Bereich> t = own(factory_.createBereich());
             t->min = min;
             t->max = max;
+            t->decimals = std::max(decimals, constDecimals_);
             return t;
         }
         case IliToken::TEXT: {
@@ -135,7 +144,7 @@ std::unique_ptr<Aufzaehlung> IliParser::parseEnumeration() {
     int depth = kEnumerationBase;
     auto open = [&](int cost) {
         depth += cost;
-        if (depth > kStackLimit) fail("parser stack overflow", StackOverflow);
+        if (depth > kStackLimit) fail("Syntaxfehler: zu tief verschachtelt", StackOverflow);
         levels.push_back(Level{nullptr, std::string(), cost});
     };
 
@@ -213,7 +222,7 @@ std::unique_ptr<Flaechentyp> IliParser::parseSurfaceType() {
 // Line attributes are a flat list: a surface inside a LINEATTR section may not have line
 // attributes of its own, since the lines of its boundary would have nowhere to go.
 std::unique_ptr<AttrDef> IliParser::parseLineAttributes() {
-    if (inLineAttributes_) fail("parse error: LINEATTR inside LINEATTR");
+    if (inLineAttributes_) fail("Syntaxfehler: LINEATTR innerhalb von LINEATTR");
     expect(IliToken::LINEATTR);
     expect(IliToken::Equals);
     savedAttrDef_ = currentAttrDef_;

@@ -62,6 +62,7 @@ public:
 
     double min = 0;
     double max = 0;
+    std::int32_t decimals = 0;  // the most decimals of the two bounds as written
 };
 
 class Flaechenmass : public Basistyp {
@@ -71,6 +72,7 @@ public:
 
     double min = 0;
     double max = 0;
+    std::int32_t decimals = 0;  // the most decimals of the two bounds as written
 };
 
 class Winkel : public Basistyp {
@@ -81,6 +83,7 @@ public:
     std::int32_t einheit = 0;  // 1 RADIANS, 2 GRADS, 3 DEGREES
     double min = 0;
     double max = 0;
+    std::int32_t decimals = 0;  // the most decimals of the two bounds as written
 };
 
 class Bereich : public Basistyp {
@@ -90,6 +93,7 @@ public:
 
     double min = 0;
     double max = 0;
+    std::int32_t decimals = 0;  // the most decimals of the two bounds as written
 };
 
 class Text : public Basistyp {

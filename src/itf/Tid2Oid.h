@@ -30,6 +30,12 @@ public:
     int findOrAdd(std::string_view tid, int oid);
 
     std::size_t size() const { return count_; }
+    // Calls `visit(tid, oid)` for every entry, in no particular order.
+    template <class Visit>
+    void forEach(Visit visit) const {
+        for (const Slot& s : slots_)
+            if (s.meta != 0) visit(keyOf(s), static_cast<int>(s.oid));
+    }
     void reserve(std::size_t count);
 
 private:

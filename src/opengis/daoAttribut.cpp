@@ -27,11 +27,12 @@ daoAttribut::State& daoAttribut::state(const Attribut& attribute) {
 int daoAttribut::column(const Attribut& attribute, State& s, engine::Recordset& recordSet, int k) {
     if (s.columnsFor != &recordSet) {
         const auto& list = columns();
-        for (size_t i = 0; i < list.size() && i < 3; ++i)
+        s.column.resize(list.size());
+        for (size_t i = 0; i < list.size(); ++i)
             s.column[i] = recordSet.columnIndex(attribute.name + list[i].suffix);
         s.columnsFor = &recordSet;
     }
-    return s.column[k];
+    return s.column.at(static_cast<size_t>(k));
 }
 
 void daoAttribut::setToken(const Attribut& attribute, LineTokenizer& line, int index,

@@ -63,7 +63,7 @@ protected:
         int currentGid = 0;
         std::unique_ptr<Tid2Oid> surfaceGids;  // surfaces: the geometry id of each object
         const engine::Recordset* columnsFor = nullptr;
-        int column[3] = {0, 0, 0};
+        std::vector<int> column;  // one per entry of columns()
     };
 
     State& state(const Attribut& attribute);

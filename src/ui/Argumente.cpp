@@ -89,7 +89,7 @@ void Argumente::doit() {
         outcome_ = Outcome::Declined;
         return;
     }
-    const auto started = std::chrono::steady_clock::now();
+    auto started = std::chrono::steady_clock::now();
     summary_ = Summary();
     yyerr::instance().clear();
     const std::string protocolFile = FTfname::base(m_transferFile) + ".log";
@@ -120,88 +120,20 @@ void Argumente::doit() {
 
     outcome_ = Outcome::Clean;
     try {
-        // The inner objects live in this block, so that a failure destroys them (closing the
-        // database) before it is reported.
-        std::unique_ptr<engine::Database> database =
-            engine::newDatabase(m_databaseFile, engine::TargetOptions{m_schema, m_postgis});
-        if (database->exists()) {
-            if (!ui_.confirm("Daten in dieser Datei erseten? " + database->displayName())) {
-                database.reset();
-                session.reset();
-                outcome_ = Outcome::Declined;
-                closeProtocol(protocol, protocolFile);
-                return;
-            }
-            database->open();
+        // The database lives in this block, so that a failure destroys it (closing it) before
+        // it is reported.
+        std::unique_ptr<engine::Database> database = openTarget(started);
+        if (!database) {
+            outcome_ = Outcome::Declined;
         } else {
-            database->create();
+            convertInto(*database, protocolFile);
+            // Closing explicitly lets a failure of the last commit be reported like any other.
+            database->close();
         }
-
-        {
-            daoTransferOpt options;
-            options.modelFile = m_modelFile;
-            options.modelDirs = m_modelDirs;
-            // The dialogs outlive the transfer: a failure closes the progress window only
-            // after the transfer has closed its tables.
-            CProgressDlg progress(ui_);
-            EditLineCorrector lines(ui_);
-            daoTransfer transfer(*database, m_transferFile, options, progress, lines);
-            BasicTransfer reader(&transfer.getTransfer());
-            transfer.setReader(reader);
-
-            errno = 0;
-            std::ifstream in(osPath(m_transferFile), std::ios::in | std::ios::binary);
-            // A folder opens as a stream here and would read as an empty transfer.
-            const std::string unreadable = !in ? FTerror::reasonFor(m_transferFile, errno)
-                                           : isFolder(m_transferFile) ? FTerror::reason(EISDIR)
-                                                                      : std::string();
-            if (!unreadable.empty()) {
-                throw EXkolvari("EXkolvari", 1,
-                                "kann Transfer Datei <" + m_transferFile +
-                                    "> nicht zum lesen \xF6"
-                                    "ffnen (" +
-                                    unreadable + ")",
-                                "Argumente", "doit", __LINE__, kSourceFile);
-            }
-            reader.start(in);
-            // A read error looks like the end of the input to the reader; it must not pass for
-            // a complete transfer.
-            if (in.bad()) {
-                throw EXkolvari("EXkolvari", 1,
-                                "kann Transfer Datei <" + m_transferFile + "> nicht lesen (" +
-                                    FTerror::reason(EIO) + ")",
-                                "Argumente", "doit", __LINE__, kSourceFile);
-            }
-            in.close();
-            summary_.tables = transfer.tablesRead();
-            summary_.objects = transfer.objectsRead();
-            // The reader ends quietly at the end of the input; a file cut off before its "ENDE"
-            // line (an empty one too) has lost data, which the user must learn of.
-            if (!transfer.complete()) {
-                yyerr::instance().error("Transferdatei <" + m_transferFile +
-                                        "> ist unvollst\xE4ndig: die Zeile ENDE fehlt");
-            }
-
-            if (yyerr::instance().count() > 0) {
-                outcome_ = Outcome::CountedErrors;
-                summary_.errors = yyerr::instance().count();
-                const std::string question =
-                    "Konvertierungsfehler. M\xF6"
-                    "chten Sie die Protokolldatei <" +
-                    protocolFile + "> ansehen?";
-                if (ui_.offerProtocol(question, protocolFile)) {
-                    DlgLogView viewer;
-                    viewer.m_file = protocolFile;
-                    viewer.DoModal(ui_);
-                }
-            }
-        }
-        // Closing explicitly lets a failure of the last commit be reported like any other.
-        database->close();
     } catch (const Failure& e) {
         reportFailure(e.getMessage());
     } catch (const std::exception& e) {
-        reportFailure(e.what());
+        reportFailure(failureText(e));
     }
     session.reset();
     closeProtocol(protocol, protocolFile);
@@ -236,7 +168,7 @@ std::string Argumente::outcomeText() const {
             return "Konvertierung beendet, " + counted(summary_.errors, "Fehler", "Fehler") +
                    " im Protokoll: " + read;
         case Outcome::Failed:
-            return "Konvertierung abgebrochen: " + summary_.failure;
+            return summary_.failure;
         case Outcome::None:
         case Outcome::Declined:
             break;
@@ -247,6 +179,87 @@ std::string Argumente::outcomeText() const {
 std::string Argumente::modelText() const {
     if (m_modelFile.empty()) return "automatisch aus dem Kopf der Transferdatei";
     return "<" + m_modelFile + ">";
+}
+
+std::unique_ptr<engine::Database> Argumente::openTarget(
+    std::chrono::steady_clock::time_point& started) {
+    std::unique_ptr<engine::Database> database =
+        engine::newDatabase(m_databaseFile, engine::TargetOptions{m_schema, m_postgis});
+    if (database->exists()) {
+        if (!ui_.confirm("Daten in dieser Datei erseten? " + database->displayName()))
+            return nullptr;
+        // The time taken is the conversion's, not the time the question waited.
+        started = std::chrono::steady_clock::now();
+        database->open();
+    } else {
+        database->create();
+    }
+    return database;
+}
+
+void Argumente::convertInto(engine::Database& database, const std::string& protocolFile) {
+    daoTransferOpt options;
+    options.modelFile = m_modelFile;
+    options.modelDirs = m_modelDirs;
+    options.check = m_check;
+    // The dialogs outlive the transfer: a failure closes the progress window only after the
+    // transfer has closed its tables.
+    CProgressDlg progress(ui_);
+    EditLineCorrector lines(ui_);
+    daoTransfer transfer(database, m_transferFile, options, progress, lines);
+    BasicTransfer reader(&transfer.getTransfer());
+    transfer.setReader(reader);
+    readTransferFile(reader);
+    summary_.tables = transfer.tablesRead();
+    summary_.objects = transfer.objectsRead();
+    // The reader ends quietly at the end of the input; a file cut off before its "ENDE" line
+    // (an empty one too) has lost data, which the user must learn of.
+    if (!transfer.complete()) {
+        yyerr::instance().error("Transferdatei <" + m_transferFile +
+                                "> ist unvollst\xE4ndig: die Zeile ENDE fehlt");
+    }
+    if (yyerr::instance().count() > 0) {
+        outcome_ = Outcome::CountedErrors;
+        summary_.errors = yyerr::instance().count();
+        offerProtocol(protocolFile);
+    }
+}
+
+void Argumente::readTransferFile(BasicTransfer& reader) {
+    errno = 0;
+    std::ifstream in(osPath(m_transferFile), std::ios::in | std::ios::binary);
+    // A folder opens as a stream here and would read as an empty transfer.
+    const std::string unreadable = !in ? FTerror::reasonFor(m_transferFile, errno)
+                                   : isFolder(m_transferFile) ? FTerror::reason(EISDIR)
+                                                              : std::string();
+    if (!unreadable.empty()) {
+        throw EXkolvari("EXkolvari", 1,
+                        "kann Transfer Datei <" + m_transferFile +
+                            "> nicht zum lesen \xF6"
+                            "ffnen (" +
+                            unreadable + ")",
+                        "Argumente", "doit", __LINE__, kSourceFile);
+    }
+    reader.start(in);
+    // A read error looks like the end of the input to the reader; it must not pass for a
+    // complete transfer.
+    if (in.bad()) {
+        throw EXkolvari("EXkolvari", 1,
+                        "kann Transfer Datei <" + m_transferFile + "> nicht lesen (" +
+                            FTerror::reason(EIO) + ")",
+                        "Argumente", "doit", __LINE__, kSourceFile);
+    }
+}
+
+void Argumente::offerProtocol(const std::string& protocolFile) {
+    const std::string question =
+        "Konvertierungsfehler. M\xF6"
+        "chten Sie die Protokolldatei <" +
+        protocolFile + "> ansehen?";
+    if (!ui_.offerProtocol(question, protocolFile)) return;
+    DlgLogView viewer;
+    viewer.m_file = protocolFile;
+    viewer.DoModal(ui_);
 }
 
 std::string Argumente::proposedTarget(const std::string& transferFile) {
@@ -355,13 +368,16 @@ void Argumente::OnOptionen() {
     // The options open on what is in effect, so that a model chosen before is seen and can be
     // switched back to automatic.
     options.m_file = m_modelFile;
-    // The schema and layers of a server target are kept from one opening to the next.
+    // The schema and layers of a server target and the value check are kept from one opening
+    // to the next.
     options.m_schema = m_schema;
     options.m_postgis = m_postgis;
+    options.m_check = m_check;
     if (ui_.showOptions(options)) {
         m_modelFile = options.modelFile();
         m_schema = options.m_schema;
         m_postgis = options.m_postgis;
+        m_check = options.m_check;
         toControls();
     }
 }

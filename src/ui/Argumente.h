@@ -2,6 +2,7 @@
 // desktop program binds its widgets to these members; the command line fills them directly.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,7 +11,11 @@
 #include "itf/ItfHeader.h"
 #include "ui/UserInterface.h"
 
+class BasicTransfer;
 class daoLogfile;
+namespace engine {
+class Database;
+}
 
 class Argumente {
 public:
@@ -104,8 +109,17 @@ public:
     std::string m_schema;
     // Map layers with PostGIS in a PostgreSQL target.
     bool m_postgis = false;
+    // Every value held against the model while converting.
+    bool m_check = false;
 
 private:
+    // The steps of a run: the target opened (nullptr when the user declined replacing its
+    // data; `started` is set anew after the question), the transfer file converted into it and
+    // read, and the protocol offered.
+    std::unique_ptr<engine::Database> openTarget(std::chrono::steady_clock::time_point& started);
+    void convertInto(engine::Database& database, const std::string& protocolFile);
+    void readTransferFile(BasicTransfer& reader);
+    void offerProtocol(const std::string& protocolFile);
     void reportFailure(const std::string& text);
     // The files the run reads or fills, which the protocol must never be.
     std::vector<FileRole> filesTheProtocolIsNot() const;

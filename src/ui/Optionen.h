@@ -14,7 +14,7 @@ public:
     public:
         virtual ~View() = default;
         // m_choice into the radio group, m_file into 1001, m_schema into 1014, m_postgis into
-        // the check box 1015
+        // the check box 1015, m_check into the check box 1016
         virtual void toControls() = 0;
         virtual void toMembers() = 0;                     // the reverse
         virtual void setBrowseEnabled(bool enabled) = 0;  // button 1002
@@ -46,6 +46,8 @@ public:
     std::string m_schema;
     // Map layers (PostGIS geometry) in a PostgreSQL target (check box 1015).
     bool m_postgis = false;
+    // Every value held against the model while converting (check box 1016).
+    bool m_check = false;
 
 private:
     void toControls() {

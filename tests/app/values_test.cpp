@@ -248,3 +248,263 @@ TEST(UnknownBlocks, ATopicOrTableTheModelLacksIsSkippedAndTheRunGoesOn) {
                      "Tabelle <B> ist im Thema <T> des Modells <M> nicht definiert, Tabelle "
                      "ignoriert"}));
 }
+
+namespace {
+
+const char* const kCheckModel =
+    "TRANSFER Pruefung;\n"
+    "MODEL M\n"
+    "  DOMAIN\n"
+    "    LKoord = COORD2 0.000 0.000 100.000 100.000;\n"
+    "  TOPIC T =\n"
+    "    TABLE S =\n"
+    "      Name: TEXT*4;\n"
+    "      Achse: POLYLINE WITH (STRAIGHTS, ARCS) VERTEX LKoord;\n"
+    "    IDENT Name;\n"
+    "    END S;\n"
+    "    TABLE A =\n"
+    "      Name: TEXT*4;\n"
+    "      Zahl: OPTIONAL [0 .. 9.5];\n"
+    "      Laenge: OPTIONAL DIM1 1 10000;\n"
+    "      Art: OPTIONAL (rot, gruen (hell, dunkel), blau);\n"
+    "      Lage: OPTIONAL LKoord;\n"
+    "      Hoehe: OPTIONAL COORD3 0 0 0 10 10 10;\n"
+    "      Strasse: OPTIONAL -> S;\n"
+    "      HAli: OPTIONAL HALIGNMENT;\n"
+    "    IDENT Name, Art;\n"
+    "    END A;\n"
+    "  END T.\n"
+    "END M.\n"
+    "FORMAT FREE;\n"
+    "CODE BLANK = DEFAULT, UNDEFINED = DEFAULT, CONTINUE = DEFAULT;\n"
+    "TID = ANY;\n"
+    "END.\n";
+
+const char* const kGoodObject = "OBJE 1 a 1.5 10 0 1 1 1 1 1 s1 0\n";
+const char* const kGoodStreet = "OBJE s1 x\nSTPT 1 1\nARCP 2 2\nLIPT 3 3\nELIN\n";
+
+std::string checkTransfer(const std::string& a, const std::string& s) {
+    return "SCNT\nTest\n////\nMTID M\nMODL M\nTOPI T\nTABL A\n" + a + "ETAB\nTABL S\n" + s +
+           "ETAB\nETOP\nEMOD\nENDE\n";
+}
+
+const std::string kCheck =
+    "Pr\xFC"
+    "fung: Tabelle <T.";
+
+}  // namespace
+
+TEST(ValueCheck, EachViolationIsOneLineAndTheValuesAreStoredAllTheSame) {
+    struct Case {
+        const char* what;
+        std::string a;
+        std::string s;
+        Lines problems;
+        Lines plainProblems = {};  // the conversion's own, with and without the check
+    } cases[] = {
+        {"every value fits; a reference to a street that comes later",
+         kGoodObject,
+         kGoodStreet,
+         {}},
+        {"a text longer than its TEXT*n",
+         "OBJE 1 ab_de 1.5 10 0 1 1 1 1 1 s1 0\n",
+         kGoodStreet,
+         {kCheck + "A>, Objekt <1>, Attribut <Name>: <ab_de> ist l\xE4nger als 4 Zeichen"}},
+        {"numbers outside their range",
+         "OBJE 1 a 9.6 0 0 1 1 1 1 1 s1 0\n",
+         kGoodStreet,
+         {kCheck + "A>, Objekt <1>, Attribut <Zahl>: <9.6> liegt nicht im Bereich 0.0 .. 9.5",
+          kCheck + "A>, Objekt <1>, Attribut <Laenge>: <0> liegt nicht im Bereich 1 .. 10000"}},
+        {"more decimals than the domain has; trailing zeros do not count",
+         "OBJE 1 a 1.25 10.00 0 1 1 1 1 1 s1 0\nOBJE 2 b 1.0 10.5 0 1 1 1 1 1 s1 0\n",
+         kGoodStreet,
+         {kCheck + "A>, Objekt <1>, Attribut <Zahl>: <1.25> hat mehr Dezimalstellen als 1",
+          kCheck + "A>, Objekt <2>, Attribut <Laenge>: <10.5> hat mehr Dezimalstellen als 0"}},
+        {"codes that do not exist: the leaves of the enumeration count, and alignments",
+         "OBJE 1 a 1.5 10 4 1 1 1 1 1 s1 3\nOBJE 2 b 1.5 10 3 1 1 1 1 1 s1 2\n",
+         kGoodStreet,
+         {kCheck + "A>, Objekt <1>, Attribut <Art>: <4> ist kein Code der Aufz\xE4hlung (0 .. 3)",
+          kCheck + "A>, Objekt <1>, Attribut <HAli>: <3> ist kein Code der Aufz\xE4hlung (0 .. "
+                   "2)"}},
+        {"an undefined value of a mandatory attribute",
+         "OBJE 1 @ @ @ @ @ @ @ @ @ @ @\n",
+         kGoodStreet,
+         {kCheck + "A>, Objekt <1>, Attribut <Name>: kein Wert, das Attribut ist nicht optional"}},
+        {"coordinates outside their domain",
+         "OBJE 1 a 1.5 10 0 101 1 1 1 11 s1 0\n",
+         kGoodStreet,
+         {kCheck + "A>, Objekt <1>, Attribut <Lage>: Koordinate <101 1> liegt nicht im Bereich "
+                   "<0.000 0.000> .. <100.000 100.000>",
+          kCheck + "A>, Objekt <1>, Attribut <Hoehe>: Koordinate <1 1 11> liegt nicht im Bereich "
+                   "<0.000 0.000> .. <10.000 10.000>, H\xF6he 0.000 .. 10.000"}},
+        {"line points outside the vertex domain, arc points too",
+         kGoodObject,
+         "OBJE s1 x\nSTPT 1 1\nARCP -2 2\nLIPT 3 300\nELIN\n",
+         {kCheck + "S>, Objekt <s1>, Attribut <Achse>: St\xFCtzpunkt <-2.000 2.000> liegt nicht "
+                   "im Bereich <0.000 0.000> .. <100.000 100.000>",
+          kCheck + "S>, Objekt <s1>, Attribut <Achse>: St\xFCtzpunkt <3.000 300.000> liegt nicht "
+                   "im Bereich <0.000 0.000> .. <100.000 100.000>"}},
+        {"a reference to a TID that never appears in the referenced table",
+         "OBJE 1 a 1.5 10 0 1 1 1 1 1 s9 0\nOBJE 2 b 1.5 10 0 1 1 1 1 1 s1 0\n",
+         kGoodStreet,
+         {kCheck + "A>, Objekt <1>, Attribut <Strasse>: Verweis <s9> auf ein Objekt, das in "
+                   "Tabelle <T.S> nicht vorkommt"}},
+        {"two objects with the same TID, and an IDENT key used twice",
+         "OBJE 1 a 1.5 10 0 1 1 1 1 1 s1 0\nOBJE 1 b 1.5 10 0 1 1 1 1 1 s1 0\nOBJE 3 a 1.5 10 1 "
+         "1 1 1 1 1 s1 0\nOBJE 4 a 1.5 10 0 1 1 1 1 1 s1 0\n",
+         "OBJE s1 x\nSTPT 1 1\nELIN\nOBJE s2 x\nSTPT 1 1\nELIN\n",
+         {kCheck + "A>, Objekt <1>: die TID kommt in der Tabelle mehrfach vor",
+          kCheck + "A>, Objekt <4>: Schl\xFCssel (Name, Art) <a 0> kommt mehrfach vor",
+          kCheck + "S>, Objekt <s2>: Schl\xFCssel (Name) <x> kommt mehrfach vor"},
+         {"Tabelle <T_A> Index (id): Index <idx0> nicht erstellt: die Spalten (id) haben doppelte "
+          "Werte",
+          "Tabelle <T_A> Index (Name, Art): Index <idx1> nicht erstellt: die Spalten (Name, Art) "
+          "haben doppelte Werte",
+          "Tabelle <T_S> Index (Name): Index <idx1> nicht erstellt: die Spalten (Name) haben "
+          "doppelte Werte"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir checked, plain;
+        const std::string itf = checkTransfer(c.a, c.s);
+        Outcome o = convert(checked, kCheckModel, itf, {"--check"});
+        Lines all = c.problems;
+        all.insert(all.end(), c.plainProblems.begin(), c.plainProblems.end());
+        EXPECT_EQ(o.run.status, all.empty() ? 0 : 1) << o.run.err;
+        EXPECT_EQ(o.problems, all);
+        // Without the check the same file converts as before, into the same rows.
+        Outcome p = convert(plain, kCheckModel, itf);
+        EXPECT_EQ(p.run.status, c.plainProblems.empty() ? 0 : 1) << p.run.err;
+        EXPECT_EQ(p.problems, c.plainProblems);
+        const char* rows = "SELECT * FROM T_A ORDER BY id";
+        EXPECT_EQ(query(o.db, rows), query(p.db, rows));
+        EXPECT_EQ(query(o.db, "SELECT * FROM T_S_Achse"), query(p.db, "SELECT * FROM T_S_Achse"));
+    }
+}
+
+TEST(ValueCheck, CorpusFilesWithAndWithoutTheCheck) {
+    struct Case {
+        const char* itf;
+        const char* model;
+        int statusPlain;  // without --check
+        int violations;   // with --check
+    } cases[] = {
+        {"itf/254900.itf", "interlis/dm01avso24lv95.ili", 0, 0},
+        {"itf/2463.itf", "interlis/dm01avso24lv95.ili", 0, 0},
+        {"itf/ch_254900.itf", "interlis/DM01AVCH24LV95D.ili", 0, 0},
+        {"itf/av_test.itf", "interlis/DM01AVCH24LV95D.ili", 0, 0},
+        {"itf/Beispiel1a.itf", "interlis/Beispiel1.ili", 0, 0},
+        // "abc" for a number is the conversion's own report; the check adds the rest.
+        {"itf/Beispiel1b.itf", "interlis/Beispiel1.ili", 1, 5},
+        {"itf/Beispiel1e.itf", "interlis/Beispiel1.ili", 0, 1},
+        {"itf/encoding-test.itf", "itf/format-default.ili", 0, 1},
+        {"itf/format-test.itf", "interlis/format-test.ili", 0, 1},
+        {"itf/enum-test.itf", "interlis/enum-test.ili", 0, 0},
+        {"itf/surface.itf", "interlis/surface.ili", 1, 1},
+        {"itf/surface_complex.itf", "interlis/surface.ili", 0, 0},
+        {"itf/multigeom.itf", "interlis/multigeom.ili", 0, 0},
+        {"itf/Simple10a.itf", "itf/Simple10-20200310.ili", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.itf);
+        TempDir dir;
+        std::string itf = dir.write("t.itf", readFile(dataFile(c.itf)));
+        std::string model = dir.write("m.ili", readFile(dataFile(c.model)));
+        RunResult plain = kolvari({"--yes", "--model", model, itf});
+        EXPECT_EQ(plain.status, c.statusPlain) << plain.err;
+        Lines before = protocolLines(dir.file("t.log"));
+        RunResult checked = kolvari({"--yes", "--check", "--model", model, itf});
+        EXPECT_EQ(checked.status, c.violations > 0 ? 1 : c.statusPlain) << checked.err;
+        Lines after = protocolLines(dir.file("t.log"));
+        Lines violations;
+        for (const std::string& line : after)
+            if (line.rfind("Pr\xFC"
+                           "fung: ",
+                           0) == 0)
+                violations.push_back(line);
+        EXPECT_EQ(static_cast<int>(violations.size()), c.violations)
+            << ::testing::PrintToString(violations);
+        // Apart from the violations (and the time stamp) the protocol stays as it was.
+        Lines rest;
+        for (size_t i = 1; i < after.size(); ++i)
+            if (after[i].rfind("Pr\xFC"
+                               "fung: ",
+                               0) != 0)
+                rest.push_back(after[i]);
+        EXPECT_EQ(rest, Lines(before.begin() + 1, before.end()));
+    }
+}
+
+TEST(GermanMessages, FailuresOfTheModelAndTheLibrariesReachTheUserInGerman) {
+    // Each model fault ends the run; its words reach the terminal and the protocol.
+    const std::string tail =
+        "FORMAT FREE;\nCODE BLANK = DEFAULT, UNDEFINED = DEFAULT, CONTINUE = DEFAULT;\nTID = "
+        "ANY;\nEND.\n";
+    const std::string head = "TRANSFER T;\nMODEL M\n";
+    struct Case {
+        const char* what;
+        std::string model;
+        Lines protocol;   // the protocol after its time stamp and the file line
+        std::string err;  // what the terminal shows, in UTF-8
+    } cases[] = {
+        {"two tables with one name",
+         head +
+             "TOPIC P =\nTABLE A = X: DATE; NO IDENT END A;\nTABLE A = Y: DATE; NO IDENT END "
+             "A;\nEND P.\nEND M.\n" +
+             tail,
+         {"Tabelle <A> ist doppelt definiert"},
+         "Kolvari: Tabelle <A> ist doppelt definiert\n"},
+        {"two topics with one name",
+         head +
+             "TOPIC P =\nTABLE A = X: DATE; NO IDENT END A;\nEND P.\nTOPIC P =\nTABLE A = X: "
+             "DATE; NO IDENT END A;\nEND P.\nEND M.\n" +
+             tail,
+         {"Thema <P> ist doppelt definiert"},
+         "Kolvari: Thema <P> ist doppelt definiert\n"},
+        {"a relation to a table defined later",
+         head +
+             "TOPIC P =\nTABLE B = R: -> A; NO IDENT END B;\nTABLE A = X: DATE; NO IDENT END "
+             "A;\nEND P.\nEND M.\n" +
+             tail,
+         {"Tabelle <A> ist nicht definiert"},
+         "Kolvari: Tabelle <A> ist nicht definiert\n"},
+        {"two domains with one name",
+         "TRANSFER T;\nDOMAIN D = DATE; D = DATE;\nMODEL M\nTOPIC P =\nTABLE A = X: D; NO IDENT "
+         "END A;\nEND P.\nEND M.\n" +
+             tail,
+         {"Wertebereich <D> ist doppelt definiert"},
+         "Kolvari: Wertebereich <D> ist doppelt definiert\n"},
+        {"a syntax error",
+         head + "TOPIC P =\nTABLE A = X: DATE\nNO IDENT END A;\nEND P.\nEND M.\n" + tail,
+         {"Zeile 5: Syntaxfehler",
+          "INTERLIS-Datenmodell Datei <M.ili> nicht vollst\xE4ndig gelesen"},
+         "Kolvari: INTERLIS-Datenmodell Datei <M.ili> nicht vollst\xC3\xA4ndig gelesen\n"},
+        {"an explanation the file never closes, and a character no token has",
+         head + "TOPIC P =\nTABLE A = X: DATE; ? // offen\n",
+         {"Zeile 5: Syntaxfehler",
+          "INTERLIS-Datenmodell Datei <M.ili> nicht vollst\xE4ndig gelesen"},
+         "unzul\xC3\xA4ssige Zeichen\nZeile 5: Dateiende in einer Erkl\xC3\xA4rung\nKolvari: "
+         "INTERLIS-Datenmodell Datei <M.ili> nicht vollst\xC3\xA4ndig gelesen\n"},
+        {"LINEATTR inside LINEATTR",
+         head +
+             "DOMAIN K = COORD2 0 0 1 1;\nTOPIC P =\nTABLE A = S: SURFACE WITH (STRAIGHTS) "
+             "VERTEX K LINEATTR = T: SURFACE WITH (STRAIGHTS) VERTEX K LINEATTR = U: DATE; "
+             "NO IDENT END; NO IDENT END;\nNO IDENT END A;\nEND P.\nEND M.\n" +
+             tail,
+         {"Zeile 5: Syntaxfehler: LINEATTR innerhalb von LINEATTR",
+          "INTERLIS-Datenmodell Datei <M.ili> nicht vollst\xE4ndig gelesen"},
+         "Kolvari: INTERLIS-Datenmodell Datei <M.ili> nicht vollst\xC3\xA4ndig gelesen\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        Outcome o =
+            convert(dir, c.model, "SCNT\nx\n////\nMTID M\nMODL M\nTOPI P\nETOP\nEMOD\nENDE\n");
+        // Names are shown within their folder; the test's folder is left out.
+        const std::string folder = dir.path() + "/";
+        for (std::string& line : o.problems) line = replaced(line, folder, "");
+        EXPECT_EQ(o.run.status, 2);
+        EXPECT_EQ(replaced(o.run.err, folder, ""), c.err);
+        EXPECT_EQ(o.problems, c.protocol);
+    }
+}

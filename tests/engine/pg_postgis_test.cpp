@@ -183,24 +183,32 @@ TEST_F(PostgisTest, GeometryThatDoesNotFitIsRefusedAsOneValue) {
 }
 
 // Polygons known only after their rows: set by key, rows without a new geometry keep theirs,
-// and a refused geometry costs nothing else.
+// and a refused geometry costs nothing else. Each updater works on a connection of its own
+// where the server grants one, and its geometry is in before the indexes are built; a role of
+// one connection gets the same on the database's connection.
 TEST_F(PostgisTest, GeometryIsSetOnRowsWrittenBefore) {
-    auto database = newLayerDatabase();
-    addLayer(*database, "Area", Kind::Polygon, false);
-    auto records = database->openRecordset("Area");
-    const int objects = 3000;  // more than one piece of COPY data
-    for (int k = 1; k <= objects; ++k) {
-        records->addNew();
-        records->setValue("tid", "t" + std::to_string(k));
-        records->setWhole(records->columnIndex("fid"), k);
-        if (k == 2) records->setGeometry(records->columnIndex("geom"), shape(Kind::Polygon, {}));
-        records->update();
+    std::vector<std::string> uris = {testServerUri()};
+    const std::string uri = testServerUri();
+    // A role of one connection of this test's own (the test server's kolvari_single may be in
+    // use by another test running at the same time), made by the superuser.
+    const std::string admin = env("KOLVARI_TEST_PG_ADMIN_URI");
+    const std::string single = "kv_single_" + std::to_string(getpid());
+    const size_t user = uri.find("://") + 3, at = uri.find('@');
+    const std::string databaseName = uri.substr(uri.rfind('/') + 1);
+    if (!admin.empty() && at != std::string::npos) {
+        std::string password = env("PGPASSWORD");
+        for (char c : password) ASSERT_NE(c, '\'');
+        pgQuery(admin, "DROP ROLE IF EXISTS \"" + single + "\"");
+        pgQuery(admin, "CREATE ROLE \"" + single + "\" LOGIN CONNECTION LIMIT 1 PASSWORD '" +
+                           password + "'");
+        pgQuery(admin, "GRANT \"" + single + "\" TO " + uri.substr(user, at - user));
+        pgQuery(admin, "GRANT CREATE ON DATABASE \"" + databaseName + "\" TO \"" + single + "\"");
+        uris.push_back(uri.substr(0, user) + single + uri.substr(at));
     }
-    auto updater = database->openGeometryUpdater("Area", "fid", "geom");
-    for (int k = 1; k <= objects; ++k) {
-        if (k % 3 == 2) continue;
-        // Each of these rows gets a square of its own size; the outer ring alone takes 16
-        // points of detail, so that the pieces sent are many.
+    const int objects = 3000;  // more than one piece of COPY data
+    // Every row but those of k % 3 == 2 gets a square of side k, its outer ring with 16 points
+    // of detail, so that the pieces sent are many.
+    auto square = [](int k) {
         std::vector<Point> ring;
         const double side = k;
         for (int i = 0; i < 16; ++i) ring.push_back({side * i / 16, 0});
@@ -208,38 +216,80 @@ TEST_F(PostgisTest, GeometryIsSetOnRowsWrittenBefore) {
         ring.push_back({side, side});
         ring.push_back({0, side});
         ring.push_back({0, 0});
-        updater->set(k, shape(Kind::Polygon, {ring}));
+        return shape(Kind::Polygon, {ring});
+    };
+    std::string expected;
+    {
+        double sum = 0;
+        int withGeometry = 0;
+        for (int k = 1; k <= objects; ++k) {
+            if (k % 3 == 2 && k != 2) continue;
+            ++withGeometry;
+            if (k % 3 != 2) sum += double(k) * k;
+        }
+        expected = std::to_string(objects + 1) + "|" + std::to_string(withGeometry) + "|" +
+                   sqliteStyleReal(sum) + "|t|t";
     }
-    EXPECT_EQ(failureOf([&] {
-                  updater->set(2, shape(Kind::Point, {{{1, 1}}}));
-              }).number(),
-              engine::kValueRefused);
-    // Rows written meanwhile are not held up by the open updater.
-    records->addNew();
-    records->setValue("tid", "later");
-    records->update();
-    records->close();
-    updater->close();
-    database->close();
-    EXPECT_EQ(rows("SELECT count(*), count(geom), sum(ST_Area(geom)), bool_and(ST_IsValid(geom)), "
-                   "bool_and(ST_SRID(geom) = 2056) FROM \"Area\""),
-              std::vector<std::string>{[&] {
-                  double sum = 0;
-                  int withGeometry = 0;
-                  for (int k = 1; k <= objects; ++k) {
-                      if (k % 3 == 2 && k != 2) continue;
-                      ++withGeometry;
-                      if (k % 3 != 2) sum += double(k) * k;
-                  }
-                  return std::to_string(objects + 1) + "|" + std::to_string(withGeometry) + "|" +
-                         sqliteStyleReal(sum) + "|t|t";
-              }()});
-    EXPECT_EQ(rows("SELECT ST_IsEmpty(geom) FROM \"Area\" WHERE fid = 2"),
-              std::vector<std::string>{"t"});
-    EXPECT_EQ(pgQueryOne(testServerUri(),
-                         "SELECT count(*) FROM pg_class WHERE relname LIKE 'kolvari_geometrie%' "
-                         "AND relpersistence = 't' AND pg_table_is_visible(oid)"),
-              "0");
+    // More layers than updaters run at once on connections of their own.
+    const std::vector<std::string> tables = {"A1", "A2", "A3", "A4"};
+    for (const std::string& target : uris) {
+        SCOPED_TRACE(target);
+        PgTestSchema schema(uri);
+        engine::TargetOptions options;
+        options.schema = schema.name();
+        options.postgis = true;
+        auto database = engine::newDatabase(target, options);
+        database->create();
+        std::vector<engine::IndexRequest> indexes;
+        for (const std::string& table : tables) {
+            addLayer(*database, table, Kind::Polygon, false);
+            auto records = database->openRecordset(table);
+            for (int k = 1; k <= objects; ++k) {
+                records->addNew();
+                records->setValue("tid", "t" + std::to_string(k));
+                records->setWhole(records->columnIndex("fid"), k);
+                if (k == 2)
+                    records->setGeometry(records->columnIndex("geom"), shape(Kind::Polygon, {}));
+                records->update();
+            }
+            auto updater = database->openGeometryUpdater(table, "fid", "geom");
+            for (int k = 1; k <= objects; ++k)
+                if (k % 3 != 2) updater->set(k, square(k));
+            EXPECT_EQ(failureOf([&] {
+                          updater->set(2, shape(Kind::Point, {{{1, 1}}}));
+                      }).number(),
+                      engine::kValueRefused);
+            // Rows written meanwhile are not held up by the open updater.
+            records->addNew();
+            records->setValue("tid", "later");
+            records->update();
+            records->close();
+            updater->close();
+            engine::IndexRequest request{table, "sidx", {"geom"}};
+            request.spatial = true;
+            indexes.push_back(request);
+        }
+        for (const auto& outcome : database->createIndexes(indexes)) EXPECT_FALSE(outcome);
+        const std::string in =
+            withOption(uri, "options=-csearch_path%3D" + schema.name() + ",public");
+        for (const std::string& table : tables) {
+            EXPECT_EQ(pgQuery(in,
+                              "SELECT count(*), count(geom), sum(ST_Area(geom)), "
+                              "bool_and(ST_IsValid(geom)), bool_and(ST_SRID(geom) = 2056) "
+                              "FROM \"" +
+                                  table + "\""),
+                      std::vector<std::string>{expected})
+                << table;
+            EXPECT_EQ(pgQuery(in, "SELECT ST_IsEmpty(geom) FROM \"" + table + "\" WHERE fid = 2"),
+                      std::vector<std::string>{"t"});
+        }
+        database->close();
+    }
+    if (uris.size() > 1) {
+        pgQuery(admin.substr(0, admin.rfind('/') + 1) + databaseName,
+                "DROP OWNED BY \"" + single + "\" CASCADE");
+        pgQuery(admin, "DROP ROLE \"" + single + "\"");
+    }
 }
 
 TEST_F(PostgisTest, SpatialIndexesAreGistAndOnlyOnGeometry) {

@@ -102,14 +102,101 @@ TEST(Areas, GridOfManyFacesFromLinesCrossingEverywhere) {
         for (int x = 0; x < n; ++x) labels.push_back({x + 0.5, y + 0.3, 0});
     }
     geometry::GeosContext context;
-    const geometry::AreaResult result = geometry::buildAreas(context, lines, labels);
-    EXPECT_TRUE(result.problems.empty());
-    ASSERT_EQ(result.polygons.size(), labels.size());
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-        EXPECT_NEAR(orientedArea(result.polygons[i]), 1, 1e-12);
-        const geometry::Envelope box = geometry::envelopeOf(result.polygons[i]);
-        EXPECT_EQ(box.minX, std::floor(labels[i].x));
-        EXPECT_EQ(box.minY, std::floor(labels[i].y));
+    // Once as one network, once window by window (noded first all the same).
+    for (std::size_t window : {geometry::kAreaWindowVertices, std::size_t(50)}) {
+        const geometry::AreaResult result = geometry::buildAreas(context, lines, labels, window);
+        EXPECT_TRUE(result.problems.empty());
+        ASSERT_EQ(result.polygons.size(), labels.size());
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            EXPECT_NEAR(orientedArea(result.polygons[i]), 1, 1e-12);
+            const geometry::Envelope box = geometry::envelopeOf(result.polygons[i]);
+            EXPECT_EQ(box.minX, std::floor(labels[i].x));
+            EXPECT_EQ(box.minY, std::floor(labels[i].y));
+        }
+    }
+}
+
+// A grid of 10 x 10 cells with extra vertices on every edge, a long face of 25 x 3 cells
+// holding an island, a cell without label, a second label in a cell and a label outside.
+struct WindowFixture {
+    Lines lines;
+    std::vector<Point> labels;
+    std::vector<double> areas;  // per label, 0 for none
+};
+
+WindowFixture windowFixture() {
+    const int n = 40;
+    const double size = 10, e = 2600000, north = 1200000;
+    auto inBlock = [](int x, int y) { return x >= 5 && x < 30 && y >= 10 && y < 13; };
+    auto edge = [&](int x0, int y0, int x1, int y1) {
+        std::vector<Point> points;
+        for (int k = 0; k <= 4; ++k) {
+            points.push_back({e + size * (x0 + (x1 - x0) * k / 4.0),
+                              north + size * (y0 + (y1 - y0) * k / 4.0), 0});
+        }
+        return points;
+    };
+    WindowFixture f;
+    for (int x = 0; x <= n; ++x) {
+        for (int y = 0; y <= n; ++y) {
+            // The edge (x, y) - (x + 1, y) lies between cells (x, y - 1) and (x, y).
+            if (x < n && !(inBlock(x, y - 1) && inBlock(x, y))) {
+                f.lines.push_back(edge(x, y, x + 1, y));
+            }
+            if (y < n && !(inBlock(x - 1, y) && inBlock(x, y))) {
+                f.lines.push_back(edge(x, y, x, y + 1));
+            }
+        }
+    }
+    f.lines.push_back(line({{e + 150.5, north + 110.5},
+                            {e + 152.5, north + 110.5},
+                            {e + 152.5, north + 112.5},
+                            {e + 150.5, north + 112.5},
+                            {e + 150.5, north + 110.5}}));
+    for (int x = 0; x < n; ++x) {
+        for (int y = 0; y < n; ++y) {
+            if (inBlock(x, y) || (x == 33 && y == 7)) continue;  // (33, 7) stays without label
+            f.labels.push_back({e + size * (x + 0.5), north + size * (y + 0.5), 0});
+            f.areas.push_back(100);
+        }
+    }
+    f.labels.push_back({e + 51, north + 101, 0});  // the long face
+    f.areas.push_back(25 * 3 * 100 - 4);
+    f.labels.push_back({e + 151.5, north + 111.5, 0});  // the island
+    f.areas.push_back(4);
+    f.labels.push_back({e + 1, north + 1, 0});  // a second label in cell (0, 0)
+    f.areas.push_back(0);
+    f.labels.push_back({e - 5, north - 5, 0});  // outside
+    f.areas.push_back(0);
+    return f;
+}
+
+TEST(Areas, WindowByWindowGivesTheFacesOfTheWholeNetwork) {
+    // Small windows, larger ones, and one for the whole network; the long face is too large
+    // for any window.
+    const WindowFixture f = windowFixture();
+    geometry::GeosContext context;
+    for (std::size_t window : {500u, 3000u, 1000000u}) {
+        const geometry::AreaResult result =
+            geometry::buildAreas(context, f.lines, f.labels, window);
+        ASSERT_EQ(result.polygons.size(), f.labels.size());
+        for (std::size_t i = 0; i < f.labels.size(); ++i) {
+            if (f.areas[i] == 0) {
+                EXPECT_TRUE(result.polygons[i].isEmpty()) << "label " << i;
+            } else {
+                EXPECT_NEAR(orientedArea(result.polygons[i]), f.areas[i], 1e-6)
+                    << "label " << i << ", window " << window;
+            }
+        }
+        EXPECT_EQ(result.polygons[f.labels.size() - 4].parts.size(), 2u);  // with the island
+        ASSERT_EQ(result.problems.size(), 3u) << "window " << window;
+        EXPECT_EQ(result.problems[0].kind, ProblemKind::TwoLabelsInFace);
+        EXPECT_EQ(result.problems[0].label, f.labels.size() - 2);
+        EXPECT_EQ(result.problems[1].kind, ProblemKind::LabelOutsideFaces);
+        EXPECT_EQ(result.problems[1].label, f.labels.size() - 1);
+        EXPECT_EQ(result.problems[2].kind, ProblemKind::FaceWithoutLabel);
+        EXPECT_NEAR(result.problems[2].where.x, 2600335, 5);
+        EXPECT_NEAR(result.problems[2].where.y, 1200075, 5);
     }
 }
 

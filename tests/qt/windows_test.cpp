@@ -195,22 +195,28 @@ TEST_F(MainWindowTest, TheOptionsTakeTheSchemaAndLayersOfAServerTarget) {
     script.add([&](QWidget* options) {
         EXPECT_EQ(control<QLineEdit>(options, 1014)->text(), QString());
         EXPECT_FALSE(control<QCheckBox>(options, 1015)->isChecked());
+        EXPECT_FALSE(control<QCheckBox>(options, 1016)->isChecked());
         QTest::keyClicks(control<QLineEdit>(options, 1014), QStringLiteral("av"));
         click(options, 1015);
+        click(options, 1016);
         click(options, 1);
     });
     click(&window, 1011);
     EXPECT_EQ(dialog.m_schema, "av");
     EXPECT_TRUE(dialog.m_postgis);
+    EXPECT_TRUE(dialog.m_check);
     script.add([&](QWidget* options) {
         EXPECT_EQ(control<QLineEdit>(options, 1014)->text(), QStringLiteral("av"));
         EXPECT_TRUE(control<QCheckBox>(options, 1015)->isChecked());
+        EXPECT_TRUE(control<QCheckBox>(options, 1016)->isChecked());
         click(options, 1015);
+        click(options, 1016);
         click(options, 2);
     });
     click(&window, 1011);
     EXPECT_EQ(dialog.m_schema, "av");
     EXPECT_TRUE(dialog.m_postgis);
+    EXPECT_TRUE(dialog.m_check);
 }
 
 TEST_F(MainWindowTest, TheOptionsOpenOnTheModelInEffect) {
@@ -502,22 +508,22 @@ TEST(EditLineWindow, EachButtonGivesItsEndCodeAndOnlyOkTakesTheEdit) {
     struct Case {
         const char* name;
         std::function<void(QWidget*)> press;
-        int code;
+        LineAnswer code;
         const char* line;
     } cases[] = {
-        {"OK", [](QWidget* w) { click(w, 1); }, DlgEditLine::kOk, "OBJE 1 korrigiert"},
+        {"OK", [](QWidget* w) { click(w, 1); }, LineAnswer::Corrected, "OBJE 1 korrigiert"},
         {"Enter", [](QWidget* w) { QTest::keyClick(control(w, 1028), Qt::Key_Return); },
-         DlgEditLine::kOk, "OBJE 1 korrigiert"},
+         LineAnswer::Corrected, "OBJE 1 korrigiert"},
         {"\xC3\x9C"
          "berspringen",
-         [](QWidget* w) { click(w, 1026); }, DlgEditLine::kSkip, "OBJX 1 \xE4"},
+         [](QWidget* w) { click(w, 1026); }, LineAnswer::Skip, "OBJX 1 \xE4"},
         {"Immer \xC3\xBC"
          "berspringen",
-         [](QWidget* w) { click(w, 1027); }, DlgEditLine::kSkipAlways, "OBJX 1 \xE4"},
-        {"Abbrechen", [](QWidget* w) { click(w, 2); }, DlgEditLine::kCancel, "OBJX 1 \xE4"},
-        {"Esc", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); }, DlgEditLine::kCancel,
+         [](QWidget* w) { click(w, 1027); }, LineAnswer::SkipAlways, "OBJX 1 \xE4"},
+        {"Abbrechen", [](QWidget* w) { click(w, 2); }, LineAnswer::Abort, "OBJX 1 \xE4"},
+        {"Esc", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); }, LineAnswer::Abort,
          "OBJX 1 \xE4"},
-        {"close box", [](QWidget* w) { w->close(); }, DlgEditLine::kCancel, "OBJX 1 \xE4"},
+        {"close box", [](QWidget* w) { w->close(); }, LineAnswer::Abort, "OBJX 1 \xE4"},
     };
     kvqt::QtUi ui;
     for (const Case& c : cases) {
@@ -562,7 +568,7 @@ TEST(EditLineWindow, ALineWithANulComesBackWhole) {
     const std::string line("OBJE 1 a\0b \xE4", 12);
     dialog.m_line = line;
     ModalScript script({[&](QWidget* w) { click(w, 1); }});
-    EXPECT_EQ(dialog.DoModal(ui), DlgEditLine::kOk);
+    EXPECT_EQ(dialog.DoModal(ui), LineAnswer::Corrected);
     EXPECT_EQ(dialog.m_line, line);
     EXPECT_TRUE(script.done());
 }

@@ -22,7 +22,7 @@ struct RecordingUi : ui::UserInterface {
     void error(const std::string& t) override { errors.push_back(t); }
     void showProtocol(const std::string&, const std::string&) override {}
     std::unique_ptr<ui::ProgressView> createProgressView(CProgressDlg&) override { return {}; }
-    int showEditLine(DlgEditLine&) override { return 2; }
+    LineAnswer showEditLine(DlgEditLine&) override { return LineAnswer::Abort; }
 
     std::string pickFile(const ui::FilePicker& request) override {
         requests.push_back(request);
@@ -210,27 +210,33 @@ TEST_F(MainDialog, TheOptionsYieldTheModelFileOnlyOnOkWithAChosenFile) {
 TEST_F(MainDialog, TheOptionsShowAndKeepTheServerSchemaAndLayers) {
     dialog.m_schema = "av";
     dialog.m_postgis = true;
+    dialog.m_check = true;
     ui.options = [&](Optionen& o) {
-        // Unlike the model file, the schema and the layers are shown again.
+        // Unlike the model file, the schema, the layers and the value check are shown again.
         EXPECT_EQ(o.m_schema, "av");
         EXPECT_TRUE(o.m_postgis);
+        EXPECT_TRUE(o.m_check);
         o.OnInitDialog();
         o.m_schema = "geo";
         o.m_postgis = false;
+        o.m_check = false;
         return false;  // Abbrechen
     };
     dialog.OnOptionen();
     EXPECT_EQ(dialog.m_schema, "av");
     EXPECT_TRUE(dialog.m_postgis);
+    EXPECT_TRUE(dialog.m_check);
     ui.options = [&](Optionen& o) {
         o.OnInitDialog();
         o.m_schema = "geo";
         o.m_postgis = false;
+        o.m_check = false;
         return true;
     };
     dialog.OnOptionen();
     EXPECT_EQ(dialog.m_schema, "geo");
     EXPECT_FALSE(dialog.m_postgis);
+    EXPECT_FALSE(dialog.m_check);
 }
 
 TEST_F(MainDialog, CaptionAboutEntryAndSystemCommands) {
@@ -463,6 +469,7 @@ TEST_F(MainDialog, TheOutcomeOfARunReadsInOneLine) {
     dialog.m_transferFile = dir.file("weg.itf");
     std::remove(dialog.m_databaseFile.c_str());
     dialog.doit();
-    EXPECT_EQ(dialog.outcomeText().rfind("Konvertierung abgebrochen: kann Transfer Datei <", 0), 0u)
+    EXPECT_EQ(dialog.outcomeText().rfind("kann Transfer Datei <" + dialog.m_transferFile + ">", 0),
+              0u)
         << dialog.outcomeText();
 }

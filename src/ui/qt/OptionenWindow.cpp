@@ -58,6 +58,11 @@ OptionenWindow::OptionenWindow(Optionen& dialog, QWidget* parent)
     postgis_ = named(new QCheckBox(QStringLiteral("&Kartenebenen mit PostGIS"), server), 1015);
     serverRows->addWidget(postgis_);
     groups->addWidget(server);
+    check_ = named(new QCheckBox(QString::fromUtf8("Werte gegen das Modell &pr\xC3\xBC"
+                                                   "fen"),
+                                 this),
+                   1016);
+    groups->addWidget(check_);
     layout->addLayout(groups);
 
     auto* buttons = new QVBoxLayout;
@@ -99,6 +104,7 @@ void OptionenWindow::toControls() {
     file_->setText(toQ(dialog_.m_file));
     schema_->setText(toQ(dialog_.m_schema));
     postgis_->setChecked(dialog_.m_postgis);
+    check_->setChecked(dialog_.m_check);
 }
 
 void OptionenWindow::toMembers() {
@@ -106,6 +112,7 @@ void OptionenWindow::toMembers() {
     dialog_.m_file = fromQ(file_->text());
     dialog_.m_schema = fromQ(schema_->text().trimmed());
     dialog_.m_postgis = postgis_->isChecked();
+    dialog_.m_check = check_->isChecked();
 }
 
 void OptionenWindow::setBrowseEnabled(bool enabled) { browse_->setEnabled(enabled); }

@@ -30,6 +30,7 @@ private:
     QLineEdit* file_;
     QLineEdit* schema_;
     QCheckBox* postgis_;
+    QCheckBox* check_;
     QPushButton* browse_;
 };
 

@@ -98,11 +98,11 @@ void QtUi::setMainWindowEnabled(bool enabled) {
     });
 }
 
-int QtUi::showEditLine(DlgEditLine& dialog) {
-    return callOnGuiThread([&] {
+LineAnswer QtUi::showEditLine(DlgEditLine& dialog) {
+    return EditLineWindow::answerFor(callOnGuiThread([&] {
         EditLineWindow window(dialog, *this, dialogParent());
         return window.exec();
-    });
+    }));
 }
 
 QStringList nameFilters(const std::string& filter) {
