@@ -47,6 +47,16 @@ std::unique_ptr<GeometryUpdater> Database::openGeometryUpdater(const std::string
     noLayers();
 }
 
+bool Database::hasTable(const std::string& name) {
+    try {
+        openTableDef(name)->close();
+        return true;
+    } catch (const EngineError& error) {
+        if (error.number() == kNotFound) return false;
+        throw;
+    }
+}
+
 IndexOutcomes Database::createIndexes(const std::vector<IndexRequest>& requests) {
     IndexOutcomes outcomes(requests.size());
     std::unique_ptr<TableDef> definition;  // of the table of the request before
