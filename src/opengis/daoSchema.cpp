@@ -74,7 +74,7 @@ bool hasGeometry(const Attribut& a) {
 }
 
 // One schema transaction of the engine, ended by commit(). A failure before it leaves the
-// engine with what it committed before throwing; the batch only ends.
+// tables as they were before the batch where the engine runs it as one transaction.
 class SchemaBatch {
 public:
     explicit SchemaBatch(engine::Database& database) : database_(database) {
@@ -85,13 +85,9 @@ public:
         ended_ = true;
         database_.endSchema();
     }
+    // A batch left by a failure is undone, not committed half-made.
     ~SchemaBatch() {
-        if (ended_) return;
-        try {
-            database_.endSchema();
-        } catch (...) {
-            // The failure on its way out is the one to report.
-        }
+        if (!ended_) database_.abortSchema();
     }
     SchemaBatch(const SchemaBatch&) = delete;
     SchemaBatch& operator=(const SchemaBatch&) = delete;
