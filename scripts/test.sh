@@ -18,6 +18,8 @@ scripts/check-format.sh
 scripts/check-includes.sh
 scripts/build.sh build
 (cd build && ctest --output-on-failure -j "$jobs")
+# The Debian package, made from the plain build and installed, used and removed with apt.
+scripts/package-test.sh build
 
 # The sanitizer build is made with clang, and it also holds the fuzz targets: the libraries
 # are then compiled twice in all, not three times.

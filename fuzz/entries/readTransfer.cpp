@@ -26,12 +26,11 @@ public:
     void doBeschreibung(const std::string& text) override { touch(text); }
     void doModellTransfer(const std::string& text) override { touch(text); }
     void doModellName(const std::string& name) override { touch(name); }
-    int editLine(const std::string& message, std::string& line, bool& skipAlways) override {
+    LineAnswer editLine(const std::string& message, std::string& line) override {
         touch(message);
         touch(line);
         // Skip the first few one by one, then all the rest, so both answers are exercised.
-        if (++wrongLines_ > 3) skipAlways = true;
-        return 2;
+        return ++wrongLines_ > 3 ? LineAnswer::SkipAlways : LineAnswer::Skip;
     }
 
     unsigned sum = 0;

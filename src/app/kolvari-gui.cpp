@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QTimer>
 #include <QUrl>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,35 @@
 #include "ui/qt/QtUi.h"
 #include "ui/qt/qtext.h"
 
+#ifndef KOLVARI_VERSION
+#define KOLVARI_VERSION "0"
+#endif
+
+namespace {
+
+const char kHelp[] =
+    "Aufruf: kolvari-gui [Optionen] [TRANSFERDATEI [ZIEL]]\n"
+    "Zeigt das Fenster von Kolvari zum Konvertieren einer INTERLIS-1-Transferdatei (.itf) in\n"
+    "eine OpenGIS-Datenbank; eine angegebene TRANSFERDATEI (und ZIEL) ist beim Start "
+    "gew\xC3\xA4hlt.\n"
+    "\n"
+    "      --version            Version anzeigen\n"
+    "      --help               diese Hilfe anzeigen\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // Answered before Qt starts, so that they need no display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("kolvari-gui %s\n", KOLVARI_VERSION);
+            return 0;
+        }
+    }
     QApplication application(argc, argv);
     kvqt::setUpApplication(application);
 

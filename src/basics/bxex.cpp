@@ -1,5 +1,8 @@
 #include "basics/bxex.h"
 
+#include <new>
+#include <stdexcept>
+
 namespace {
 std::string copyText(const char* text) { return text ? std::string(text) : std::string(); }
 }  // namespace
@@ -32,3 +35,11 @@ EXkolvari::~EXkolvari() = default;
 EXattrkonvert::~EXattrkonvert() = default;
 EXassoc::~EXassoc() = default;
 EXili::~EXili() = default;
+
+std::string failureText(const std::exception& e) {
+    if (auto* failure = dynamic_cast<const Failure*>(&e)) return failure->getMessage();
+    if (dynamic_cast<const std::bad_alloc*>(&e)) return "zu wenig Arbeitsspeicher";
+    if (dynamic_cast<const std::length_error*>(&e))
+        return "ein Wert ist zu gro\xDF f\xFCr den Arbeitsspeicher";
+    return std::string("interner Fehler (") + e.what() + ")";
+}

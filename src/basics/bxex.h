@@ -20,6 +20,10 @@ public:
     const char* what() const noexcept override;
 };
 
+// The German words for a failure: a Failure's own message; for the standard library's failures,
+// which speak English, what went wrong in German (its own text only as a detail).
+std::string failureText(const std::exception& e);
+
 class EXroot : public Failure {
 public:
     EXroot(const char* exName, int number, const std::string& message, const char* className,

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "basics/ftools.h"
+#include "basics/textconv.h"
 #include "engine/pg_database.h"
 #include "engine/pg_uri.h"
 #include "engine/sqlite_database.h"
@@ -31,22 +32,6 @@ bool isUri(const std::string& target) {
 
 }  // namespace
 
-const char* columnTypeName(ColumnType type) {
-    switch (type) {
-        case ColumnType::Integer:
-            return "Integer";
-        case ColumnType::Long:
-            return "Long";
-        case ColumnType::Double:
-            return "Double";
-        case ColumnType::Date:
-            return "Date";
-        case ColumnType::Text:
-            return "Text";
-    }
-    return "?";
-}
-
 namespace {
 [[noreturn]] void noLayers() {
     throw EngineError(kGeneral, "Dieses Ziel speichert keine Kartenebenen");
@@ -60,6 +45,16 @@ std::unique_ptr<GeometryUpdater> Database::openGeometryUpdater(const std::string
                                                                const std::string&,
                                                                const std::string&) {
     noLayers();
+}
+
+bool Database::hasTable(const std::string& name) {
+    try {
+        openTableDef(name)->close();
+        return true;
+    } catch (const EngineError& error) {
+        if (error.number() == kNotFound) return false;
+        throw;
+    }
 }
 
 IndexOutcomes Database::createIndexes(const std::vector<IndexRequest>& requests) {
@@ -104,6 +99,12 @@ EngineSession::~EngineSession() {
 
 bool isServerTarget(const std::string& target) { return isUri(target); }
 
+bool isGeoPackageTarget(const std::string& target) {
+    constexpr std::string_view kGpkg = ".gpkg";
+    if (isUri(target) || target.size() <= kGpkg.size()) return false;
+    return asciiLower(std::string_view(target).substr(target.size() - kGpkg.size())) == kGpkg;
+}
+
 bool targetHoldsPassword(const std::string& target) {
     return pg::isPostgresUri(target) && pg::withoutPassword(target) != target;
 }
@@ -123,6 +124,7 @@ std::unique_ptr<Database> newDatabase(const std::string& target, const TargetOpt
         throw EngineError(kCannotOpen, "Datenbank <" + target +
                                            ">: PostGIS-Kartenebenen gibt es nur in einer "
                                            "PostgreSQL-Datenbank");
+    if (isGeoPackageTarget(target)) return sqlite::newGeoPackageDatabase(target);
     return sqlite::newSqliteDatabase(target);
 }
 

@@ -78,6 +78,17 @@ public:
                const std::string& what);
     // Commits the open group first, then runs the statement in a transaction of its own.
     void runSchemaChange(const std::string& sql, const std::string& what);
+    // A schema batch: every schema change between these is one transaction (PostgreSQL's
+    // DDL is transactional), so that the old tables stay whole or the new ones are all there.
+    // Any failure inside it, but a table looked for and not found, rolls the batch back.
+    void beginSchema();
+    void endSchema();
+    void abortSchema() noexcept;
+    bool inSchema() const { return inSchema_; }
+    // Like run, but a failed result is returned for the caller to tell apart instead of being
+    // raised; a lost connection is raised all the same.
+    Result attempt(const std::string& sql, const std::vector<std::string>& parameters,
+                   const std::string& what);
 
     // Gathered rows in binary form (without the format's header and trailer, which are added
     // here), sent by COPY inside the current group. Pieces of one table go into one COPY that
@@ -143,6 +154,7 @@ private:
     std::string copyWhat_;
     bool copyBroken_ = false;  // some of its rows could not be queued
     bool inGroup_ = false;
+    bool inSchema_ = false;
     RowGroup group_;
     std::vector<RowSink*> sinks_;
     std::shared_ptr<const PostgisInfo> postgis_;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "basics/ftools.h"
 #include "basics/textconv.h"
 #include "engine/identifiers.h"
 #include "engine/pg_schema.h"
@@ -77,128 +78,165 @@ EngineError foreignKeyRefusal(Connection& connection, const IndexRequest& reques
                                                (values.empty() ? std::string() : ": " + values));
 }
 
-}  // namespace
+// One call of buildIndexes: the statements planned per table, the builders working on them
+// and the outcomes so far.
+class IndexBuild {
+public:
+    IndexBuild(Connection& connection, const std::vector<IndexRequest>& requests)
+        : connection_(connection),
+          requests_(requests),
+          outcomes_(requests.size()),
+          stopAt_(requests.size()) {}
 
-IndexOutcomes buildIndexes(Connection& connection, const std::vector<IndexRequest>& requests) {
-    IndexOutcomes outcomes(requests.size());
-    connection.commit();
-    // Geometry still being set on other connections is in the tables before their indexes.
-    connection.settlePending();
+    IndexOutcomes run() {
+        connection_.commit();
+        // Geometry still being set on other connections is in the tables before their indexes.
+        connection_.settlePending();
+        plan();
+        builders_.reserve(kBuilders);  // builders are pointed to while more are added
+        builders_.resize(1);
+        builders_[0].connection = &connection_;
+        assign();
+        while (collectAnswers()) assign();
+        return std::move(outcomes_);
+    }
+
+private:
+    // A failure that is not the rows' refusal ends the work after it in the list; what comes
+    // before it is still made.
+    void stop(size_t request) { stopAt_ = std::min(stopAt_, request); }
 
     // The checks and statements one after the other, as createIndex makes them; a failing
     // check ends the list there.
-    size_t stopAt = requests.size();
-    std::vector<TableJobs> tables;
-    for (size_t i = 0; i < requests.size(); ++i) {
-        const IndexRequest& request = requests[i];
-        try {
-            if (!hasTable(connection, request.table)) raiseNoTable(connection, request.table);
-            std::string sql;
-            if (!request.referencedTable.empty()) {
-                sql = foreignKeyStatement(connection, request);
-            } else {
-                checkName(connection, request.name, "Index");
-                sql = indexStatement(connection, request.table, request.name, request.columns,
-                                     request.primary, request.primary || request.unique,
-                                     request.spatial);
+    void plan() {
+        for (size_t i = 0; i < requests_.size(); ++i) {
+            const IndexRequest& request = requests_[i];
+            try {
+                if (!hasTable(connection_, request.table)) raiseNoTable(connection_, request.table);
+                std::string sql;
+                if (!request.referencedTable.empty()) {
+                    sql = foreignKeyStatement(connection_, request);
+                } else {
+                    checkName(connection_, request.name, "Index");
+                    sql = indexStatement(connection_, request.table, request.name, request.columns,
+                                         request.primary, request.primary || request.unique,
+                                         request.spatial);
+                }
+                if (tables_.empty() || tables_.back().table != request.table)
+                    tables_.push_back({request.table, {}});
+                tables_.back().jobs.push_back({i, std::move(sql)});
+            } catch (const EngineError& error) {
+                outcomes_[i] = error;
+                stop(i);
+                return;
             }
-            if (tables.empty() || tables.back().table != request.table)
-                tables.push_back({request.table, {}});
-            tables.back().jobs.push_back({i, std::move(sql)});
-        } catch (const EngineError& error) {
-            outcomes[i] = error;
-            stopAt = i;
-            break;
         }
     }
 
-    // Tables go to idle builders in their order. A failure that is not the rows' refusal stops
-    // the work after it in the list; what comes before it is still made.
-    std::vector<Builder> builders(1);
-    builders.reserve(kBuilders);  // builders are pointed to while more are added
-    builders[0].connection = &connection;
-    bool moreConnections = true;
-    size_t nextTable = 0;
-    auto runnable = [&](const Builder& b) {
-        return b.table && b.next < b.table->jobs.size() && b.table->jobs[b.next].request < stopAt;
-    };
-    auto start = [&](Builder& b) {
+    bool runnable(const Builder& b) const {
+        return b.table && b.next < b.table->jobs.size() && b.table->jobs[b.next].request < stopAt_;
+    }
+
+    void start(Builder& b) {
         const Job& job = b.table->jobs[b.next];
         try {
             b.connection->startStatement(job.sql);
         } catch (const EngineError& error) {
-            outcomes[job.request] = error;
-            stopAt = std::min(stopAt, job.request);
+            outcomes_[job.request] = error;
+            stop(job.request);
             b.table = nullptr;
         }
-    };
-    auto assign = [&] {
-        while (nextTable < tables.size() && tables[nextTable].jobs.front().request < stopAt) {
-            Builder* idle = nullptr;
-            for (Builder& b : builders)
-                if (!b.table && b.connection->isOpen()) idle = idle ? idle : &b;
-            if (!idle && moreConnections && builders.size() < kBuilders) {
-                try {
-                    Builder extra;
-                    extra.own = connection.another();
-                    extra.connection = extra.own.get();
-                    builders.push_back(std::move(extra));
-                    idle = &builders.back();
-                } catch (const EngineError&) {
-                    // The server's connection limit: the connections there are do the work.
-                    moreConnections = false;
-                }
-            }
+    }
+
+    // An idle builder, a new one while the server gives connections, or nullptr.
+    Builder* idleBuilder() {
+        for (Builder& b : builders_)
+            if (!b.table && b.connection->isOpen()) return &b;
+        if (!moreConnections_ || builders_.size() >= kBuilders) return nullptr;
+        try {
+            Builder extra;
+            extra.own = connection_.another();
+            extra.connection = extra.own.get();
+            builders_.push_back(std::move(extra));
+            return &builders_.back();
+        } catch (const EngineError&) {
+            // The server's connection limit: the connections there are do the work.
+            moreConnections_ = false;
+            return nullptr;
+        }
+    }
+
+    // Tables go to idle builders in their order.
+    void assign() {
+        while (nextTable_ < tables_.size() && tables_[nextTable_].jobs.front().request < stopAt_) {
+            Builder* idle = idleBuilder();
             if (!idle) return;
-            idle->table = &tables[nextTable++];
+            idle->table = &tables_[nextTable_++];
             idle->next = 0;
             start(*idle);
         }
-    };
+    }
 
-    assign();
-    for (;;) {
+    // Waits for the server and takes every answer there is; false when no builder works.
+    bool collectAnswers() {
         std::vector<pollfd> waiting;
         std::vector<Builder*> owners;
-        for (Builder& b : builders) {
+        for (Builder& b : builders_) {
             if (!b.table) continue;
             waiting.push_back({b.connection->socket(), POLLIN, 0});
             owners.push_back(&b);
         }
-        if (waiting.empty()) break;
+        if (waiting.empty()) return false;
         // A builder whose connection is gone has its answer (the failure) at once.
         bool gone = false;
         for (const pollfd& fd : waiting) gone = gone || fd.fd < 0;
         if (::poll(waiting.data(), waiting.size(), gone ? 0 : -1) < 0 && errno != EINTR) {
             throw EngineError(kGeneral, "Indizes erstellen: Warten auf den Server misslungen (" +
-                                            std::string(std::strerror(errno)) + ")");
+                                            FTerror::reason(errno) + ")");
         }
         for (size_t w = 0; w < owners.size(); ++w) {
-            Builder& b = *owners[w];
             if (waiting[w].fd >= 0 && !waiting[w].revents) continue;
-            if (!b.connection->answered()) continue;
-            const Job& job = b.table->jobs[b.next];
-            const IndexRequest& request = requests[job.request];
-            try {
-                b.connection->finishStatement(
-                    indexAction(request.table, request.name, request.columns));
-            } catch (const EngineError& error) {
-                if (error.number() == kForeignKeyRefused) {
-                    outcomes[job.request] = foreignKeyRefusal(*b.connection, request);
-                } else {
-                    outcomes[job.request] = indexFailure(error, request.name, request.columns);
-                    if (error.number() != kDuplicateKey) stopAt = std::min(stopAt, job.request);
-                }
-            }
-            ++b.next;
-            if (runnable(b))
-                start(b);
-            else
-                b.table = nullptr;
+            if (owners[w]->connection->answered()) finish(*owners[w]);
         }
-        assign();
+        return true;
     }
-    return outcomes;
+
+    // The answer to a builder's statement; then its table's next one, if any.
+    void finish(Builder& b) {
+        const Job& job = b.table->jobs[b.next];
+        const IndexRequest& request = requests_[job.request];
+        try {
+            b.connection->finishStatement(
+                indexAction(request.table, request.name, request.columns));
+        } catch (const EngineError& error) {
+            if (error.number() == kForeignKeyRefused) {
+                outcomes_[job.request] = foreignKeyRefusal(*b.connection, request);
+            } else {
+                outcomes_[job.request] = indexFailure(error, request.name, request.columns);
+                if (error.number() != kDuplicateKey) stop(job.request);
+            }
+        }
+        ++b.next;
+        if (runnable(b))
+            start(b);
+        else
+            b.table = nullptr;
+    }
+
+    Connection& connection_;
+    const std::vector<IndexRequest>& requests_;
+    IndexOutcomes outcomes_;
+    size_t stopAt_;
+    std::vector<TableJobs> tables_;
+    size_t nextTable_ = 0;
+    std::vector<Builder> builders_;
+    bool moreConnections_ = true;
+};
+
+}  // namespace
+
+IndexOutcomes buildIndexes(Connection& connection, const std::vector<IndexRequest>& requests) {
+    return IndexBuild(connection, requests).run();
 }
 
 }  // namespace engine::pg

@@ -11,7 +11,8 @@ void keepNothing(const char*, void*) {}
 }  // namespace
 
 GeosContext::GeosContext() : handle_(GEOS_init_r()) {
-    if (handle_ == nullptr) throw std::runtime_error("GEOS could not be started");
+    if (handle_ == nullptr)
+        throw std::runtime_error("die Geometriebibliothek GEOS kann nicht gestartet werden");
     // GEOS would print notices and errors to standard error; a failed call is seen by its
     // result instead.
     auto context = static_cast<GEOSContextHandle_t>(handle_);

@@ -19,11 +19,11 @@ void failIli(int number, const std::string& message, const char* className, cons
 }
 
 void alreadyAttached(const char* role, const char* className, const char* methodName, int line) {
-    fail(3, std::string("already a ") + role + " attached", className, methodName, line);
+    fail(3, std::string("schon ein <") + role + "> verbunden", className, methodName, line);
 }
 
 void notAttached(const char* role, const char* className, const char* methodName, int line) {
-    fail(4, std::string("no ") + role + " attached", className, methodName, line);
+    fail(4, std::string("kein <") + role + "> verbunden", className, methodName, line);
 }
 
 }  // namespace ili_assoc

@@ -13,10 +13,10 @@ namespace ili_assoc {
 [[noreturn]] void failIli(int number, const std::string& message, const char* className,
                           const char* methodName, int line);
 
-// A one-to-one link set a second time: "already a <role> attached".
+// A one-to-one link set a second time: "schon ein <role> verbunden".
 [[noreturn]] void alreadyAttached(const char* role, const char* className, const char* methodName,
                                   int line);
-// A one-to-one link read before it was set: "no <role> attached".
+// A one-to-one link read before it was set: "kein <role> verbunden".
 [[noreturn]] void notAttached(const char* role, const char* className, const char* methodName,
                               int line);
 

@@ -33,7 +33,7 @@ DatenModell::~DatenModell() {
 
 void DatenModell::add_thema(const std::string& key, Thema* thema) {
     if (themen.count(key))
-        fail(1, "thema with duplicate key'" + key + "'", "DatenModell", "add_thema", __LINE__);
+        fail(1, "Thema <" + key + "> ist doppelt definiert", "DatenModell", "add_thema", __LINE__);
     themen.emplace(key, std::unique_ptr<Thema>(thema));
     thema->datenmodell = this;
 }
@@ -41,7 +41,7 @@ void DatenModell::add_thema(const std::string& key, Thema* thema) {
 Thema& DatenModell::get_thema(const std::string& key) const {
     auto it = themen.find(key);
     if (it == themen.end())
-        fail(2, "no thema with this key found'" + key + "'", "DatenModell", "get_thema", __LINE__);
+        fail(2, "Thema <" + key + "> ist nicht definiert", "DatenModell", "get_thema", __LINE__);
     return *it->second;
 }
 
@@ -74,7 +74,7 @@ Thema::~Thema() {
 
 void Thema::add_tabelle(const std::string& key, Tabelle* tabelle) {
     if (tabellen.count(key))
-        fail(1, "tabelle with duplicate key'" + key + "'", "Thema", "add_tabelle", __LINE__);
+        fail(1, "Tabelle <" + key + "> ist doppelt definiert", "Thema", "add_tabelle", __LINE__);
     tabellen.emplace(key, std::unique_ptr<Tabelle>(tabelle));
     tabelle->thema = this;
 }
@@ -82,7 +82,7 @@ void Thema::add_tabelle(const std::string& key, Tabelle* tabelle) {
 Tabelle& Thema::get_tabelle(const std::string& key) const {
     auto it = tabellen.find(key);
     if (it == tabellen.end())
-        fail(2, "no tabelle with this key found'" + key + "'", "Thema", "get_tabelle", __LINE__);
+        fail(2, "Tabelle <" + key + "> ist nicht definiert", "Thema", "get_tabelle", __LINE__);
     return *it->second;
 }
 

@@ -328,7 +328,8 @@ void IliLexer::skipExplanation() {
             if (d == '\n') ++line_;
         }
     }
-    std::fprintf(stderr, "%d: EOF in comment\n", static_cast<int>(line_));
+    std::fprintf(stderr, "Zeile %d: Dateiende in einer Erkl\xC3\xA4rung\n",
+                 static_cast<int>(line_));
 }
 
-void IliLexer::noteIllegal() { std::fputs("unzulaessige Zeichen\n", stderr); }
+void IliLexer::noteIllegal() { std::fputs("unzul\xC3\xA4ssige Zeichen\n", stderr); }

@@ -493,7 +493,7 @@ WertebereichDef& IliParser::findDomain(const std::string& name) {
 // so no table can be named there.
 Tabelle& IliParser::findRelationTable(const std::string& name) {
     if (!currentTopic_)
-        ili_assoc::fail(2, "no tabelle with this key found'" + name + "'", "Thema", "get_tabelle",
+        ili_assoc::fail(2, "Tabelle <" + name + "> ist nicht definiert", "Thema", "get_tabelle",
                         __LINE__);
     return currentTopic_->get_tabelle(name);
 }

@@ -48,7 +48,7 @@ private:
     std::string expectName();
     double expectConst();
     std::int32_t expectPosInt();
-    [[noreturn]] void fail(const char* message = "parse error", Result result = SyntaxError);
+    [[noreturn]] void fail(const char* message = "Syntaxfehler", Result result = SyntaxError);
 
     // structure
     void parseTransferSpec();

@@ -144,7 +144,7 @@ std::unique_ptr<Aufzaehlung> IliParser::parseEnumeration() {
     int depth = kEnumerationBase;
     auto open = [&](int cost) {
         depth += cost;
-        if (depth > kStackLimit) fail("parser stack overflow", StackOverflow);
+        if (depth > kStackLimit) fail("Syntaxfehler: zu tief verschachtelt", StackOverflow);
         levels.push_back(Level{nullptr, std::string(), cost});
     };
 
@@ -222,7 +222,7 @@ std::unique_ptr<Flaechentyp> IliParser::parseSurfaceType() {
 // Line attributes are a flat list: a surface inside a LINEATTR section may not have line
 // attributes of its own, since the lines of its boundary would have nowhere to go.
 std::unique_ptr<AttrDef> IliParser::parseLineAttributes() {
-    if (inLineAttributes_) fail("parse error: LINEATTR inside LINEATTR");
+    if (inLineAttributes_) fail("Syntaxfehler: LINEATTR innerhalb von LINEATTR");
     expect(IliToken::LINEATTR);
     expect(IliToken::Equals);
     savedAttrDef_ = currentAttrDef_;

@@ -10,15 +10,15 @@ WertebereichDefMap::~WertebereichDefMap() = default;
 void WertebereichDefMap::add_wertebereichdef(const std::string& key,
                                              WertebereichDef* wertebereichdef) {
     if (wertebereichdefs.count(key))
-        fail(1, "wertebereichdef with duplicate key", "WertebereichDefMap", "add_wertebereichdef",
-             __LINE__);
+        fail(1, "Wertebereich <" + key + "> ist doppelt definiert", "WertebereichDefMap",
+             "add_wertebereichdef", __LINE__);
     wertebereichdefs.emplace(key, std::unique_ptr<WertebereichDef>(wertebereichdef));
 }
 
 WertebereichDef& WertebereichDefMap::get_wertebereichdef(const std::string& key) const {
     auto it = wertebereichdefs.find(key);
     if (it == wertebereichdefs.end())
-        fail(2, "no wertebereichdef with this key found", "WertebereichDefMap",
+        fail(2, "Wertebereich <" + key + "> ist nicht definiert", "WertebereichDefMap",
              "get_wertebereichdef", __LINE__);
     return *it->second;
 }

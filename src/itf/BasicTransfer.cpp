@@ -6,6 +6,7 @@
 #include "basics/bxex.h"
 #include "basics/qmxstr.h"
 #include "interlis/yyerr.h"
+#include "itf/ConversionFeedback.h"
 #include "itf/LineTokenizer.h"
 #include "itf/Scanner.h"
 #include "itf/TransferInterface.h"
@@ -13,30 +14,32 @@
 namespace {
 
 // Header states tolerate this many wrong lines; beyond them the file is taken for no transfer.
-constexpr int wrongLineLimit = 20;
+constexpr int kWrongLineLimit = 20;
 
 enum class Then { next, readText, readModelText, end };
 
-const char* expectedCodes(int state) {
+using State = BasicTransfer::State;
+
+const char* expectedCodes(State state) {
     switch (state) {
-        case 1:
+        case State::Header:
             return "SCNT";
-        case 3:
+        case State::ModelSource:
             return "MTID oder MOTR";
-        case 5:
+        case State::FirstModel:
             return "MODL";
-        case 6:
+        case State::Model:
             return "TOPI oder EMOD";
-        case 7:
+        case State::Topic:
             return "TABL oder ETOP";
-        case 8:
-        case 10:
+        case State::Table:
+        case State::Object:
             return "OBJE, PERI oder ETAB";
-        case 9:
+        case State::Periphery:
             return "ETAB";
-        case 11:
+        case State::Line:
             return "LIPT, ARCP oder ELIN";
-        case 12:
+        case State::NextModel:
             return "MODL oder ENDE";
         default:
             return "";
@@ -44,22 +47,27 @@ const char* expectedCodes(int state) {
 }
 
 // Wrong lines are counted only in the header and before the first model.
-bool isCountedState(int state) { return state == 1 || state == 3 || state == 5; }
+bool isCountedState(State state) {
+    return state == State::Header || state == State::ModelSource || state == State::FirstModel;
+}
 
 // Inside a topic the message names the topic and table, so that the user can find the place.
-bool offersContext(int state) { return state >= 7 && state <= 11; }
+bool offersContext(State state) {
+    return state == State::Topic || state == State::Table || state == State::Periphery ||
+           state == State::Object || state == State::Line;
+}
 
 }  // namespace
 
 // The working data of one start call; everything here is discarded when the read ends.
 class BasicTransfer::Read {
 public:
-    Read(int& state, Scanner& scanner, BasicTransferInterface& target)
+    Read(State& state, Scanner& scanner, BasicTransferInterface& target)
         : state_(state), scanner_(scanner), target_(target) {}
 
     void run(std::istream& in) {
         target_.beginTransfer();
-        state_ = 1;
+        state_ = State::Header;
         scanner_.open(in);
         while (scanner_.hasLine()) {
             const int code = scanner_.getLine(line_);
@@ -82,7 +90,7 @@ public:
 private:
     Then handle(int code) {
         for (;;) {
-            if (isCountedState(state_) && wrongLines_ > wrongLineLimit)
+            if (isCountedState(state_) && wrongLines_ > kWrongLineLimit)
                 throw EXili("EXili", 9,
                             "Zuviele falsche Zeilenkennungen. Dies ist wahrscheinlich keine "
                             "INTERLIS-Transferdatei.",
@@ -90,21 +98,26 @@ private:
             if (const std::optional<Then> then = accept(code)) return *then;
 
             if (isCountedState(state_)) ++wrongLines_;
-            if (skipAlways_) {
-                yyerr::instance().error(plainMessage() + " Zeile ignoriert.");
-                return Then::next;
+            LineAnswer answer = LineAnswer::Skip;
+            if (!skipAlways_) {
+                const std::string offered =
+                    offersContext(state_) ? contextMessage() : plainMessage();
+                answer = target_.editLine(offered, line_);
             }
-            const std::string offered = offersContext(state_) ? contextMessage() : plainMessage();
-            const int result = target_.editLine(offered, line_, skipAlways_);
-            if (result == 1) {
-                // The corrected text is handled again in the same state; the scanner's own
-                // line and count stay as they are.
-                code = Scanner::lookupLine(line_);
-                continue;
-            }
-            if (result == 2) {
-                yyerr::instance().error(plainMessage() + " Zeile ignoriert.");
-                return Then::next;
+            switch (answer) {
+                case LineAnswer::Corrected:
+                    // The corrected text is handled again in the same state; the scanner's own
+                    // line and count stay as they are.
+                    code = Scanner::lookupLine(line_);
+                    continue;
+                case LineAnswer::SkipAlways:
+                    skipAlways_ = true;
+                    [[fallthrough]];
+                case LineAnswer::Skip:
+                    yyerr::instance().error(plainMessage() + " Zeile ignoriert.");
+                    return Then::next;
+                case LineAnswer::Abort:
+                    break;
             }
             throw EXili("EXili", 8, plainMessage(), "BasicTransfer", "start", __LINE__,
                         "interlis/itfParser");
@@ -114,130 +127,177 @@ private:
     // Handles a line that fits the current state; nothing when it is a wrong line.
     std::optional<Then> accept(int code) {
         switch (state_) {
-            case 1:
-                if (code == Scanner::SCNT) {
-                    state_ = 2;
-                    return Then::readText;
-                }
+            case State::Header:
+                return onHeader(code);
+            case State::Description:
+                return onDescription();
+            case State::ModelSource:
+                return onModelSource(code);
+            case State::ModelText:
+                return onModelText();
+            case State::FirstModel:
+            case State::NextModel:
+                return onModelStart(code);
+            case State::Model:
+                return onModel(code);
+            case State::Topic:
+                return onTopic(code);
+            case State::Table:
+                return onTable(code);
+            case State::Periphery:
+                return onPeriphery(code);
+            case State::Object:
+                return onObject(code);
+            case State::Line:
+                return onLine(code);
+            case State::None:
                 break;
-            case 2:
-                state_ = 3;
-                target_.doBeschreibung(line_);
-                return Then::next;
-            case 3:
-                if (code == Scanner::MTID) {
-                    state_ = 5;
-                    target_.doModellName(std::string(Scanner::afterKeyword(line_)));
-                    applyCodes();
-                    return Then::next;
-                }
-                if (code == Scanner::MOTR) {
-                    state_ = 4;
-                    return Then::readModelText;
-                }
-                break;
-            case 4:
-                state_ = 5;
-                target_.doModellTransfer(line_);
-                applyCodes();
-                return Then::next;
-            case 5:
-            case 12:
-                if (code == Scanner::MODL) {
-                    split();
-                    name_.assign(tokens_.get(1));
-                    state_ = 6;
-                    target_.beginModell(name_);
-                    return Then::next;
-                }
-                if (state_ == 12 && code == Scanner::ENDE) {
-                    target_.endTransfer();
-                    yyerr::instance().info("...INTERLIS Transfer beendet");
-                    return Then::end;
-                }
-                break;
-            case 6:
-                if (code == Scanner::TOPI) {
-                    split();
-                    topicName_.assign(tokens_.get(1));
-                    yyerr::instance().info("Thema " + topicName_ + "...");
-                    state_ = 7;
-                    target_.beginThema(topicName_);
-                    return Then::next;
-                }
-                if (code == Scanner::EMOD) {
-                    state_ = 12;
-                    target_.endModell();
-                    return Then::next;
-                }
-                break;
-            case 7:
-                if (code == Scanner::TABL) {
-                    split();
-                    tableName_.assign(tokens_.get(1));
-                    yyerr::instance().info("Tabelle " + tableName_ + "...");
-                    state_ = 8;
-                    target_.beginTabelle(tableName_);
-                    return Then::next;
-                }
-                if (code == Scanner::ETOP) {
-                    state_ = 6;
-                    topicName_.clear();
-                    target_.endThema();
-                    return Then::next;
-                }
-                break;
-            case 10:
-                if (code == Scanner::STPT) {
-                    split();
-                    state_ = 11;
-                    target_.beginLinie(tokens_);
-                    return Then::next;
-                }
-                if (code == Scanner::ELIN) {
-                    target_.endLinie();
-                    return Then::next;
-                }
-                [[fallthrough]];
-            case 8:
-                if (code == Scanner::OBJE) {
-                    split();
-                    state_ = 10;
-                    target_.doObjekt(tokens_);
-                    return Then::next;
-                }
-                if (code == Scanner::PERI) {
-                    split();
-                    state_ = 9;
-                    target_.doPeri(tokens_);
-                    return Then::next;
-                }
-                [[fallthrough]];
-            case 9:
-                if (code == Scanner::ETAB) {
-                    state_ = 7;
-                    tableName_.clear();
-                    target_.endTabelle();
-                    return Then::next;
-                }
-                break;
-            case 11:
-                if (code == Scanner::LIPT || code == Scanner::ARCP) {
-                    split();
-                    if (code == Scanner::LIPT)
-                        target_.doLinienPunkt(tokens_);
-                    else
-                        target_.doBogenPunkt(tokens_);
-                    return Then::next;
-                }
-                if (code == Scanner::ELIN) {
-                    state_ = 10;
-                    target_.endLinie();
-                    return Then::next;
-                }
-                break;
-            default:
-                break;
+        }
+        return std::nullopt;
+    }
+
+    // ---- one handler per state ----
+
+    std::optional<Then> onHeader(int code) {
+        if (code != Scanner::SCNT) return std::nullopt;
+        state_ = State::Description;
+        return Then::readText;
+    }
+
+    // The description text after "SCNT", read as one piece.
+    std::optional<Then> onDescription() {
+        state_ = State::ModelSource;
+        target_.doBeschreibung(line_);
+        return Then::next;
+    }
+
+    std::optional<Then> onModelSource(int code) {
+        if (code == Scanner::MTID) {
+            state_ = State::FirstModel;
+            target_.doModellName(std::string(Scanner::afterKeyword(line_)));
+            applyCodes();
+            return Then::next;
+        }
+        if (code == Scanner::MOTR) {
+            state_ = State::ModelText;
+            return Then::readModelText;
+        }
+        return std::nullopt;
+    }
+
+    // The model text after "MOTR", read as one piece.
+    std::optional<Then> onModelText() {
+        state_ = State::FirstModel;
+        target_.doModellTransfer(line_);
+        applyCodes();
+        return Then::next;
+    }
+
+    // Before the first model and after each: a model begins, or (after one) the transfer ends.
+    std::optional<Then> onModelStart(int code) {
+        if (code == Scanner::MODL) {
+            split();
+            name_.assign(tokens_.get(1));
+            state_ = State::Model;
+            target_.beginModell(name_);
+            return Then::next;
+        }
+        if (state_ == State::NextModel && code == Scanner::ENDE) {
+            target_.endTransfer();
+            yyerr::instance().info("...INTERLIS Transfer beendet");
+            return Then::end;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<Then> onModel(int code) {
+        if (code == Scanner::TOPI) {
+            split();
+            topicName_.assign(tokens_.get(1));
+            yyerr::instance().info("Thema " + topicName_ + "...");
+            state_ = State::Topic;
+            target_.beginThema(topicName_);
+            return Then::next;
+        }
+        if (code == Scanner::EMOD) {
+            state_ = State::NextModel;
+            target_.endModell();
+            return Then::next;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<Then> onTopic(int code) {
+        if (code == Scanner::TABL) {
+            split();
+            tableName_.assign(tokens_.get(1));
+            yyerr::instance().info("Tabelle " + tableName_ + "...");
+            state_ = State::Table;
+            target_.beginTabelle(tableName_);
+            return Then::next;
+        }
+        if (code == Scanner::ETOP) {
+            state_ = State::Model;
+            topicName_.clear();
+            target_.endThema();
+            return Then::next;
+        }
+        return std::nullopt;
+    }
+
+    // A table before its first object: objects, a periphery or its end.
+    std::optional<Then> onTable(int code) {
+        if (code == Scanner::OBJE) {
+            split();
+            state_ = State::Object;
+            target_.doObjekt(tokens_);
+            return Then::next;
+        }
+        if (code == Scanner::PERI) {
+            split();
+            state_ = State::Periphery;
+            target_.doPeri(tokens_);
+            return Then::next;
+        }
+        return onPeriphery(code);
+    }
+
+    std::optional<Then> onPeriphery(int code) {
+        if (code != Scanner::ETAB) return std::nullopt;
+        state_ = State::Topic;
+        tableName_.clear();
+        target_.endTabelle();
+        return Then::next;
+    }
+
+    // After an object: its lines, or what may follow an object in a table.
+    std::optional<Then> onObject(int code) {
+        if (code == Scanner::STPT) {
+            split();
+            state_ = State::Line;
+            target_.beginLinie(tokens_);
+            return Then::next;
+        }
+        if (code == Scanner::ELIN) {
+            target_.endLinie();
+            return Then::next;
+        }
+        return onTable(code);
+    }
+
+    std::optional<Then> onLine(int code) {
+        if (code == Scanner::LIPT || code == Scanner::ARCP) {
+            split();
+            if (code == Scanner::LIPT)
+                target_.doLinienPunkt(tokens_);
+            else
+                target_.doBogenPunkt(tokens_);
+            return Then::next;
+        }
+        if (code == Scanner::ELIN) {
+            state_ = State::Object;
+            target_.endLinie();
+            return Then::next;
         }
         return std::nullopt;
     }
@@ -263,7 +323,7 @@ private:
                plainMessage();
     }
 
-    int& state_;
+    State& state_;
     Scanner& scanner_;
     BasicTransferInterface& target_;
     LineTokenizer tokens_;

@@ -12,6 +12,24 @@ class Scanner;
 
 class BasicTransfer {
 public:
+    // Where the read stands: which line codes fit next. The numbers are those the reader has
+    // always used.
+    enum class State : int {
+        None = 0,
+        Header = 1,       // SCNT
+        Description = 2,  // the description text after SCNT
+        ModelSource = 3,  // MTID or MOTR
+        ModelText = 4,    // the model text after MOTR
+        FirstModel = 5,   // MODL
+        Model = 6,        // TOPI or EMOD
+        Topic = 7,        // TABL or ETOP
+        Table = 8,        // OBJE, PERI or ETAB
+        Periphery = 9,    // ETAB
+        Object = 10,      // STPT, ELIN, OBJE, PERI or ETAB
+        Line = 11,        // LIPT, ARCP or ELIN
+        NextModel = 12,   // MODL or ENDE
+    };
+
     explicit BasicTransfer(BasicTransferInterface* target);
     virtual ~BasicTransfer();
     BasicTransfer(const BasicTransfer&) = delete;
@@ -29,7 +47,7 @@ public:
 private:
     class Read;
 
-    int state_ = 0;
+    State state_ = State::None;
     BasicTransferInterface* target_;
     std::unique_ptr<Scanner> scanner_;
 };

@@ -20,4 +20,6 @@ void BasicTransferInterface::doModellTransfer(const std::string&) {}
 void BasicTransferInterface::doModellName(const std::string&) {}
 void BasicTransferInterface::doPeri(LineTokenizer&) {}
 ItfCodes BasicTransferInterface::transferCodes() { return ItfCodes(); }
-int BasicTransferInterface::editLine(const std::string&, std::string&, bool&) { return 0; }
+LineAnswer BasicTransferInterface::editLine(const std::string&, std::string&) {
+    return LineAnswer::Abort;
+}

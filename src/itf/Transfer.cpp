@@ -33,33 +33,33 @@ DatenModell& Transfer::datenModell(const char* method) const {
 }
 
 void Transfer::beginTransfer() {
-    state_ = 1;
+    state_ = State::Begun;
     target_->beginTransfer();
 }
 
 void Transfer::doBeschreibung(const std::string& text) {
-    state_ = 3;
+    state_ = State::Described;
     target_->doBeschreibung(text);
 }
 
 void Transfer::doModellName(const std::string& name) {
-    state_ = 5;
+    state_ = State::ModelLoaded;
     model_ = target_->doModellName(name);
 }
 
 void Transfer::doModellTransfer(const std::string& text) {
-    state_ = 5;
+    state_ = State::ModelLoaded;
     model_ = target_->doModellTransfer(text);
 }
 
 void Transfer::beginModell(const std::string& name) {
     DatenModell& model = datenModell("beginModell");
-    state_ = 6;
+    state_ = State::InModel;
     target_->beginModell(name, model);
 }
 
 void Transfer::endModell() {
-    state_ = 14;
+    state_ = State::AfterModel;
     target_->endModell();
 }
 
@@ -72,25 +72,25 @@ void Transfer::beginThema(const std::string& name) {
         return;
     }
     topic_ = &model.get_thema(name);
-    state_ = 7;
+    state_ = State::InTopic;
     target_->beginThema(name, *topic_);
 }
 
 void Transfer::endThema() {
     if (skippingTopic_) {
         skippingTopic_ = false;
-        state_ = 6;
+        state_ = State::InModel;
         return;
     }
     // A model table still open (after its main objects, or after area line tables whose main
     // table the file left out) ends with its topic.
-    if (state_ == 12 || state_ == 8) closeTable();
-    state_ = 6;
+    if (state_ == State::AfterMainObjects || state_ == State::TableOpen) closeTable();
+    state_ = State::InModel;
     target_->endThema();
 }
 
 void Transfer::closeTable() {
-    state_ = 7;
+    state_ = State::InTopic;
     table_ = nullptr;
     target_->endTabelle();
 }
@@ -99,9 +99,11 @@ void Transfer::beginTabelle(const std::string& fullName) {
     if (skippingTopic_) return;
     const TableName name = splitTableName(*topic_, fullName);
 
-    // Another table ends the open model table. In state 8 only area line tables of the open
-    // table have run; a different table means that the file left out their main table.
-    if ((state_ == 12 || state_ == 8) && name.table != table_->name) closeTable();
+    // Another table ends the open model table. When only area line tables of the open table
+    // have run, a different table means that the file left out their main table.
+    if ((state_ == State::AfterMainObjects || state_ == State::TableOpen) &&
+        name.table != table_->name)
+        closeTable();
     if (!topic_->has_tabelle(name.table)) {
         const std::string model = topic_->datenmodell ? topic_->datenmodell->name : "";
         yyerr::instance().error("Tabelle <" + fullName + "> ist im Thema <" + topic_->name +
@@ -109,21 +111,21 @@ void Transfer::beginTabelle(const std::string& fullName) {
         skippingTable_ = true;
         return;
     }
-    if (state_ == 7) {
-        state_ = 8;
+    if (state_ == State::InTopic) {
+        state_ = State::TableOpen;
         table_ = &topic_->get_tabelle(name.table);
         target_->beginTabelle(name.table, *table_);
     }
 
     if (name.attribute.empty()) {
-        state_ = 10;
+        state_ = State::MainObjects;
         target_->beginBasis();
-    } else if (state_ == 8) {
-        state_ = 9;
+    } else if (state_ == State::TableOpen) {
+        state_ = State::AreaLines;
         lineTableAttribute_ = &table_->get_attrdef().findAttribut(name.attribute);
         target_->beginGebiet(*lineTableAttribute_);
-    } else if (state_ == 12) {
-        state_ = 13;
+    } else if (state_ == State::AfterMainObjects) {
+        state_ = State::SurfaceLines;
         lineTableAttribute_ = &table_->get_attrdef().findAttribut(name.attribute);
         target_->beginEinzelFlaeche(*lineTableAttribute_);
     }
@@ -135,18 +137,18 @@ void Transfer::endTabelle() {
         return;
     }
     switch (state_) {
-        case 9:
-            state_ = 8;
+        case State::AreaLines:
+            state_ = State::TableOpen;
             lineTableAttribute_ = nullptr;
             target_->endGebiet();
             break;
-        case 13:
-            state_ = 12;
+        case State::SurfaceLines:
+            state_ = State::AfterMainObjects;
             lineTableAttribute_ = nullptr;
             target_->endEinzelFlaeche();
             break;
-        case 10:
-            state_ = 12;
+        case State::MainObjects:
+            state_ = State::AfterMainObjects;
             polylineAttributes_.reset();
             target_->endBasis();
             break;
@@ -162,7 +164,7 @@ void Transfer::startPolylineAttributes() {
 
 void Transfer::doObjekt(LineTokenizer& line) {
     if (skipping()) return;
-    if (state_ == 10) {
+    if (state_ == State::MainObjects) {
         if (polylineAttributes_) polylineAttributes_->first();
         if (line.isNull(1))
             objectTid_.assign("@");
@@ -176,7 +178,7 @@ void Transfer::doObjekt(LineTokenizer& line) {
 void Transfer::beginLinie(LineTokenizer& line) {
     if (skipping()) return;
     Attribut* attribute = lineTableAttribute_;
-    if (state_ == 10) {
+    if (state_ == State::MainObjects) {
         if (!polylineAttributes_) startPolylineAttributes();
         attribute = polylineAttributes_->current();
     }
@@ -195,7 +197,7 @@ void Transfer::beginLinie(LineTokenizer& line) {
 
 void Transfer::endLinie() {
     if (skipping()) return;
-    if (state_ == 10 && !polylineAttributes_) startPolylineAttributes();
+    if (state_ == State::MainObjects && !polylineAttributes_) startPolylineAttributes();
     if (skippingPolyline_) {
         skippingPolyline_ = false;
     } else if (polylineOpen_) {
@@ -203,7 +205,8 @@ void Transfer::endLinie() {
         target_->endLinie();
     }
     // Past the last polyline attribute the iterator stays where it is.
-    if (state_ == 10 && polylineAttributes_->current() != nullptr) polylineAttributes_->next();
+    if (state_ == State::MainObjects && polylineAttributes_->current() != nullptr)
+        polylineAttributes_->next();
 }
 
 void Transfer::doLinienPunkt(LineTokenizer& line) {
@@ -218,6 +221,6 @@ ItfCodes Transfer::transferCodes() { return model_ ? ItfCodes::of(*model_) : Itf
 
 void Transfer::endTransfer() { target_->endTransfer(); }
 
-int Transfer::editLine(const std::string& message, std::string& line, bool& skipAlways) {
-    return target_->editLine(message, line, skipAlways);
+LineAnswer Transfer::editLine(const std::string& message, std::string& line) {
+    return target_->editLine(message, line);
 }

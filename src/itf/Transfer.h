@@ -42,7 +42,7 @@ public:
     void doBeschreibung(const std::string& text) override;
     void doModellTransfer(const std::string& text) override;
     void doModellName(const std::string& name) override;
-    int editLine(const std::string& message, std::string& line, bool& skipAlways) override;
+    LineAnswer editLine(const std::string& message, std::string& line) override;
     ItfCodes transferCodes() override;
 
 private:
@@ -51,7 +51,23 @@ private:
     void startPolylineAttributes();
     bool skipping() const { return skippingTopic_ || skippingTable_; }
 
-    int state_ = 0;
+    // Where the mapping stands; the numbers are those it has always used.
+    enum class State : int {
+        None = 0,
+        Begun = 1,              // the transfer has begun
+        Described = 3,          // the description is through
+        ModelLoaded = 5,        // the model is loaded
+        InModel = 6,            // inside MODL
+        InTopic = 7,            // inside TOPI, no model table open
+        TableOpen = 8,          // a model table is open; only area line tables of it have run
+        AreaLines = 9,          // inside the line table of an area attribute
+        MainObjects = 10,       // inside the main table
+        AfterMainObjects = 12,  // the main table has ended; its model table is still open
+        SurfaceLines = 13,      // inside the line table of a surface attribute
+        AfterModel = 14,        // EMOD is through
+    };
+
+    State state_ = State::None;
     TransferInterface* target_;
     TransferDef* model_ = nullptr;
     Thema* topic_ = nullptr;

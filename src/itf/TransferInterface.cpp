@@ -30,4 +30,6 @@ void TransferInterface::beginBasis() {}
 void TransferInterface::endBasis() {}
 void TransferInterface::beginEinzelFlaeche(Attribut&) {}
 void TransferInterface::endEinzelFlaeche() {}
-int TransferInterface::editLine(const std::string&, std::string&, bool&) { return 0; }
+LineAnswer TransferInterface::editLine(const std::string&, std::string&) {
+    return LineAnswer::Abort;
+}

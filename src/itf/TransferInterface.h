@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "itf/ConversionFeedback.h"
 #include "itf/ItfCodes.h"
 
 class LineTokenizer;
@@ -41,9 +42,9 @@ public:
     // The marks for the lines after the model name or the model text; asked once the target has
     // seen either. The defaults unless the target knows a model.
     virtual ItfCodes transferCodes();
-    // A wrong line. Returns 1 when `line` has been corrected, 2 to skip it, anything else to
-    // abort the read; setting `skipAlways` skips every later wrong line without asking.
-    virtual int editLine(const std::string& message, std::string& line, bool& skipAlways);
+    // A wrong line with the reason; on LineAnswer::Corrected `line` holds the corrected text.
+    // The default aborts the read.
+    virtual LineAnswer editLine(const std::string& message, std::string& line);
 };
 
 class TransferInterface {
@@ -81,7 +82,7 @@ public:
     // The line table of a surface attribute (it comes after its main table).
     virtual void beginEinzelFlaeche(Attribut& attribute);
     virtual void endEinzelFlaeche();
-    virtual int editLine(const std::string& message, std::string& line, bool& skipAlways);
+    virtual LineAnswer editLine(const std::string& message, std::string& line);
 
     // The mapping that drives this interface; the structure reader is built on it.
     BasicTransferInterface& getTransfer();

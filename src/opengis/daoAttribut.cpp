@@ -27,11 +27,12 @@ daoAttribut::State& daoAttribut::state(const Attribut& attribute) {
 int daoAttribut::column(const Attribut& attribute, State& s, engine::Recordset& recordSet, int k) {
     if (s.columnsFor != &recordSet) {
         const auto& list = columns();
-        for (size_t i = 0; i < list.size() && i < 3; ++i)
+        s.column.resize(list.size());
+        for (size_t i = 0; i < list.size(); ++i)
             s.column[i] = recordSet.columnIndex(attribute.name + list[i].suffix);
         s.columnsFor = &recordSet;
     }
-    return s.column[k];
+    return s.column.at(static_cast<size_t>(k));
 }
 
 void daoAttribut::setToken(const Attribut& attribute, LineTokenizer& line, int index,
@@ -100,4 +101,12 @@ const std::string& daoAttribut::getGeomTabname(const Attribut& attribute) {
 
 void daoAttribut::setTid(const Attribut& attribute, std::string_view tid) {
     state(attribute).tid.assign(tid.data(), tid.size());
+}
+
+void daoAttribut::setLineAttrTabname(const Attribut& attribute, const std::string& name) {
+    state(attribute).lineAttrTabname = name;
+}
+
+const std::string& daoAttribut::getLineAttrTabname(const Attribut& attribute) {
+    return state(attribute).lineAttrTabname;
 }

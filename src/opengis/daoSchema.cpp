@@ -74,7 +74,7 @@ bool hasGeometry(const Attribut& a) {
 }
 
 // One schema transaction of the engine, ended by commit(). A failure before it leaves the
-// engine with what it committed before throwing; the batch only ends.
+// tables as they were before the batch where the engine runs it as one transaction.
 class SchemaBatch {
 public:
     explicit SchemaBatch(engine::Database& database) : database_(database) {
@@ -85,13 +85,9 @@ public:
         ended_ = true;
         database_.endSchema();
     }
+    // A batch left by a failure is undone, not committed half-made.
     ~SchemaBatch() {
-        if (ended_) return;
-        try {
-            database_.endSchema();
-        } catch (...) {
-            // The failure on its way out is the one to report.
-        }
+        if (!ended_) database_.abortSchema();
     }
     SchemaBatch(const SchemaBatch&) = delete;
     SchemaBatch& operator=(const SchemaBatch&) = delete;
@@ -135,17 +131,22 @@ void daoTransfer::createNames() {
                     yyerr::instance().error("Attribut <" + a->name +
                                             ">: Geometrie-Tabellenname gek\xFCrzt zu <" + an + ">");
                 }
-                daoAttributOf(*a)->setGeomTabname(*a, names.claim(daoTable.daoName + "_" + an));
+                const std::string geomName = names.claim(daoTable.daoName + "_" + an);
+                daoAttributOf(*a)->setGeomTabname(*a, geomName);
+                if (lineAttributesOf(*a))
+                    daoAttributOf(*a)->setLineAttrTabname(*a, names.claim(geomName + "_lineattr"));
             }
         }
     }
     enums_ = std::make_unique<daoEnumTables>(*model_);
     enums_->createNames([&](const std::string& name) { return names.claim(name); });
+    if (layers_) layers_->createNames(*model_);
 }
 
 void daoTransfer::createTables() {
     // All tables of the model are replaced as one: a killed run leaves the earlier ones.
     SchemaBatch batch(database_);
+    if (layers_) layers_->addReferences();
     for (auto& [topicName, topic] : model_->get_datenmodell().themen) {
         for (auto& [tableName, table] : topic->tabellen) {
             auto& daoTable = dynamic_cast<daoTabelle&>(*table);
@@ -156,6 +157,7 @@ void daoTransfer::createTables() {
                 daoAttribut* dao = daoAttributOf(*a);
                 if (dao) dao->createFields(*a, *def);
             }
+            if (layers_) layers_->addLayerColumns(daoTable, *def);
             def->append();
             def->close();
             for (Attribut* a : table->get_attrdef().attribute) {
@@ -167,10 +169,23 @@ void daoTransfer::createTables() {
                     geomDef->addColumn(column, type);
                 geomDef->append();
                 geomDef->close();
+                // The attributes of each boundary line, by its geometry id and element.
+                if (const AttrDef* lineAttributes = lineAttributesOf(*a)) {
+                    const std::string& name = daoAttributOf(*a)->getLineAttrTabname(*a);
+                    dropTableIfPresent(database_, name);
+                    auto attrDef = database_.createTableDef(name);
+                    attrDef->addColumn("gid", engine::ColumnType::Long);
+                    attrDef->addColumn("eseq", engine::ColumnType::Long);
+                    for (Attribut* la : lineAttributes->attribute)
+                        if (daoAttribut* dao = daoAttributOf(*la)) dao->createFields(*la, *attrDef);
+                    attrDef->append();
+                    attrDef->close();
+                }
             }
         }
     }
     if (enums_) enums_->createTables(database_);
+    if (layers_) layers_->createLayerTables();
     batch.commit();
 }
 
@@ -206,10 +221,17 @@ void daoTransfer::createIndexes() {
                                     {"gid", "eseq", "seq"},
                                     true,
                                     true});
+                if (lineAttributesOf(*a))
+                    requests.push_back({daoAttributOf(*a)->getLineAttrTabname(*a),
+                                        "gid_pk",
+                                        {"gid", "eseq"},
+                                        true,
+                                        true});
             }
         }
     }
     if (enums_ && database_.hasForeignKeys()) enums_->addForeignKeys(requests);
+    if (layers_) layers_->addIndexRequests(requests);
     engine::IndexOutcomes outcomes;
     {
         SchemaBatch batch(database_);
@@ -222,7 +244,8 @@ void daoTransfer::createIndexes() {
         if (!isIndexRefusal(e)) throw e;
         const engine::IndexRequest& r = requests[i];
         if (r.referencedTable.empty())
-            yyerr::instance().error("Tabelle <" + r.table + "> Index (" +
+            yyerr::instance().error("Tabelle <" + r.table + ">" +
+                                    (r.spatial ? " r\xE4umlicher" : "") + " Index (" +
                                     engine::joinedNames(r.columns) + "): " + e.description());
         else
             yyerr::instance().error("Tabelle <" + r.table + "> Fremdschl\xFCssel (" +

@@ -17,6 +17,7 @@
 #include "interlis/yyerr.h"
 #include "itf/BasicTransfer.h"
 #include "itf/LineTokenizer.h"
+#include "opengis/coordinateToken.h"
 #include "opengis/daoAttrIter.h"
 #include "opengis/daoCheck.h"
 #include "opengis/daoEnumTables.h"
@@ -42,17 +43,6 @@ private:
 // file) is the storage's and ends the run.
 bool isValueFailure(const engine::EngineError& e) { return e.number() == engine::kValueRefused; }
 
-// A coordinate of a point line, read as atof reads it (0 for text that is no number). The
-// plain decimal numbers of real files take the quick way; anything else goes through atof.
-double pointValue(LineTokenizer& line, int index) {
-    std::string_view token = line.get(index);
-    double value = 0;
-    auto [end, ec] =
-        std::from_chars(token.data(), token.data() + token.size(), value, std::chars_format::fixed);
-    if (ec == std::errc() && end == token.data() + token.size()) return value;
-    std::string text(token);
-    return std::atof(text.c_str());
-}
 }  // namespace
 
 daoTransfer::daoTransfer(engine::Database& database, const std::string& transferFile,
@@ -67,6 +57,7 @@ daoTransfer::daoTransfer(engine::Database& database, const std::string& transfer
     if (options.check) check_ = std::make_unique<ValueCheck>();
     fileSize_ = FTfstatus::size64(transferFile);
     percentUnit_ = fileSize_ / 100;
+    if (database.hasLayers()) layers_ = std::make_unique<daoLayers>(database, options.layers);
 }
 
 daoTransfer::~daoTransfer() {
@@ -77,6 +68,12 @@ daoTransfer::~daoTransfer() {
         // A destructor cannot report; the engine has committed what it could.
     }
     recordSet_.reset();
+    try {
+        if (lineAttrSet_ && lineAttrSet_->isOpen()) lineAttrSet_->close();
+    } catch (...) {
+        // As above.
+    }
+    lineAttrSet_.reset();
     // The model's geometry writers close their tables.
     model_.reset();
 }
@@ -107,6 +104,7 @@ void daoTransfer::beginTabelle(const std::string& name, Tabelle& modelTable) {
         dao->setGeomRs(*a, options);
         dao->getGeomRs(*a).openRs(dao->getGeomTabname(*a));
     }
+    if (layers_ && table_) layers_->beginTabelle(*table_);
 }
 
 void daoTransfer::endTabelle() {
@@ -118,6 +116,7 @@ void daoTransfer::endTabelle() {
         }
         if (check_) check_->tableEnded(*table_);
     }
+    if (layers_) layers_->endTabelle();
     table_ = nullptr;
 }
 
@@ -131,10 +130,13 @@ void daoTransfer::beginBasis() {
     idColumn_ = recordSet_->columnIndex("id");
     attributes_ = std::make_unique<daoAttrIter>(table_->get_attrdef());
     if (check_) check_->beginObjects(*table_, attributes_->entries());
+    if (layers_) layers_->beginBasis(*recordSet_);
 }
 
 void daoTransfer::endBasis() {
     TraceScope trace("endBasis");
+    storePendingRow();
+    if (layers_) layers_->endBasis();
     attributes_.reset();
     if (recordSet_) recordSet_->close();
     recordSet_.reset();
@@ -142,19 +144,89 @@ void daoTransfer::endBasis() {
 
 void daoTransfer::beginGebiet(Attribut& attribute) {
     TraceScope trace("beginGebiet");
-    lineAttribute_ = daoAttributOf(attribute);
-    lineModelAttribute_ = &attribute;
+    beginLineTable(attribute);
 }
 
-void daoTransfer::endGebiet() { TraceScope trace("endGebiet"); }
+void daoTransfer::endGebiet() {
+    TraceScope trace("endGebiet");
+    endLineTable();
+}
 
 void daoTransfer::beginEinzelFlaeche(Attribut& attribute) {
     TraceScope trace("beginEinzelFlaeche");
-    lineAttribute_ = daoAttributOf(attribute);
-    lineModelAttribute_ = &attribute;
+    beginLineTable(attribute);
 }
 
-void daoTransfer::endEinzelFlaeche() { TraceScope trace("endEinzelFlaeche"); }
+void daoTransfer::endEinzelFlaeche() {
+    TraceScope trace("endEinzelFlaeche");
+    endLineTable();
+}
+
+// An area's line objects hold their TID and then the line attributes, a surface's the TID, the
+// reference to their surface and then the line attributes.
+void daoTransfer::beginLineTable(Attribut& attribute) {
+    lineAttribute_ = daoAttributOf(attribute);
+    lineModelAttribute_ = &attribute;
+    // Told by the type, not by the order of the blocks: a surface's line table that comes again
+    // after another table comes where an area's would.
+    lineFirstValue_ = dynamic_cast<Einzelflaeche*>(lineAttribute_) ? 3 : 2;
+    lineAttributes_.reset();
+    const AttrDef* def = lineAttributesOf(attribute);
+    if (!def || !lineAttribute_) return;
+    lineAttributes_ = std::make_unique<daoAttrIter>(*def);
+    lineAttrSet_ = database_.openRecordset(lineAttribute_->getLineAttrTabname(attribute));
+    lineAttrGid_ = lineAttrSet_->columnIndex("gid");
+    lineAttrEseq_ = lineAttrSet_->columnIndex("eseq");
+    if (check_ && table_)
+        check_->beginLineAttributes(*table_, attribute, lineAttributes_->entries());
+}
+
+void daoTransfer::endLineTable() {
+    lineAttributes_.reset();
+    if (lineAttrSet_) lineAttrSet_->close();
+    lineAttrSet_.reset();
+}
+
+// Sets the cells of `entries` from the values at `index` on; each value a cell refuses is
+// reported with its attribute and the others are set. Returns the index past the values.
+int daoTransfer::setValues(const std::vector<std::pair<Attribut*, daoAttribut*>>& entries,
+                           LineTokenizer& line, int index, engine::Recordset& recordSet,
+                           bool toLayers) {
+    const std::string& tid = objectTid_;
+    if (check_) spans_.clear();
+    for (const auto& [attribute, dao] : entries) {
+        if (check_) spans_.emplace_back(index, index);
+        if (!dao) continue;
+        dao->setTid(*attribute, tid);
+        if (toLayers && layers_) layers_->attributeValue(*attribute, line, index);
+        try {
+            dao->setField(*attribute, line, index, recordSet);
+        } catch (const engine::EngineError& e) {
+            if (!isValueFailure(e)) throw;
+            yyerr::instance().error("Objekt <" + tid + "> Attribut <" + attribute->name + "> " +
+                                    e.description());
+        } catch (const EXattrkonvert& e) {
+            yyerr::instance().error("Objekt <" + tid + "> Attribut <" + attribute->name + "> " +
+                                    e.getMessage());
+        }
+        if (check_) spans_.back().second = index;
+    }
+    return index;
+}
+
+// The line attributes of a line object, as a row of the line attribute table.
+void daoTransfer::writeLineAttributes(LineTokenizer& line) {
+    const int gid = lineAttribute_->getGeomId(*lineModelAttribute_);
+    lineAttrSet_->addNew();
+    lineAttrSet_->setWhole(lineAttrGid_, gid);
+    lineAttrSet_->setWhole(lineAttrEseq_,
+                           lineAttribute_->getGeomRs(*lineModelAttribute_).peekElement(gid));
+    const int end =
+        setValues(lineAttributes_->entries(), line, lineFirstValue_, *lineAttrSet_, false);
+    lineAttrSet_->update();
+    reportValueCount(line, end);
+    if (check_) check_->lineObject(objectTid_, line, spans_);
+}
 
 // ---- objects ----
 
@@ -177,8 +249,9 @@ void daoTransfer::reportValueCount(const LineTokenizer& line, int expectedEnd) {
     if (given == expected) return;
     const std::string counts =
         STRcnv::toString(given) + " statt " + STRcnv::toString(expected) + " Werte";
-    yyerr::instance().error("Tabelle <" + (table_ ? table_->name : std::string()) + ">, Objekt <" +
-                            objectTid_ + ">: " + counts +
+    std::string table = table_ ? table_->name : std::string();
+    if (!attributes_ && lineModelAttribute_) table += "_" + lineModelAttribute_->name;
+    yyerr::instance().error("Tabelle <" + table + ">, Objekt <" + objectTid_ + ">: " + counts +
                             (given < expected ? ", die fehlenden bleiben leer"
                                               : ", die \xFC"
                                                 "berz\xE4hligen werden ignoriert"));
@@ -200,7 +273,25 @@ void daoTransfer::updateProgress() {
     ++objectCount_;
 }
 
+void daoTransfer::storePendingRow() {
+    if (!rowPending_) return;
+    rowPending_ = false;
+    try {
+        layers_->setRowGeometry(*recordSet_, objectTid_);
+        recordSet_->update();
+    } catch (const engine::EngineError& e) {
+        if (!isValueFailure(e)) throw;
+        reportObjectFailure(e.getMessage());
+        return;
+    } catch (const Failure& e) {
+        reportObjectFailure(e.getMessage());
+        return;
+    }
+    layers_->objectStored(objectTid_, pendingId_);
+}
+
 void daoTransfer::doObjekt(LineTokenizer& line) {
+    storePendingRow();
     updateProgress();
     ++objectsRead_;
     skipObjectLines_ = false;
@@ -218,6 +309,11 @@ void daoTransfer::doObjekt(LineTokenizer& line) {
         try {
             if (!lineAttribute_ || !lineModelAttribute_) return;
             lineAttribute_->setLineObject(*lineModelAttribute_, line);
+            if (lineAttributes_)
+                writeLineAttributes(line);
+            else
+                reportValueCount(line, lineFirstValue_);
+            if (layers_) layers_->lineObject(*lineModelAttribute_, line);
         } catch (const engine::EngineError& e) {
             if (!isValueFailure(e)) throw;
             reportObjectFailure(e.description());
@@ -230,24 +326,16 @@ void daoTransfer::doObjekt(LineTokenizer& line) {
     const std::string& tid = objectTid_;
     try {
         recordSet_->addNew();
-        recordSet_->setWhole(idColumn_, table_->getOid(tid));
-        int index = 2;
-        if (check_) spans_.clear();
-        for (const auto& [attribute, dao] : attributes_->entries()) {
-            if (check_) spans_.emplace_back(index, index);
-            if (!dao) continue;
-            dao->setTid(*attribute, tid);
-            try {
-                dao->setField(*attribute, line, index, *recordSet_);
-            } catch (const engine::EngineError& e) {
-                if (!isValueFailure(e)) throw;
-                yyerr::instance().error("Objekt <" + tid + "> Attribut <" + attribute->name + "> " +
-                                        e.description());
-            } catch (const EXattrkonvert& e) {
-                yyerr::instance().error("Objekt <" + tid + "> Attribut <" + attribute->name + "> " +
-                                        e.getMessage());
-            }
-            if (check_) spans_.back().second = index;
+        const int id = table_->getOid(tid);
+        recordSet_->setWhole(idColumn_, id);
+        if (layers_) layers_->beginObject();
+        const int index = setValues(attributes_->entries(), line, 2, *recordSet_, true);
+        if (layers_) {
+            reportValueCount(line, index);
+            if (check_) check_->object(tid, line, spans_);
+            rowPending_ = true;
+            pendingId_ = id;
+            return;
         }
         recordSet_->update();
         reportValueCount(line, index);
@@ -258,7 +346,7 @@ void daoTransfer::doObjekt(LineTokenizer& line) {
     } catch (const Failure& e) {
         reportObjectFailure(e.getMessage());
     } catch (const std::exception& e) {
-        reportObjectFailure(e.what());
+        reportObjectFailure(failureText(e));
     }
 }
 
@@ -266,8 +354,8 @@ void daoTransfer::doObjekt(LineTokenizer& line) {
 
 void daoTransfer::addPoint(LineTokenizer& line) {
     try {
-        double x = pointValue(line, 1);
-        double y = pointValue(line, 2);
+        double x = coordinateOfToken(line.get(1));
+        double y = coordinateOfToken(line.get(2));
         points_.addPoint(x, y);
         if (check_) check_->point(x, y);
     } catch (const EXroot& e) {
@@ -282,19 +370,24 @@ void daoTransfer::beginLinie(LineTokenizer& line, Attribut& attribute) {
     points_.clear();
     if (check_ && table_) check_->beginLine(*table_, attribute, objectTid_);
     addPoint(line);
+    if (layers_ && !skipObjectLines_) layers_->beginLine(attribute, line);
 }
 
 void daoTransfer::doLinienPunkt(LineTokenizer& line) {
     if (skipObjectLines_) return;
     addPoint(line);
+    if (layers_ && !skipObjectLines_) layers_->linePoint(line, false);
 }
 
-// Arc points are not stored: an arc becomes the straight segment between its neighbours. The
-// value check still holds them against the vertex domain.
+// Arc points are not stored in the geometry tables: there an arc becomes the straight segment
+// between its neighbours. The map layers stroke the arc; the value check still holds them
+// against the vertex domain.
 void daoTransfer::doBogenPunkt(LineTokenizer& line) {
-    if (skipObjectLines_ || !check_) return;
+    if (skipObjectLines_) return;
+    if (layers_) layers_->linePoint(line, true);
+    if (!check_) return;
     try {
-        check_->point(pointValue(line, 1), pointValue(line, 2));
+        check_->point(coordinateOfToken(line.get(1)), coordinateOfToken(line.get(2)));
     } catch (const EXroot&) {
         // An undefined coordinate is reported with the line's other points.
     }
@@ -302,6 +395,7 @@ void daoTransfer::doBogenPunkt(LineTokenizer& line) {
 
 void daoTransfer::endLinie() {
     if (skipObjectLines_ || !lineAttribute_ || !lineModelAttribute_) return;
+    if (layers_) layers_->endLine(objectTid_);
     daoGeomTab& writer = lineAttribute_->getGeomRs(*lineModelAttribute_);
     try {
         writer.writeLine(lineAttribute_->getGeomId(*lineModelAttribute_), points_);
@@ -311,7 +405,7 @@ void daoTransfer::endLinie() {
     } catch (const Failure& e) {
         yyerr::instance().error(objectName() + e.getMessage());
     } catch (const std::exception& e) {
-        yyerr::instance().error(objectName() + e.what());
+        yyerr::instance().error(objectName() + failureText(e));
     }
 }
 
@@ -321,23 +415,14 @@ void daoTransfer::beginTransfer() { progress_.open(); }
 
 void daoTransfer::endTransfer() {
     complete_ = true;
+    // On a large target this takes a while; the window says what it waits for.
+    progress_.setStatusText("Indizes werden erstellt");
     createIndexes();
     progress_.close();
 }
 
-int daoTransfer::editLine(const std::string& message, std::string& line, bool& skipAlways) {
-    skipAlways = false;
-    switch (lines_.correct(message, line)) {
-        case LineAnswer::Corrected:
-            return 1;
-        case LineAnswer::Skip:
-            return 2;
-        case LineAnswer::SkipAlways:
-            skipAlways = true;
-            return 2;
-        default:
-            return 0;
-    }
+LineAnswer daoTransfer::editLine(const std::string& message, std::string& line) {
+    return lines_.correct(message, line);
 }
 
 // ---- the model ----

@@ -13,6 +13,7 @@
 #include "itf/ConversionFeedback.h"
 #include "itf/TransferInterface.h"
 #include "opengis/daoGeomTab.h"
+#include "opengis/daoLayers.h"
 
 class BasicTransfer;
 class daoAttrIter;
@@ -27,6 +28,7 @@ public:
     std::string modelFile;               // empty: determine the model file automatically
     std::vector<std::string> modelDirs;  // further folders for the automatic search
     bool check = false;                  // every value held against the model (--check)
+    daoLayerOptions layers;              // for a target with map layers
 };
 
 class daoTransfer : public TransferInterface {
@@ -61,7 +63,7 @@ public:
     void endBasis() override;
     void beginEinzelFlaeche(Attribut& attribute) override;
     void endEinzelFlaeche() override;
-    int editLine(const std::string& message, std::string& line, bool& skipAlways) override;
+    LineAnswer editLine(const std::string& message, std::string& line) override;
 
     // The schema of the loaded model.
     void createNames();
@@ -90,7 +92,13 @@ private:
     void addPoint(LineTokenizer& line);
     void reportObjectFailure(const std::string& text);
     void reportValueCount(const LineTokenizer& line, int expectedEnd);
-    void checkPoint(LineTokenizer& line);
+    void beginLineTable(Attribut& attribute);
+    void endLineTable();
+    int setValues(const std::vector<std::pair<Attribut*, daoAttribut*>>& entries,
+                  LineTokenizer& line, int index, engine::Recordset& recordSet, bool toLayers);
+    void writeLineAttributes(LineTokenizer& line);
+    // With map layers an object's row waits until its lines are read: they are its geometry.
+    void storePendingRow();
     std::string objectName() const;
 
     BasicTransfer* reader_ = nullptr;
@@ -101,6 +109,12 @@ private:
     std::unique_ptr<daoAttrIter> attributes_;
     std::unique_ptr<ValueCheck> check_;  // only with the value check
     std::vector<std::pair<int, int>> spans_;
+    // The line table being read: where its line attributes begin, and their table.
+    int lineFirstValue_ = 2;
+    std::unique_ptr<daoAttrIter> lineAttributes_;
+    std::unique_ptr<engine::Recordset> lineAttrSet_;
+    int lineAttrGid_ = 0;
+    int lineAttrEseq_ = 0;
     std::unique_ptr<engine::Recordset> recordSet_;
     int idColumn_ = 0;
     daoAttribut* lineAttribute_ = nullptr;
@@ -121,4 +135,7 @@ private:
     bool complete_ = false;
     int tablesRead_ = 0;
     long long objectsRead_ = 0;
+    std::unique_ptr<daoLayers> layers_;  // only for a target with map layers
+    bool rowPending_ = false;
+    int pendingId_ = 0;
 };

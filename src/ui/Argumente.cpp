@@ -14,10 +14,12 @@
 #include "basics/ftools.h"
 #include "basics/textconv.h"
 #include "engine/engine.h"
+#include "engine/reference_systems.h"
 #include "interlis/yyerr.h"
 #include "itf/BasicTransfer.h"
 #include "opengis/daoLogfile.h"
 #include "opengis/daoTransfer.h"
+#include "opengis/layerReference.h"
 #include "ui/CProgressDlg.h"
 #include "ui/DlgAbout.h"
 #include "ui/DlgEditLine.h"
@@ -89,7 +91,7 @@ void Argumente::doit() {
         outcome_ = Outcome::Declined;
         return;
     }
-    const auto started = std::chrono::steady_clock::now();
+    auto started = std::chrono::steady_clock::now();
     summary_ = Summary();
     yyerr::instance().clear();
     const std::string protocolFile = FTfname::base(m_transferFile) + ".log";
@@ -120,89 +122,20 @@ void Argumente::doit() {
 
     outcome_ = Outcome::Clean;
     try {
-        // The inner objects live in this block, so that a failure destroys them (closing the
-        // database) before it is reported.
-        std::unique_ptr<engine::Database> database =
-            engine::newDatabase(m_databaseFile, engine::TargetOptions{m_schema, m_postgis});
-        if (database->exists()) {
-            if (!ui_.confirm("Daten in dieser Datei erseten? " + database->displayName())) {
-                database.reset();
-                session.reset();
-                outcome_ = Outcome::Declined;
-                closeProtocol(protocol, protocolFile);
-                return;
-            }
-            database->open();
+        // The database lives in this block, so that a failure destroys it (closing it) before
+        // it is reported.
+        std::unique_ptr<engine::Database> database = openTarget(started);
+        if (!database) {
+            outcome_ = Outcome::Declined;
         } else {
-            database->create();
+            convertInto(*database, protocolFile);
+            // Closing explicitly lets a failure of the last commit be reported like any other.
+            database->close();
         }
-
-        {
-            daoTransferOpt options;
-            options.modelFile = m_modelFile;
-            options.modelDirs = m_modelDirs;
-            options.check = m_check;
-            // The dialogs outlive the transfer: a failure closes the progress window only
-            // after the transfer has closed its tables.
-            CProgressDlg progress(ui_);
-            EditLineCorrector lines(ui_);
-            daoTransfer transfer(*database, m_transferFile, options, progress, lines);
-            BasicTransfer reader(&transfer.getTransfer());
-            transfer.setReader(reader);
-
-            errno = 0;
-            std::ifstream in(osPath(m_transferFile), std::ios::in | std::ios::binary);
-            // A folder opens as a stream here and would read as an empty transfer.
-            const std::string unreadable = !in ? FTerror::reasonFor(m_transferFile, errno)
-                                           : isFolder(m_transferFile) ? FTerror::reason(EISDIR)
-                                                                      : std::string();
-            if (!unreadable.empty()) {
-                throw EXkolvari("EXkolvari", 1,
-                                "kann Transfer Datei <" + m_transferFile +
-                                    "> nicht zum lesen \xF6"
-                                    "ffnen (" +
-                                    unreadable + ")",
-                                "Argumente", "doit", __LINE__, kSourceFile);
-            }
-            reader.start(in);
-            // A read error looks like the end of the input to the reader; it must not pass for
-            // a complete transfer.
-            if (in.bad()) {
-                throw EXkolvari("EXkolvari", 1,
-                                "kann Transfer Datei <" + m_transferFile + "> nicht lesen (" +
-                                    FTerror::reason(EIO) + ")",
-                                "Argumente", "doit", __LINE__, kSourceFile);
-            }
-            in.close();
-            summary_.tables = transfer.tablesRead();
-            summary_.objects = transfer.objectsRead();
-            // The reader ends quietly at the end of the input; a file cut off before its "ENDE"
-            // line (an empty one too) has lost data, which the user must learn of.
-            if (!transfer.complete()) {
-                yyerr::instance().error("Transferdatei <" + m_transferFile +
-                                        "> ist unvollst\xE4ndig: die Zeile ENDE fehlt");
-            }
-
-            if (yyerr::instance().count() > 0) {
-                outcome_ = Outcome::CountedErrors;
-                summary_.errors = yyerr::instance().count();
-                const std::string question =
-                    "Konvertierungsfehler. M\xF6"
-                    "chten Sie die Protokolldatei <" +
-                    protocolFile + "> ansehen?";
-                if (ui_.offerProtocol(question, protocolFile)) {
-                    DlgLogView viewer;
-                    viewer.m_file = protocolFile;
-                    viewer.DoModal(ui_);
-                }
-            }
-        }
-        // Closing explicitly lets a failure of the last commit be reported like any other.
-        database->close();
     } catch (const Failure& e) {
         reportFailure(e.getMessage());
     } catch (const std::exception& e) {
-        reportFailure(e.what());
+        reportFailure(failureText(e));
     }
     session.reset();
     closeProtocol(protocol, protocolFile);
@@ -237,7 +170,7 @@ std::string Argumente::outcomeText() const {
             return "Konvertierung beendet, " + counted(summary_.errors, "Fehler", "Fehler") +
                    " im Protokoll: " + read;
         case Outcome::Failed:
-            return "Konvertierung abgebrochen: " + summary_.failure;
+            return summary_.failure;
         case Outcome::None:
         case Outcome::Declined:
             break;
@@ -250,6 +183,89 @@ std::string Argumente::modelText() const {
     return "<" + m_modelFile + ">";
 }
 
+std::unique_ptr<engine::Database> Argumente::openTarget(
+    std::chrono::steady_clock::time_point& started) {
+    std::unique_ptr<engine::Database> database =
+        engine::newDatabase(m_databaseFile, engine::TargetOptions{m_schema, m_postgis});
+    if (database->exists()) {
+        if (!ui_.confirm("Daten in dieser Datei erseten? " + database->displayName()))
+            return nullptr;
+        // The time taken is the conversion's, not the time the question waited.
+        started = std::chrono::steady_clock::now();
+        database->open();
+    } else {
+        database->create();
+    }
+    return database;
+}
+
+void Argumente::convertInto(engine::Database& database, const std::string& protocolFile) {
+    daoTransferOpt options;
+    options.modelFile = m_modelFile;
+    options.modelDirs = m_modelDirs;
+    options.check = m_check;
+    options.layers.srs = m_srs;
+    options.layers.arcTolerance = m_arcTolerance;
+    // The dialogs outlive the transfer: a failure closes the progress window only after the
+    // transfer has closed its tables.
+    CProgressDlg progress(ui_);
+    EditLineCorrector lines(ui_);
+    daoTransfer transfer(database, m_transferFile, options, progress, lines);
+    BasicTransfer reader(&transfer.getTransfer());
+    transfer.setReader(reader);
+    readTransferFile(reader);
+    summary_.tables = transfer.tablesRead();
+    summary_.objects = transfer.objectsRead();
+    // The reader ends quietly at the end of the input; a file cut off before its "ENDE" line
+    // (an empty one too) has lost data, which the user must learn of.
+    if (!transfer.complete()) {
+        yyerr::instance().error("Transferdatei <" + m_transferFile +
+                                "> ist unvollst\xE4ndig: die Zeile ENDE fehlt");
+    }
+    if (yyerr::instance().count() > 0) {
+        outcome_ = Outcome::CountedErrors;
+        summary_.errors = yyerr::instance().count();
+        offerProtocol(protocolFile);
+    }
+}
+
+void Argumente::readTransferFile(BasicTransfer& reader) {
+    errno = 0;
+    std::ifstream in(osPath(m_transferFile), std::ios::in | std::ios::binary);
+    // A folder opens as a stream here and would read as an empty transfer.
+    const std::string unreadable = !in ? FTerror::reasonFor(m_transferFile, errno)
+                                   : isFolder(m_transferFile) ? FTerror::reason(EISDIR)
+                                                              : std::string();
+    if (!unreadable.empty()) {
+        throw EXkolvari("EXkolvari", 1,
+                        "kann Transfer Datei <" + m_transferFile +
+                            "> nicht zum lesen \xF6"
+                            "ffnen (" +
+                            unreadable + ")",
+                        "Argumente", "doit", __LINE__, kSourceFile);
+    }
+    reader.start(in);
+    // A read error looks like the end of the input to the reader; it must not pass for a
+    // complete transfer.
+    if (in.bad()) {
+        throw EXkolvari("EXkolvari", 1,
+                        "kann Transfer Datei <" + m_transferFile + "> nicht lesen (" +
+                            FTerror::reason(EIO) + ")",
+                        "Argumente", "doit", __LINE__, kSourceFile);
+    }
+}
+
+void Argumente::offerProtocol(const std::string& protocolFile) {
+    const std::string question =
+        "Konvertierungsfehler. M\xF6"
+        "chten Sie die Protokolldatei <" +
+        protocolFile + "> ansehen?";
+    if (!ui_.offerProtocol(question, protocolFile)) return;
+    DlgLogView viewer;
+    viewer.m_file = protocolFile;
+    viewer.DoModal(ui_);
+}
+
 std::string Argumente::proposedTarget(const std::string& transferFile) {
     return engine::proposedTarget(transferFile);
 }
@@ -259,6 +275,14 @@ bool Argumente::isServerTarget(const std::string& target) { return engine::isSer
 bool Argumente::targetHoldsPassword(const std::string& target) {
     return engine::targetHoldsPassword(target);
 }
+
+bool Argumente::isGeoPackageTarget(const std::string& target) {
+    return engine::isGeoPackageTarget(target);
+}
+
+int Argumente::referenceSystemCode(const std::string& text) { return parseEpsg(text); }
+
+bool Argumente::knownReferenceSystem(int code) { return engine::epsgReference(code).has_value(); }
 
 void Argumente::readHeader(const std::string& transferFile, ItfHeader& header) {
     ITFfile::readHeader(transferFile, header);
@@ -338,9 +362,13 @@ bool Argumente::takeArguments(const std::vector<std::string>& arguments) {
 
 void Argumente::OnTargetFile() {
     ui::FilePicker request;
-    request.filter = std::string("SQLite-Datenbank (*") + engine::kFileExtension + ")|*" +
-                     engine::kFileExtension + "||";
-    request.defaultExtension = engine::kFileExtension;
+    const std::string sqlite = std::string("SQLite-Datenbank (*") + engine::kFileExtension + ")|*" +
+                               engine::kFileExtension + "|";
+    const std::string gpkg = "GeoPackage mit Kartenebenen (*.gpkg)|*.gpkg|";
+    // The kind of the target so far comes first.
+    const bool layers = engine::isGeoPackageTarget(m_databaseFile);
+    request.filter = (layers ? gpkg + sqlite : sqlite + gpkg) + "|";
+    request.defaultExtension = layers ? ".gpkg" : engine::kFileExtension;
     // The member, not what was typed into 1003 since the last exchange.
     request.initialFile = m_databaseFile;
     request.mustExist = false;

@@ -2,6 +2,7 @@
 // desktop program binds its widgets to these members; the command line fills them directly.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,7 +11,11 @@
 #include "itf/ItfHeader.h"
 #include "ui/UserInterface.h"
 
+class BasicTransfer;
 class daoLogfile;
+namespace engine {
+class Database;
+}
 
 class Argumente {
 public:
@@ -88,6 +93,12 @@ public:
     static bool isServerTarget(const std::string& target);
     // Whether a PostgreSQL target's URI holds a password.
     static bool targetHoldsPassword(const std::string& target);
+    // Whether a target is a GeoPackage file (.gpkg, any case), which holds map layers.
+    static bool isGeoPackageTarget(const std::string& target);
+    // The EPSG code of "EPSG:N" (or "N"), 0 when the text is none; whether PROJ's database
+    // knows the code as a reference system.
+    static int referenceSystemCode(const std::string& text);
+    static bool knownReferenceSystem(int code);
     // Reads the header of a transfer file, assigning only the fields it finds; throws EXroot
     // when the file cannot be read.
     static void readHeader(const std::string& transferFile, ItfHeader& header);
@@ -106,8 +117,19 @@ public:
     bool m_postgis = false;
     // Every value held against the model while converting.
     bool m_check = false;
+    // Map layers (a GeoPackage, PostGIS): the EPSG code of their reference system instead of
+    // the one found from the model (0: found), and how closely arcs are stroked, in metres.
+    int m_srs = 0;
+    double m_arcTolerance = 0.001;
 
 private:
+    // The steps of a run: the target opened (nullptr when the user declined replacing its
+    // data; `started` is set anew after the question), the transfer file converted into it and
+    // read, and the protocol offered.
+    std::unique_ptr<engine::Database> openTarget(std::chrono::steady_clock::time_point& started);
+    void convertInto(engine::Database& database, const std::string& protocolFile);
+    void readTransferFile(BasicTransfer& reader);
+    void offerProtocol(const std::string& protocolFile);
     void reportFailure(const std::string& text);
     // The files the run reads or fills, which the protocol must never be.
     std::vector<FileRole> filesTheProtocolIsNot() const;

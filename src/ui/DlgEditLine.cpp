@@ -4,15 +4,7 @@ LineAnswer EditLineCorrector::correct(const std::string& message, std::string& l
     DlgEditLine dialog;
     dialog.m_line = line;
     dialog.m_message = message;
-    switch (dialog.DoModal(ui_)) {
-        case DlgEditLine::kOk:
-            line = dialog.m_line;
-            return LineAnswer::Corrected;
-        case DlgEditLine::kSkip:
-            return LineAnswer::Skip;
-        case DlgEditLine::kSkipAlways:
-            return LineAnswer::SkipAlways;
-        default:
-            return LineAnswer::Abort;
-    }
+    const LineAnswer answer = dialog.DoModal(ui_);
+    if (answer == LineAnswer::Corrected) line = dialog.m_line;
+    return answer;
 }

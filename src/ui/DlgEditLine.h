@@ -8,21 +8,17 @@
 
 class DlgEditLine {
 public:
-    // End codes of the dialog's buttons.
-    static constexpr int kOk = 1;
-    static constexpr int kSkip = 1026;
-    static constexpr int kSkipAlways = 1027;
-    static constexpr int kCancel = 2;
-
     virtual ~DlgEditLine() = default;
-    // The caller sets m_line and m_message first. On OK, m_line holds the edited line.
-    int DoModal(ui::UserInterface& ui) { return ui.showEditLine(*this); }
+    // The caller sets m_line and m_message first. On LineAnswer::Corrected (OK), m_line holds
+    // the edited line.
+    LineAnswer DoModal(ui::UserInterface& ui) { return ui.showEditLine(*this); }
 
     std::string m_line;
     std::string m_message;  // may hold several lines separated by CR LF
 };
 
-// The conversion asks for line corrections through it; each wrong line opens the dialog.
+// The conversion asks for line corrections through it; each wrong line opens the dialog, and
+// its answer goes to the reader as it is.
 class EditLineCorrector : public LineCorrector {
 public:
     explicit EditLineCorrector(ui::UserInterface& ui) : ui_(ui) {}

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "itf/ConversionFeedback.h"
+
 class CProgressDlg;
 class DlgAbout;
 class DlgEditLine;
@@ -62,9 +64,9 @@ public:
     virtual bool mainWindowEnabled() const { return mainEnabled_; }
     virtual void setMainWindowEnabled(bool enabled) { mainEnabled_ = enabled; }
 
-    // Shows the line-correction dialog modally and returns its end code (1 OK with the
-    // dialog's line updated, 1026 skip, 1027 skip always, 2 abort).
-    virtual int showEditLine(DlgEditLine& dialog) = 0;
+    // Shows the line-correction dialog modally and returns the answer (on Corrected the
+    // dialog's line is updated).
+    virtual LineAnswer showEditLine(DlgEditLine& dialog) = 0;
 
     // The main window's dialogs. A front end without them keeps these defaults: no file is
     // picked, the options are cancelled, nothing is shown.

@@ -205,3 +205,60 @@ TEST(WrongLines, WithoutAnyoneToAskTheFirstOneEndsTheRun) {
     EXPECT_EQ(queryOne(o.db, "SELECT count(*) FROM T_Strasse"), "1");
     EXPECT_EQ(integrity(o.db), "ok");
 }
+
+// Names longer than the tables allow are shortened, and a name taken already (the engines do
+// not tell case apart) is numbered; each change is reported with both names.
+TEST(Names, LongNamesAreShortenedAndTakenNamesNumbered) {
+    const std::string topic = "Gebaeudeadressen_und_Lokalisation";
+    const std::string table = "Lokalisationsnamenbeschreibung";
+    const std::string attribute = "Strassenachsengeometrie_lang";
+    TempDir dir;
+    dir.write("N.ili", "TRANSFER N;\nMODEL N\n  TOPIC " + topic + " =\n    TABLE " + table +
+                           " =\n      Name: TEXT*10;\n      " + attribute +
+                           ": POLYLINE WITH (STRAIGHTS) VERTEX COORD2 0 0 1000 1000;\n"
+                           "    NO IDENT\n    END " +
+                           table +
+                           ";\n    TABLE Punkt =\n      Name: TEXT*10;\n    NO IDENT\n"
+                           "    END Punkt;\n    TABLE PUNKT =\n      Name: TEXT*10;\n"
+                           "    NO IDENT\n    END PUNKT;\n  END " +
+                           topic +
+                           ".\nEND N.\n\nFORMAT FREE;\nCODE BLANK = DEFAULT, UNDEFINED = "
+                           "DEFAULT, CONTINUE = DEFAULT;\nTID = ANY;\nEND.\n");
+    const std::string itf = dir.write(
+        "n.itf", "SCNT\nTest\n////\nMTID N\nMODL N\nTOPI " + topic + "\nTABL " + table +
+                     "\nOBJE 1 a\nSTPT 1 1\nLIPT 2 2\nELIN\nETAB\nTABL Punkt\nOBJE 2 b\nETAB\n"
+                     "TABL PUNKT\nOBJE 3 c\nETAB\nETOP\nEMOD\nENDE\n");
+    RunResult r = kolvari({"--yes", itf});
+    EXPECT_EQ(r.status, 1) << r.err;  // the changes are counted in the protocol
+
+    // The new name of each change, from its protocol line.
+    const std::vector<std::string> protocol = protocolLines(dir.file("n.log"));
+    auto changedTo = [&](const std::string& start) {
+        for (const std::string& line : protocol) {
+            if (line.rfind(start, 0) != 0) continue;
+            const size_t open = line.rfind('<');
+            return line.substr(open + 1, line.size() - open - 2);
+        }
+        ADD_FAILURE() << "no line starting with " << start;
+        return std::string();
+    };
+    const std::string t = changedTo("Thema <" + topic + ">: Name gek\xFCrzt zu <");
+    const std::string n = changedTo("Tabelle <" + table + ">: Name gek\xFCrzt zu <");
+    const std::string g =
+        changedTo("Attribut <" + attribute + ">: Geometrie-Tabellenname gek\xFCrzt zu <");
+    // The tables go in the order of their names: PUNKT comes first and keeps its name.
+    const std::string numbered =
+        changedTo("Tabelle <" + t + "_Punkt>: Name bereits vergeben, umbenannt zu <");
+    EXPECT_LE(t.size(), 18u);
+    EXPECT_LE(n.size(), 23u);
+    EXPECT_LE(g.size(), 20u);
+    EXPECT_EQ(numbered, t + "_Punkt_2");
+
+    const std::string db = dir.file("n.sqlite");
+    EXPECT_EQ(query(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
+              (std::vector<std::string>{t + "_" + n, t + "_" + n + "_" + g, t + "_PUNKT",
+                                        t + "_Punkt_2"}));
+    EXPECT_EQ(queryOne(db, "SELECT count(*) FROM \"" + t + "_" + n + "_" + g + "\""), "1");
+    EXPECT_EQ(queryOne(db, "SELECT \"Name\" FROM \"" + t + "_PUNKT\""), "c");
+    EXPECT_EQ(queryOne(db, "SELECT \"Name\" FROM \"" + t + "_Punkt_2\""), "b");
+}

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
 #include "basics/bxex.h"
 
 TEST(Exceptions, NullTextsBecomeEmptyAndCopiesOwnTheirTexts) {
@@ -26,4 +29,13 @@ TEST(Exceptions, MessageIsExactlyTheThrownTextAndCaughtThroughTheRoot) {
         const EXroot& root = e;
         EXPECT_EQ(root.getMessage(), "already a form attached");
     }
+}
+
+TEST(Exceptions, TheStandardLibrarysFailuresAreToldInGerman) {
+    EXPECT_EQ(failureText(EXili("EXili", 1, "Tabelle <A> ist nicht definiert", "", "", 0, "")),
+              "Tabelle <A> ist nicht definiert");
+    EXPECT_EQ(failureText(std::bad_alloc()), "zu wenig Arbeitsspeicher");
+    EXPECT_EQ(failureText(std::length_error("basic_string::_M_create")),
+              "ein Wert ist zu gro\xDF f\xFCr den Arbeitsspeicher");
+    EXPECT_EQ(failureText(std::runtime_error("x")), "interner Fehler (x)");
 }

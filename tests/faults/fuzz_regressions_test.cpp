@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "FuzzEntries.h"
+#include "TempDir.h"
+#include "interlis/parse.h"
 
 namespace {
 
@@ -33,20 +35,19 @@ void run(const Fuzzer& fuzzer, const std::string& input) {
     fuzzer.entry(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
 }
 
+// The kept inputs in the folders: every one of them must return.
 TEST(FuzzRegressions, EveryKeptInputReturns) {
-    int replayed = 0;
     for (const Fuzzer& fuzzer : kFuzzers) {
         const std::filesystem::path folder =
             std::filesystem::path(KOLVARI_FUZZ_DIR) / "regressions" / fuzzer.name;
-        if (!std::filesystem::is_directory(folder)) continue;
+        // A folder that moved would silently replay nothing.
+        ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             if (!entry.is_regular_file() || entry.path().filename().string()[0] == '.') continue;
             SCOPED_TRACE(std::string(fuzzer.name) + ": " + entry.path().string());
             run(fuzzer, contentOf(entry.path()));
-            ++replayed;
         }
     }
-    RecordProperty("replayed", replayed);
 }
 
 // Inputs at the edges every entry must take: nothing, one byte, a lone keyword, bytes that are
@@ -77,8 +78,8 @@ TEST(FuzzRegressions, EdgeInputsReturnForEveryEntry) {
 
 namespace {
 
-// A model far larger than any real one goes through the model reader in time linear in its
-// size; the program's own run of it is in the bad-input table.
+// A model far larger than any real one is read whole; the program's own run of it is in the
+// bad-input table.
 TEST(FuzzRegressions, ModelOfAHundredThousandTopicsIsRead) {
     std::string model = "TRANSFER P;\nMODEL P\n";
     for (int i = 0; i < 100000; ++i)
@@ -89,7 +90,11 @@ TEST(FuzzRegressions, ModelOfAHundredThousandTopicsIsRead) {
     model +=
         "END P.\nFORMAT FREE;\nCODE BLANK = DEFAULT, UNDEFINED = DEFAULT, CONTINUE = DEFAULT;"
         "\nTID = ANY;\nEND.\n";
-    fuzzentry::readModel(reinterpret_cast<const std::uint8_t*>(model.data()), model.size());
+    TempDir dir;
+    std::unique_ptr<TransferDef> read = readili(dir.write("P.ili", model), nullptr);
+    const auto& topics = read->get_datenmodell().themen;
+    EXPECT_EQ(topics.size(), 100000u);
+    EXPECT_TRUE(read->get_datenmodell().get_thema("T99999").has_tabelle("A"));
 }
 
 }  // namespace

@@ -133,7 +133,7 @@ TEST(LexerDiagnostics, IllegalCharactersAreNotedAndSkipped) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(lex("A\rB ? / ' \" <x +"), (Tokens{"Name:A", "Name:B", "Name:x"}));
     std::string expected;
-    for (int i = 0; i < 7; ++i) expected += "unzulaessige Zeichen\n";  // CR ? / ' " < +
+    for (int i = 0; i < 7; ++i) expected += "unzul\xC3\xA4ssige Zeichen\n";  // CR ? / ' " < +
     EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
 }
 
@@ -144,7 +144,8 @@ TEST(LexerDiagnostics, UnterminatedExplanationIsNotedWithItsLineThenEndFollows) 
     EXPECT_EQ(lexer.next(), IliToken::Explanation);
     EXPECT_EQ(lexer.next(), IliToken::End);
     EXPECT_EQ(lexer.next(), IliToken::End);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "3: EOF in comment\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Zeile 3: Dateiende in einer Erkl\xC3\xA4rung\n");
 }
 
 TEST(LexerLimits, TokensAndCommentsOfAnyLengthReadFine) {

@@ -47,18 +47,18 @@ TEST(ModelAssociations, EveryFailureCarriesItsNumberClassMethodAndMessage) {
              m.add_thema("Strasse", second.get());
              (void)second.release();
          }),
-         1, "DatenModell", "add_thema", "thema with duplicate key'Strasse'"},
+         1, "DatenModell", "add_thema", "Thema <Strasse> ist doppelt definiert"},
         {"missing thema", on<DatenModell>([](DatenModell& m) { m.get_thema("Strasse"); }), 2,
-         "DatenModell", "get_thema", "no thema with this key found'Strasse'"},
+         "DatenModell", "get_thema", "Thema <Strasse> ist nicht definiert"},
         {"duplicate tabelle", on<Thema>([](Thema& t) {
              t.add_tabelle("Strasse", new Tabelle());
              std::unique_ptr<Tabelle> second(new Tabelle());  // stays ours when refused
              t.add_tabelle("Strasse", second.get());
              (void)second.release();
          }),
-         1, "Thema", "add_tabelle", "tabelle with duplicate key'Strasse'"},
+         1, "Thema", "add_tabelle", "Tabelle <Strasse> ist doppelt definiert"},
         {"missing tabelle", on<Thema>([](Thema& t) { t.get_tabelle("Haus"); }), 2, "Thema",
-         "get_tabelle", "no tabelle with this key found'Haus'"},
+         "get_tabelle", "Tabelle <Haus> ist nicht definiert"},
         {"duplicate domain", on<WertebereichDefMap>([](WertebereichDefMap& m) {
              m.add_wertebereichdef("Art", new WertebereichDef());
              std::unique_ptr<WertebereichDef> second(
@@ -66,33 +66,34 @@ TEST(ModelAssociations, EveryFailureCarriesItsNumberClassMethodAndMessage) {
              m.add_wertebereichdef("Art", second.get());
              (void)second.release();
          }),
-         1, "WertebereichDefMap", "add_wertebereichdef", "wertebereichdef with duplicate key"},
+         1, "WertebereichDefMap", "add_wertebereichdef",
+         "Wertebereich <Art> ist doppelt definiert"},
         {"missing domain",
          on<WertebereichDefMap>([](WertebereichDefMap& m) { m.get_wertebereichdef("Art"); }), 2,
-         "WertebereichDefMap", "get_wertebereichdef", "no wertebereichdef with this key found"},
+         "WertebereichDefMap", "get_wertebereichdef", "Wertebereich <Art> ist nicht definiert"},
         {"second datenmodell", on<TransferDef>([](TransferDef& t) {
              t.attach_datenmodell(new DatenModell());
              std::unique_ptr<DatenModell> second(new DatenModell());  // stays ours when refused
              t.attach_datenmodell(second.get());
              (void)second.release();
          }),
-         3, "TransferDef", "attach_datenmodell", "already a datenmodell attached"},
+         3, "TransferDef", "attach_datenmodell", "schon ein <datenmodell> verbunden"},
         {"no datenmodell", on<TransferDef>([](TransferDef& t) { t.get_datenmodell(); }), 4,
-         "TransferDef", "get_datenmodell", "no datenmodell attached"},
+         "TransferDef", "get_datenmodell", "kein <datenmodell> verbunden"},
         {"second format", on<TransferDef>([](TransferDef& t) {
              t.attach_format(new Format());
              std::unique_ptr<Format> second(new Format());  // stays ours when refused
              t.attach_format(second.get());
              (void)second.release();
          }),
-         3, "TransferDef", "attach_format", "already a format attached"},
+         3, "TransferDef", "attach_format", "schon ein <format> verbunden"},
         {"second kodierung", on<TransferDef>([](TransferDef& t) {
              t.attach_kodierung(new Kodierung());
              std::unique_ptr<Kodierung> second(new Kodierung());  // stays ours when refused
              t.attach_kodierung(second.get());
              (void)second.release();
          }),
-         3, "TransferDef", "attach_kodierung", "already a kodierung attached"},
+         3, "TransferDef", "attach_kodierung", "schon ein <kodierung> verbunden"},
         {"second transfer domains", on<TransferDef>([](TransferDef& t) {
              t.attach_wertebereichdefmap(new WertebereichDefMap());
              std::unique_ptr<WertebereichDefMap> second(
@@ -100,7 +101,7 @@ TEST(ModelAssociations, EveryFailureCarriesItsNumberClassMethodAndMessage) {
              t.attach_wertebereichdefmap(second.get());
              (void)second.release();
          }),
-         3, "TransferDef", "attach_wertebereichdefmap", "already a wertebereichdefmap attached"},
+         3, "TransferDef", "attach_wertebereichdefmap", "schon ein <wertebereichdefmap> verbunden"},
         {"second model domains", on<DatenModell>([](DatenModell& m) {
              m.attach_wertebereichdefmap(new WertebereichDefMap());
              std::unique_ptr<WertebereichDefMap> second(
@@ -108,7 +109,7 @@ TEST(ModelAssociations, EveryFailureCarriesItsNumberClassMethodAndMessage) {
              m.attach_wertebereichdefmap(second.get());
              (void)second.release();
          }),
-         3, "DatenModell", "attach_wertebereichdefmap", "already a wertebereichdefmap attached"},
+         3, "DatenModell", "attach_wertebereichdefmap", "schon ein <wertebereichdefmap> verbunden"},
         {"second topic domains", on<Thema>([](Thema& t) {
              t.attach_wertebereichdefmap(new WertebereichDefMap());
              std::unique_ptr<WertebereichDefMap> second(
@@ -116,80 +117,80 @@ TEST(ModelAssociations, EveryFailureCarriesItsNumberClassMethodAndMessage) {
              t.attach_wertebereichdefmap(second.get());
              (void)second.release();
          }),
-         3, "Thema", "attach_wertebereichdefmap", "already a wertebereichdefmap attached"},
+         3, "Thema", "attach_wertebereichdefmap", "schon ein <wertebereichdefmap> verbunden"},
         {"second attrdef", on<Tabelle>([](Tabelle& t) {
              t.attach_attrdef(new AttrDef());
              std::unique_ptr<AttrDef> second(new AttrDef());  // stays ours when refused
              t.attach_attrdef(second.get());
              (void)second.release();
          }),
-         3, "Tabelle", "attach_attrdef", "already a attrdef attached"},
+         3, "Tabelle", "attach_attrdef", "schon ein <attrdef> verbunden"},
         {"no attrdef", on<Tabelle>([](Tabelle& t) { t.get_attrdef(); }), 4, "Tabelle",
-         "get_attrdef", "no attrdef attached"},
+         "get_attrdef", "kein <attrdef> verbunden"},
         {"second lokalattribut", on<Attribut>([](Attribut& a) {
              a.attach_lokalattribut(new LokalAttribut());
              std::unique_ptr<LokalAttribut> second(new LokalAttribut());  // stays ours when refused
              a.attach_lokalattribut(second.get());
              (void)second.release();
          }),
-         3, "Attribut", "attach_lokalattribut", "already a lokalattribut attached"},
+         3, "Attribut", "attach_lokalattribut", "schon ein <lokalattribut> verbunden"},
         {"no lokalattribut", on<Attribut>([](Attribut& a) { a.get_lokalattribut(); }), 4,
-         "Attribut", "get_lokalattribut", "no lokalattribut attached"},
+         "Attribut", "get_lokalattribut", "kein <lokalattribut> verbunden"},
         {"second bezattribut", on<Attribut>([](Attribut& a) {
              a.attach_bezattribut(new BezAttribut());
              std::unique_ptr<BezAttribut> second(new BezAttribut());  // stays ours when refused
              a.attach_bezattribut(second.get());
              (void)second.release();
          }),
-         3, "Attribut", "attach_bezattribut", "already a bezattribut attached"},
+         3, "Attribut", "attach_bezattribut", "schon ein <bezattribut> verbunden"},
         {"no bezattribut", on<Attribut>([](Attribut& a) { a.get_bezattribut(); }), 4, "Attribut",
-         "get_bezattribut", "no bezattribut attached"},
+         "get_bezattribut", "kein <bezattribut> verbunden"},
         {"second direct", on<LokalAttribut>([](LokalAttribut& l) {
              l.attach_direct(new Text());
              std::unique_ptr<Text> second(new Text());  // stays ours when refused
              l.attach_direct(second.get());
              (void)second.release();
          }),
-         3, "LokalAttribut", "attach_direct", "already a direct attached"},
+         3, "LokalAttribut", "attach_direct", "schon ein <direct> verbunden"},
         {"second indirect", on<LokalAttribut>([](LokalAttribut& l) {
              l.attach_indirect(new Wertebereich());
              std::unique_ptr<Wertebereich> second(new Wertebereich());  // stays ours when refused
              l.attach_indirect(second.get());
              (void)second.release();
          }),
-         3, "LokalAttribut", "attach_indirect", "already a indirect attached"},
+         3, "LokalAttribut", "attach_indirect", "schon ein <indirect> verbunden"},
         {"second domain reference", on<WertebereichDef>([](WertebereichDef& d) {
              Wertebereich ref;
              ref.attach_Definition(&d);
              ref.attach_Definition(&d);
          }),
-         3, "Wertebereich", "attach_Definition", "already a Definition attached"},
+         3, "Wertebereich", "attach_Definition", "schon ein <Definition> verbunden"},
         {"no domain reference", on<Wertebereich>([](Wertebereich& w) { w.get_Definition(); }), 4,
-         "Wertebereich", "get_Definition", "no Definition attached"},
+         "Wertebereich", "get_Definition", "kein <Definition> verbunden"},
         {"second relation target", on<BezAttribut>([](BezAttribut& b) {
              Tabelle t;
              b.attach_Definition(&t);
              b.attach_Definition(&t);
          }),
-         3, "BezAttribut", "attach_Definition", "already a Definition attached"},
+         3, "BezAttribut", "attach_Definition", "schon ein <Definition> verbunden"},
         {"no relation target", on<BezAttribut>([](BezAttribut& b) { b.get_Definition(); }), 4,
-         "BezAttribut", "get_Definition", "no Definition attached"},
+         "BezAttribut", "get_Definition", "kein <Definition> verbunden"},
         {"second attributtyp", on<WertebereichDef>([](WertebereichDef& d) {
              d.attach_attributtyp(new Datum());
              std::unique_ptr<Datum> second(new Datum());  // stays ours when refused
              d.attach_attributtyp(second.get());
              (void)second.release();
          }),
-         3, "WertebereichDef", "attach_attributtyp", "already a attributtyp attached"},
+         3, "WertebereichDef", "attach_attributtyp", "schon ein <attributtyp> verbunden"},
         {"no attributtyp", on<WertebereichDef>([](WertebereichDef& d) { d.get_attributtyp(); }), 4,
-         "WertebereichDef", "get_attributtyp", "no attributtyp attached"},
+         "WertebereichDef", "get_attributtyp", "kein <attributtyp> verbunden"},
         {"second transferid", on<Kodierung>([](Kodierung& k) {
              k.attach_transferid(new TransferID());
              std::unique_ptr<TransferID> second(new TransferID());  // stays ours when refused
              k.attach_transferid(second.get());
              (void)second.release();
          }),
-         3, "Kodierung", "attach_transferid", "already a transferid attached"},
+         3, "Kodierung", "attach_transferid", "schon ein <transferid> verbunden"},
     };
     for (const AssocFailure& row : rows) checkFailure<EXassoc>(row, "EXassoc");
 }
@@ -330,7 +331,8 @@ TEST(LokalAttributTyp, IsTheDirectTypeOrTheDomainsType) {
     auto* ref2 = new Wertebereich();
     ref2->attach_Definition(&untyped);
     dangling.attach_indirect(ref2);
-    EXPECT_EQ(thrown<EXassoc>([&] { dangling.get_typ(); }).getMessage(), "no attributtyp attached");
+    EXPECT_EQ(thrown<EXassoc>([&] { dangling.get_typ(); }).getMessage(),
+              "kein <attributtyp> verbunden");
 }
 
 // Three levels, each with a domain map holding `names`.
@@ -380,7 +382,7 @@ TEST(FindWertebereich, UndefinedNameFailsByWhetherTheTransferHasDomains) {
     with.td.attach_wertebereichdefmap(DomainLevels::mapOf({"Art"}));
     EXassoc a = thrown<EXassoc>([&] { with.topic->findWertebereich("Xy"); });
     EXPECT_EQ(a.number, 2);
-    EXPECT_EQ(a.getMessage(), "no wertebereichdef with this key found");
+    EXPECT_EQ(a.getMessage(), "Wertebereich <Xy> ist nicht definiert");
 }
 
 TEST(FindWertebereich, ATopicOutsideAnyModelStillFailsCleanly) {

@@ -25,26 +25,26 @@ TEST(ActionFailures, PassThroughUnchangedWithoutAParseErrorMessage) {
          "TRANSFER T; MODEL M TOPIC P = TABLE A = X: DATE; NO IDENT END A; END P.\n"
          "TOPIC P = TABLE A = X: DATE; NO IDENT END A; END P. END M. FORMAT FREE; CODE BLANK = "
          "DEFAULT, UNDEFINED = DEFAULT, CONTINUE = DEFAULT; TID = ANY; END.",
-         "EXassoc", 1, "thema with duplicate key'P'"},
+         "EXassoc", 1, "Thema <P> ist doppelt definiert"},
         {"two tables with one name",
          inTopic("TABLE A = X: DATE; NO IDENT END A; TABLE A = Y: DATE; NO IDENT END A;"),
-         "EXassoc", 1, "tabelle with duplicate key'A'"},
+         "EXassoc", 1, "Tabelle <A> ist doppelt definiert"},
         {"two domains with one name",
          withDomains("", "D = DATE; D = TEXT*2;", "TABLE A = X: D; NO IDENT END A;"), "EXassoc", 1,
-         "wertebereichdef with duplicate key"},
+         "Wertebereich <D> ist doppelt definiert"},
         {"two DOMAIN sections in one topic",
          inTopic("DOMAIN D = DATE; TABLE A = X: D; NO IDENT END A; DOMAIN E = DATE;"), "EXassoc", 3,
-         "already a wertebereichdefmap attached"},
+         "schon ein <wertebereichdefmap> verbunden"},
         {"relation to a later table",
          inTopic("TABLE B = R: -> A; NO IDENT END B; TABLE A = X: DATE; NO IDENT END A;"),
-         "EXassoc", 2, "no tabelle with this key found'A'"},
+         "EXassoc", 2, "Tabelle <A> ist nicht definiert"},
         {"relation to its own table", inTopic("TABLE A = R: -> A; NO IDENT END A;"), "EXassoc", 2,
-         "no tabelle with this key found'A'"},
+         "Tabelle <A> ist nicht definiert"},
         {"domain defined nowhere", inTopic("TABLE A = X: Xy; NO IDENT END A;"), "EXili", 3,
          "Wertebereich <Xy> nicht definiert"},
         {"domain defined nowhere, with transfer domains",
          withDomains("T = DATE;", "", "TABLE A = X: Xy; NO IDENT END A;"), "EXassoc", 2,
-         "no wertebereichdef with this key found"},
+         "Wertebereich <Xy> ist nicht definiert"},
         {"vertex domain defined nowhere",
          inTopic("TABLE A = X: POLYLINE WITH (STRAIGHTS) VERTEX LK; NO IDENT END A;"), "EXili", 3,
          "Wertebereich <LK> nicht definiert"},
@@ -59,7 +59,7 @@ TEST(ActionFailures, PassThroughUnchangedWithoutAParseErrorMessage) {
          "DERIVATIVES D TOPIC Q = TABLE B = R: -> A; NO IDENT END B; END Q. END D.\n"
          "FORMAT FREE; CODE BLANK = DEFAULT, UNDEFINED = DEFAULT, CONTINUE = DEFAULT; TID = ANY; "
          "END.",
-         "EXassoc", 2, "no tabelle with this key found'A'"},
+         "EXassoc", 2, "Tabelle <A> ist nicht definiert"},
     };
     for (const ActionFailure& row : rows) {
         SCOPED_TRACE(row.what);
@@ -103,38 +103,38 @@ struct SyntaxCase {
 TEST(SyntaxErrors, ReportedOnceWithTheLineOfTheTokenThatDidNotFit) {
     const std::vector<SyntaxCase> rows = {
         {"missing semicolon after an attribute",
-         inTopic("TABLE A =\nX: DATE\nY: DATE; NO IDENT END A;"), "Zeile 6: parse error\n"},
+         inTopic("TABLE A =\nX: DATE\nY: DATE; NO IDENT END A;"), "Zeile 6: Syntaxfehler\n"},
         {"AREA without overlaps",
          inTopic("TABLE A = G: AREA WITH (STRAIGHTS) VERTEX COORD2 0 0 1 1;\nNO IDENT END A;"),
-         "Zeile 4: parse error\n"},
+         "Zeile 4: Syntaxfehler\n"},
         {"table without identification", inTopic("TABLE A = X: DATE;\nEND A;"),
-         "Zeile 5: parse error\n"},
-        {"topic without parts", inTopic(""), "Zeile 5: parse error\n"},
+         "Zeile 5: Syntaxfehler\n"},
+        {"topic without parts", inTopic(""), "Zeile 5: Syntaxfehler\n"},
         {"signed TEXT length", inTopic("TABLE A = X: TEXT*-3; NO IDENT END A;"),
-         "Zeile 4: parse error\n"},
+         "Zeile 4: Syntaxfehler\n"},
         {"fraction as code value",
          "TRANSFER T; MODEL M TOPIC P = TABLE A = X: DATE; NO IDENT END A; END P. END M.\nFORMAT "
          "FREE;\n"
          "CODE BLANK = 9.5, UNDEFINED = DEFAULT, CONTINUE = DEFAULT; TID = ANY; END.",
-         "Zeile 3: parse error\n"},
+         "Zeile 3: Syntaxfehler\n"},
         {"scaled TEXT length", inTopic("TABLE A =\nX: TEXT*1S1;\nNO IDENT END A;"),
-         "Zeile 5: parse error\n"},
+         "Zeile 5: Syntaxfehler\n"},
         {"end of input before CODE ends",
          "TRANSFER T; MODEL M TOPIC P = TABLE A = X: DATE; NO IDENT END A; END P. END M.\nFORMAT "
          "FREE;\n"
          "CODE BLANK = DEFAULT, UNDEFINED = DEFAULT, CONTINUE = DEFAULT; TID = ANY;\n\n",
-         "Zeile 5: parse error\n"},
+         "Zeile 5: Syntaxfehler\n"},
         {"token after the end", std::string(ilitest::kSmallestModel) + "\n\nEND.",
-         "Zeile 3: parse error\n"},
-        {"empty file", "", "Zeile 1: parse error\n"},
+         "Zeile 3: Syntaxfehler\n"},
+        {"empty file", "", "Zeile 1: Syntaxfehler\n"},
         {"nested LINEATTR",
          inTopic("TABLE A = S: SURFACE WITH (STRAIGHTS) VERTEX COORD2 0 0 1 1 LINEATTR =\n"
                  " T: SURFACE WITH (STRAIGHTS) VERTEX COORD2 0 0 1 1\n LINEATTR = U: DATE; NO "
                  "IDENT END;\n"
                  " NO IDENT END;\nNO IDENT END A;"),
-         "Zeile 6: parse error: LINEATTR inside LINEATTR\n"},
+         "Zeile 6: Syntaxfehler: LINEATTR innerhalb von LINEATTR\n"},
         {"unterminated explanation", inTopic("TABLE A = X: DATE // open\n\n"),
-         "Zeile 13: parse error\n"},
+         "Zeile 13: Syntaxfehler\n"},
     };
     for (const SyntaxCase& row : rows) {
         SCOPED_TRACE(row.what);
@@ -152,7 +152,7 @@ TEST(SyntaxErrors, ATopicNameIsCheckedAtItsTopicLineBeforeLaterErrors) {
 
 TEST(SyntaxErrors, ATableNameIsCheckedOnlyAtItsEnd) {
     EXPECT_EQ(syntaxErrorOf(inTopic("TABLE A = X: DATE; NO IDENT END A;\nTABLE A = X DATE;")),
-              "Zeile 5: parse error\n");
+              "Zeile 5: Syntaxfehler\n");
 }
 
 std::string nested(int levels) {
@@ -165,7 +165,7 @@ std::string nested(int levels) {
 
 TEST(StackOverflow, TensOfThousandsOfNestedEnumerationsAreReportedNotCrashed) {
     const std::string report = syntaxErrorOf(nested(30000));
-    EXPECT_EQ(report, "Zeile 4: parser stack overflow\n");
+    EXPECT_EQ(report, "Zeile 4: Syntaxfehler: zu tief verschachtelt\n");
 }
 
 TEST(StackOverflow, LaterElementsCostMoreThanFirstOnes) {
@@ -174,7 +174,7 @@ TEST(StackOverflow, LaterElementsCostMoreThanFirstOnes) {
     type += "leaf";
     for (int i = 0; i < 2600; ++i) type += ")";
     EXPECT_EQ(syntaxErrorOf(inTopic("TABLE A = X: (" + type + "); NO IDENT END A;")),
-              "Zeile 4: parser stack overflow\n");
+              "Zeile 4: Syntaxfehler: zu tief verschachtelt\n");
 }
 
 TEST(StackOverflow, JustBelowTheLimitStillParses) {

@@ -48,7 +48,7 @@ TEST(ReadiliFiles, SyntaxErrorOnTheEleventhLine) {
     EXPECT_EQ(e.className, "");
     EXPECT_EQ(e.methodName, "readili");
     EXPECT_EQ(yyerr::instance().count(), before + 1);
-    EXPECT_EQ(messages.messages, (std::vector<std::string>{"Zeile 11: parse error\n"}));
+    EXPECT_EQ(messages.messages, (std::vector<std::string>{"Zeile 11: Syntaxfehler\n"}));
 }
 
 TEST(ReadiliFiles, WindowsLineEndsNoFinalNewlineAndCtrlZ) {
@@ -65,7 +65,7 @@ TEST(ReadiliFiles, CrLfLinesAreCountedOnce) {
     ilitest::CollectedMessages messages;
     ilitest::TempModel file("TRANSFER T;\r\n\r\nMODEL M\r\nTOPIC P = \r\n  oops");
     EXPECT_THROW(readili(file.path(), nullptr), EXili);
-    EXPECT_EQ(messages.messages, (std::vector<std::string>{"Zeile 5: parse error\n"}));
+    EXPECT_EQ(messages.messages, (std::vector<std::string>{"Zeile 5: Syntaxfehler\n"}));
 }
 
 TEST(ReadiliState, ABrokenModelThenACorrectOneThenAnotherBrokenOne) {
@@ -81,7 +81,7 @@ TEST(ReadiliState, ABrokenModelThenACorrectOneThenAnotherBrokenOne) {
     EXPECT_EQ(td->name, "T");
     EXPECT_THROW(readText("TRANSFER T;\nMODEL"), EXili);
     EXPECT_EQ(messages.messages,
-              (std::vector<std::string>{"Zeile 4: parse error\n", "Zeile 2: parse error\n"}));
+              (std::vector<std::string>{"Zeile 4: Syntaxfehler\n", "Zeile 2: Syntaxfehler\n"}));
 }
 
 TEST(ReadiliState, IllegalCharactersAreReadAsIfAbsent) {
@@ -89,7 +89,7 @@ TEST(ReadiliState, IllegalCharactersAreReadAsIfAbsent) {
     ilitest::CollectedMessages messages;
     auto td = readText(ilitest::inTopic("TABLE A = X: TEXT*3 ?; NO IDENT END A; \xE4"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "unzulaessige Zeichen\nunzulaessige Zeichen\n");
+              "unzul\xC3\xA4ssige Zeichen\nunzul\xC3\xA4ssige Zeichen\n");
     EXPECT_TRUE(messages.messages.empty());
     EXPECT_TRUE(td->get_datenmodell().get_thema("P").has_tabelle("A"));
 }

@@ -33,33 +33,33 @@ TEST(TypeLinks, SecondAttachThrowsAssoc3WithItsOwnMessage) {
         {"polyline vertices", twice<Linientyp, Stuetzpunkte>([](Linientyp& l, Stuetzpunkte* p) {
              l.attach_stuetzpunkte(p);
          }),
-         "Linientyp", "attach_stuetzpunkte", "already a stuetzpunkte attached"},
+         "Linientyp", "attach_stuetzpunkte", "schon ein <stuetzpunkte> verbunden"},
         {"polyline overlaps",
          twice<Linientyp, SchnittDef>([](Linientyp& l, SchnittDef* p) { l.attach_schnittdef(p); }),
-         "Linientyp", "attach_schnittdef", "already a schnittdef attached"},
+         "Linientyp", "attach_schnittdef", "schon ein <schnittdef> verbunden"},
         {"polyline form", twice<Linientyp, Form>([](Linientyp& l, Form* p) { l.attach_form(p); }),
-         "Linientyp", "attach_form", "already a form attached"},
+         "Linientyp", "attach_form", "schon ein <form> verbunden"},
         {"surface vertices",
          twice<Einzelflaeche, Stuetzpunkte>(
              [](Einzelflaeche& s, Stuetzpunkte* p) { s.attach_stuetzpunkte(p); }),
-         "Flaechentyp", "attach_stuetzpunkte", "already a stuetzpunkte attached"},
+         "Flaechentyp", "attach_stuetzpunkte", "schon ein <stuetzpunkte> verbunden"},
         {"area line attributes",
          twice<Gebiet, AttrDef>([](Gebiet& g, AttrDef* p) { g.attach_linattrDef(p); }),
-         "Flaechentyp", "attach_linattrDef", "already a linattrDef attached"},
+         "Flaechentyp", "attach_linattrDef", "schon ein <linattrDef> verbunden"},
         {"area overlaps",
          twice<Gebiet, SchnittDef>([](Gebiet& g, SchnittDef* p) { g.attach_schnittdef(p); }),
-         "Flaechentyp", "attach_schnittdef", "already a schnittdef attached"},
+         "Flaechentyp", "attach_schnittdef", "schon ein <schnittdef> verbunden"},
         {"surface form",
          twice<Einzelflaeche, Form>([](Einzelflaeche& s, Form* p) { s.attach_form(p); }),
-         "Flaechentyp", "attach_form", "already a form attached"},
+         "Flaechentyp", "attach_form", "schon ein <form> verbunden"},
         {"vertex type", twice<Stuetzpunkte, LokalAttribut>([](Stuetzpunkte& s, LokalAttribut* p) {
              s.attach_koordtyp(p);
          }),
-         "Stuetzpunkte", "attach_koordtyp", "already a koordtyp attached"},
+         "Stuetzpunkte", "attach_koordtyp", "schon ein <koordtyp> verbunden"},
         {"sub-enumeration", twice<Element, Aufzaehlung>([](Element& e, Aufzaehlung* p) {
              e.attach_unterAufzaehlung(p);
          }),
-         "Element", "attach_unterAufzaehlung", "already a unterAufzaehlung attached"},
+         "Element", "attach_unterAufzaehlung", "schon ein <unterAufzaehlung> verbunden"},
     };
     for (const SecondAttach& row : rows) {
         SCOPED_TRACE(row.what);

@@ -25,9 +25,8 @@ std::string joined(const LineTokenizer& t) {
 
 // What the user answers when a wrong line is offered.
 struct Answer {
-    int result;
+    LineAnswer answer;
     std::string correctedLine;
-    bool setSkipAlways = false;
 };
 
 // Records every call as one text; wrong lines are answered from a script, 0 (abort) when the
@@ -55,15 +54,14 @@ public:
     }
     void doModellName(const std::string& name) override { calls.push_back("doModellName " + name); }
     void doPeri(LineTokenizer& l) override { calls.push_back("doPeri " + joined(l)); }
-    int editLine(const std::string& message, std::string& line, bool& skipAlways) override {
+    LineAnswer editLine(const std::string& message, std::string& line) override {
         calls.push_back("editLine " + line);
         offered.push_back(message);
-        if (answers.empty()) return 0;
+        if (answers.empty()) return LineAnswer::Abort;
         Answer a = answers.front();
         answers.pop_front();
-        if (a.result == 1) line = a.correctedLine;
-        if (a.setSkipAlways) skipAlways = true;
-        return a.result;
+        if (a.answer == LineAnswer::Corrected) line = a.correctedLine;
+        return a.answer;
     }
 
     std::vector<std::string> calls;
@@ -240,7 +238,7 @@ class BasicTransferWrongLine : public BasicTransferTest,
                                public ::testing::WithParamInterface<WrongLineCase> {};
 
 TEST_P(BasicTransferWrongLine, IsOfferedWithItsMessage) {
-    target_.answers.push_back({2, ""});
+    target_.answers.push_back({LineAnswer::Skip, ""});
     read(GetParam().content);
     ASSERT_EQ(target_.offered.size(), 1u);
     EXPECT_EQ(target_.offered[0], GetParam().offered);
@@ -277,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BasicTransferTest, SkippedLineIsReportedAndReadingGoesOnInTheSameState) {
-    target_.answers.push_back({2, ""});
+    target_.answers.push_back({LineAnswer::Skip, ""});
     const Calls calls = read(inTable + "ETOP\nOBJE 1\nETAB\n");
     EXPECT_EQ(calls, (Calls{"beginTransfer", "doBeschreibung Beschreibung", "doModellName M",
                             "beginModell M", "beginThema T", "beginTabelle X", "editLine ETOP",
@@ -288,7 +286,7 @@ TEST_F(BasicTransferTest, SkippedLineIsReportedAndReadingGoesOnInTheSameState) {
 }
 
 TEST_F(BasicTransferTest, SkipAlwaysSkipsLaterWrongLinesWithoutAsking) {
-    target_.answers.push_back({2, "", true});
+    target_.answers.push_back({LineAnswer::SkipAlways, ""});
     read(inTable + "ETOP\nOBJE 1\nEFLA\nXXXX\nETAB\nETOP\nEMOD\nENDE\n");
     EXPECT_EQ(target_.offered.size(), 1u);
     EXPECT_EQ(target_.calls.back(), "endTransfer");
@@ -299,7 +297,7 @@ TEST_F(BasicTransferTest, SkipAlwaysSkipsLaterWrongLinesWithoutAsking) {
 }
 
 TEST_F(BasicTransferTest, CorrectedLineIsHandledAgainInTheSameState) {
-    target_.answers.push_back({1, "TOPI Korrigiert"});
+    target_.answers.push_back({LineAnswer::Corrected, "TOPI Korrigiert"});
     const Calls calls = read(header + "MODL M\nTOPX T\nETOP\nEMOD\nENDE\n");
     EXPECT_EQ(calls, (Calls{"beginTransfer", "doBeschreibung Beschreibung", "doModellName M",
                             "beginModell M", "editLine TOPX T", "beginThema Korrigiert", "endThema",
@@ -308,7 +306,7 @@ TEST_F(BasicTransferTest, CorrectedLineIsHandledAgainInTheSameState) {
 }
 
 TEST_F(BasicTransferTest, CorrectionIntoAnotherWrongLineIsOfferedAgain) {
-    target_.answers = {{1, "TOPX U"}, {1, "TOPI U"}};
+    target_.answers = {{LineAnswer::Corrected, "TOPX U"}, {LineAnswer::Corrected, "TOPI U"}};
     read(header + "MODL M\nTOPX T\nETOP\nEMOD\nENDE\n");
     EXPECT_EQ(target_.calls[4], "editLine TOPX T");
     EXPECT_EQ(target_.calls[5], "editLine TOPX U");
@@ -317,7 +315,7 @@ TEST_F(BasicTransferTest, CorrectionIntoAnotherWrongLineIsOfferedAgain) {
 }
 
 TEST_F(BasicTransferTest, CorrectedLineDoesNotDisturbTheLineCount) {
-    target_.answers = {{1, "XXXX"}, {2, ""}};
+    target_.answers = {{LineAnswer::Corrected, "XXXX"}, {LineAnswer::Skip, ""}};
     read("YYYY\n");
     EXPECT_EQ(target_.offered, (std::vector<std::string>{"Zeile 1: Kennung SCNT erwartet.",
                                                          "Zeile 1: Kennung SCNT erwartet."}));
@@ -330,14 +328,14 @@ std::string wrongLines(int n) {
 }
 
 TEST_F(BasicTransferTest, TwentyWrongLinesInTheHeaderAreTolerated) {
-    target_.answers.push_back({2, "", true});
+    target_.answers.push_back({LineAnswer::SkipAlways, ""});
     read(wrongLines(20) + header + "MODL M\nEMOD\nENDE\n");
     EXPECT_EQ(target_.calls.back(), "endTransfer");
     EXPECT_EQ(log_.errors(), 20);
 }
 
 TEST_F(BasicTransferTest, TwentyOneWrongLinesEndTheReadAtTheNextTestedLine) {
-    target_.answers.push_back({2, "", true});
+    target_.answers.push_back({LineAnswer::SkipAlways, ""});
     try {
         read(wrongLines(21) + header);
         FAIL() << "no exception";
@@ -353,14 +351,14 @@ TEST_F(BasicTransferTest, TwentyOneWrongLinesEndTheReadAtTheNextTestedLine) {
 }
 
 TEST_F(BasicTransferTest, WrongLinesAreCountedOverTheWholeHeader) {
-    target_.answers.push_back({2, "", true});
+    target_.answers.push_back({LineAnswer::SkipAlways, ""});
     EXPECT_THROW(read(wrongLines(10) + "SCNT\n////\n" + wrongLines(6) + "MTID M\n" + wrongLines(5) +
                       "MODL M\n"),
                  EXili);
 }
 
 TEST_F(BasicTransferTest, CorrectionsAreCountedAgainInTheHeader) {
-    for (int i = 0; i < 30; ++i) target_.answers.push_back({1, "XXXX"});
+    for (int i = 0; i < 30; ++i) target_.answers.push_back({LineAnswer::Corrected, "XXXX"});
     try {
         read("XXXX\n");
         FAIL() << "no exception";
@@ -371,7 +369,7 @@ TEST_F(BasicTransferTest, CorrectionsAreCountedAgainInTheHeader) {
 }
 
 TEST_F(BasicTransferTest, WrongLinesInsideTopicsNeverEndTheReadByTheirNumber) {
-    target_.answers.push_back({2, "", true});
+    target_.answers.push_back({LineAnswer::SkipAlways, ""});
     read(inTable + wrongLines(50) + "ETAB\nETOP\nEMOD\n" + wrongLines(30) + "ENDE\n");
     EXPECT_EQ(target_.calls.back(), "endTransfer");
     EXPECT_EQ(log_.errors(), 80);

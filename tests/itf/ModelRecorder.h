@@ -67,14 +67,10 @@ public:
     void endBasis() override { add("endBasis"); }
     void beginEinzelFlaeche(Attribut& a) override { add("beginEinzelFlaeche " + a.name); }
     void endEinzelFlaeche() override { add("endEinzelFlaeche"); }
-    int editLine(const std::string& message, std::string& line, bool& skipAlways) override {
+    LineAnswer editLine(const std::string& message, std::string& line) override {
         add("editLine " + line);
         offered.push_back(message);
-        if (skipWrongLines) {
-            skipAlways = true;
-            return 2;
-        }
-        return 0;
+        return skipWrongLines ? LineAnswer::SkipAlways : LineAnswer::Abort;
     }
 
     // Set false to keep the calls out of memory when reading large files.

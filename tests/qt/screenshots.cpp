@@ -6,6 +6,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QThread>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -32,12 +34,23 @@ namespace {
 QString outDir;
 int failures = 0;
 
+// The window as the screen shows it: with the window manager's frame when one runs (the
+// script starts openbox), else the window alone.
 void save(QWidget* window, const char* name) {
     window->show();
     window->raise();
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    window->activateWindow();
+    // Time for the window manager to frame and place the window and for the window to draw.
+    for (int i = 0; i < 100 && (i < 20 || window->frameGeometry() == window->geometry()); ++i) {
+        QApplication::processEvents();
+        QThread::msleep(20);
+    }
     const QString path = outDir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
-    if (!window->grab().save(path)) {
+    const QRect frame = window->frameGeometry();
+    QPixmap picture =
+        window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+    if (picture.isNull()) picture = window->grab();
+    if (!picture.save(path)) {
         std::fprintf(stderr, "kann <%s> nicht schreiben\n", path.toUtf8().constData());
         ++failures;
         return;
@@ -142,6 +155,14 @@ int main(int argc, char** argv) {
         auto help = kvqt::newMessageBox(QMessageBox::Information, {}, QMessageBox::Ok, &window);
         help->setText(kvqt::helpText(ui::HelpTopic::Main));
         save(help.get(), "10-hilfe");
+    }
+    {
+        // The main window after a clean run, with its report and the protocol button.
+        window.show();
+        dialog.m_databaseFile = dir.file("neu.sqlite");
+        window.toControls();
+        if (auto* ok = window.findChild<QPushButton*>(kvqt::idName(kvqt::kIdOk))) ok->click();
+        save(&window, "11-hauptfenster-nach-lauf");
     }
     return failures == 0 ? 0 : 1;
 }

@@ -127,7 +127,8 @@ TEST_F(MainWindowTest, TheTargetPickerStartsFromTheLastExchangeAndShowsItsChoice
     click(&window, 1004);
     const ui::FilePicker& request = ui.requests.back();
     EXPECT_EQ(request.initialFile, dir.file("sample.sqlite"));
-    EXPECT_EQ(request.filter, "SQLite-Datenbank (*.sqlite)|*.sqlite||");
+    EXPECT_EQ(request.filter,
+              "SQLite-Datenbank (*.sqlite)|*.sqlite|GeoPackage mit Kartenebenen (*.gpkg)|*.gpkg||");
     EXPECT_EQ(text(1003), utf8("/gew\xC3\xA4hlt/ziel.sqlite"));
 }
 
@@ -161,6 +162,18 @@ TEST(FilePicker, FollowsTheRequest) {
         EXPECT_EQ(picker.windowTitle(), utf8("\xC3\x96"
                                              "ffnen"));
     }
+}
+
+TEST(FilePicker, ANameTypedWithoutExtensionGetsTheOneOfTheKindChosen) {
+    QFileDialog picker;
+    kvqt::configurePicker(picker, {"SQLite-Datenbank (*.sqlite)|*.sqlite|GeoPackage mit "
+                                   "Kartenebenen (*.gpkg)|*.gpkg||",
+                                   ".sqlite", "", false, true});
+    EXPECT_EQ(picker.defaultSuffix(), QStringLiteral("sqlite"));
+    emit picker.filterSelected(QStringLiteral("GeoPackage mit Kartenebenen (*.gpkg)"));
+    EXPECT_EQ(picker.defaultSuffix(), QStringLiteral("gpkg"));
+    emit picker.filterSelected(QStringLiteral("SQLite-Datenbank (*.sqlite)"));
+    EXPECT_EQ(picker.defaultSuffix(), QStringLiteral("sqlite"));
 }
 
 TEST(FilePicker, ARealPickerAddsTheDefaultExtensionOrIsCancelled) {
@@ -508,22 +521,22 @@ TEST(EditLineWindow, EachButtonGivesItsEndCodeAndOnlyOkTakesTheEdit) {
     struct Case {
         const char* name;
         std::function<void(QWidget*)> press;
-        int code;
+        LineAnswer code;
         const char* line;
     } cases[] = {
-        {"OK", [](QWidget* w) { click(w, 1); }, DlgEditLine::kOk, "OBJE 1 korrigiert"},
+        {"OK", [](QWidget* w) { click(w, 1); }, LineAnswer::Corrected, "OBJE 1 korrigiert"},
         {"Enter", [](QWidget* w) { QTest::keyClick(control(w, 1028), Qt::Key_Return); },
-         DlgEditLine::kOk, "OBJE 1 korrigiert"},
+         LineAnswer::Corrected, "OBJE 1 korrigiert"},
         {"\xC3\x9C"
          "berspringen",
-         [](QWidget* w) { click(w, 1026); }, DlgEditLine::kSkip, "OBJX 1 \xE4"},
+         [](QWidget* w) { click(w, 1026); }, LineAnswer::Skip, "OBJX 1 \xE4"},
         {"Immer \xC3\xBC"
          "berspringen",
-         [](QWidget* w) { click(w, 1027); }, DlgEditLine::kSkipAlways, "OBJX 1 \xE4"},
-        {"Abbrechen", [](QWidget* w) { click(w, 2); }, DlgEditLine::kCancel, "OBJX 1 \xE4"},
-        {"Esc", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); }, DlgEditLine::kCancel,
+         [](QWidget* w) { click(w, 1027); }, LineAnswer::SkipAlways, "OBJX 1 \xE4"},
+        {"Abbrechen", [](QWidget* w) { click(w, 2); }, LineAnswer::Abort, "OBJX 1 \xE4"},
+        {"Esc", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); }, LineAnswer::Abort,
          "OBJX 1 \xE4"},
-        {"close box", [](QWidget* w) { w->close(); }, DlgEditLine::kCancel, "OBJX 1 \xE4"},
+        {"close box", [](QWidget* w) { w->close(); }, LineAnswer::Abort, "OBJX 1 \xE4"},
     };
     kvqt::QtUi ui;
     for (const Case& c : cases) {
@@ -568,7 +581,7 @@ TEST(EditLineWindow, ALineWithANulComesBackWhole) {
     const std::string line("OBJE 1 a\0b \xE4", 12);
     dialog.m_line = line;
     ModalScript script({[&](QWidget* w) { click(w, 1); }});
-    EXPECT_EQ(dialog.DoModal(ui), DlgEditLine::kOk);
+    EXPECT_EQ(dialog.DoModal(ui), LineAnswer::Corrected);
     EXPECT_EQ(dialog.m_line, line);
     EXPECT_TRUE(script.done());
 }

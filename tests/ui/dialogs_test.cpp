@@ -32,7 +32,7 @@ struct RecordingUi : ui::UserInterface {
         viewOpen = true;
         return std::make_unique<View>(*this);
     }
-    int showEditLine(DlgEditLine& d) override {
+    LineAnswer showEditLine(DlgEditLine& d) override {
         d.m_line = editedLine;
         return endCode;
     }
@@ -40,7 +40,8 @@ struct RecordingUi : ui::UserInterface {
     bool failCreate = false, viewOpen = false;
     std::string caption, status, shownCaption, shownText, editedLine;
     std::pair<int, int> range{-1, -1};
-    int position = -1, pumps = 0, endCode = DlgEditLine::kOk;
+    int position = -1, pumps = 0;
+    LineAnswer endCode = LineAnswer::Corrected;
 };
 }  // namespace
 

@@ -74,18 +74,18 @@ TEST(Terminal, WrongLineChoices) {
     struct Case {
         const char* typed;
         ui::TerminalUi::Options options;
-        int endCode;
+        LineAnswer endCode;
         const char* line;
     } cases[] = {
-        {"k\nOBJE 1 neu\n", interactive(), DlgEditLine::kOk, "OBJE 1 neu"},
-        {"\xC3\xBC\n", interactive(), DlgEditLine::kSkip, "OBJX 1"},
-        {"i\n", interactive(), DlgEditLine::kSkipAlways, "OBJX 1"},
-        {"a\n", interactive(), DlgEditLine::kCancel, "OBJX 1"},
-        {"x\na\n", interactive(), DlgEditLine::kCancel, "OBJX 1"},  // asked again
-        {"", interactive(), DlgEditLine::kCancel, "OBJX 1"},        // end of input aborts
-        {"", interactive(ui::WrongLinePolicy::Skip), DlgEditLine::kSkipAlways, "OBJX 1"},
-        {"", interactive(ui::WrongLinePolicy::Abort), DlgEditLine::kCancel, "OBJX 1"},
-        {"k\nx\n", {}, DlgEditLine::kCancel, "OBJX 1"},  // nobody to ask: abort
+        {"k\nOBJE 1 neu\n", interactive(), LineAnswer::Corrected, "OBJE 1 neu"},
+        {"\xC3\xBC\n", interactive(), LineAnswer::Skip, "OBJX 1"},
+        {"i\n", interactive(), LineAnswer::SkipAlways, "OBJX 1"},
+        {"a\n", interactive(), LineAnswer::Abort, "OBJX 1"},
+        {"x\na\n", interactive(), LineAnswer::Abort, "OBJX 1"},  // asked again
+        {"", interactive(), LineAnswer::Abort, "OBJX 1"},        // end of input aborts
+        {"", interactive(ui::WrongLinePolicy::Skip), LineAnswer::SkipAlways, "OBJX 1"},
+        {"", interactive(ui::WrongLinePolicy::Abort), LineAnswer::Abort, "OBJX 1"},
+        {"k\nx\n", {}, LineAnswer::Abort, "OBJX 1"},  // nobody to ask: abort
     };
     for (const auto& c : cases) {
         FakeTerminal t(c.typed);

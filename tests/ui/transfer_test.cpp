@@ -36,18 +36,18 @@ struct RecordingUi : ui::UserInterface {
     std::unique_ptr<ui::ProgressView> createProgressView(CProgressDlg& d) override {
         return std::make_unique<View>(*this, d);
     }
-    int showEditLine(DlgEditLine& d) override {
+    LineAnswer showEditLine(DlgEditLine& d) override {
         messages.push_back(d.m_message);
-        if (answers.empty()) return DlgEditLine::kCancel;
-        auto [code, line] = answers.front();
+        if (answers.empty()) return LineAnswer::Abort;
+        auto [answer, line] = answers.front();
         answers.erase(answers.begin());
-        if (code == DlgEditLine::kOk) d.m_line = line;
-        return code;
+        if (answer == LineAnswer::Corrected) d.m_line = line;
+        return answer;
     }
 
     std::vector<int> positions;
     std::vector<std::string> statuses, messages;
-    std::vector<std::pair<int, std::string>> answers;
+    std::vector<std::pair<LineAnswer, std::string>> answers;
     int cancelAtPump = 0;
 };
 
@@ -99,7 +99,8 @@ TEST_F(DatabaseTransfer, ProgressMovesAtThe11thAndEveryTenthObjectAfter) {
     // The first position is the window's start; then the 11th and the 21st object.
     ASSERT_EQ(ui.positions.size(), 3u);
     EXPECT_EQ(ui.positions[0], 0);
-    EXPECT_EQ(ui.statuses, std::vector<std::string>{"Tabelle Zone"});  // one model table
+    // One model table, then the indexes.
+    EXPECT_EQ(ui.statuses, (std::vector<std::string>{"Tabelle Zone", "Indizes werden erstellt"}));
     EXPECT_TRUE(ui.mainWindowEnabled());
 }
 
@@ -118,9 +119,9 @@ TEST_F(DatabaseTransfer, LineCorrectionAnswers) {
         "TABL Zone_Flaeche\nETAB\nTABL Zone\nOBJX 1 1.0 2.0 @\nOBJX 2 1.0 2.0 @\n"
         "OBJX 3 1.0 2.0 @\nOBJX 4 1.0 2.0 @\nETAB\n";
     // Corrected, then skipped, then skipped always: the fourth line is skipped unasked.
-    ui.answers = {{DlgEditLine::kOk, "OBJE 1 1.0 2.0 @"},
-                  {DlgEditLine::kSkip, ""},
-                  {DlgEditLine::kSkipAlways, ""}};
+    ui.answers = {{LineAnswer::Corrected, "OBJE 1 1.0 2.0 @"},
+                  {LineAnswer::Skip, ""},
+                  {LineAnswer::SkipAlways, ""}};
     EXPECT_EQ(run(body), "ok");
     EXPECT_EQ(ui.messages.size(), 3u);
     EXPECT_EQ(ui.messages[0],

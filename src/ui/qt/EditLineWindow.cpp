@@ -43,24 +43,24 @@ EditLineWindow::EditLineWindow(DlgEditLine& dialog, ui::UserInterface& ui, QWidg
         int id;
         const char* text;  // UTF-8
     };
-    const Button list[] = {{DlgEditLine::kOk, "OK"},
-                           {DlgEditLine::kSkip,
+    const Button list[] = {{kOk, "OK"},
+                           {kSkip,
                             "&\xC3\x9C"
                             "berspringen"},
-                           {DlgEditLine::kSkipAlways,
+                           {kSkipAlways,
                             "&Immer \xC3\xBC"
                             "berspringen"},
-                           {DlgEditLine::kCancel, "Abbrechen"},
+                           {kCancel, "Abbrechen"},
                            {kIdHelp, "&Hilfe"}};
     for (const Button& b : list) {
         auto* button = named(new QPushButton(QString::fromUtf8(b.text), this), b.id);
         buttons->addWidget(button);
         const int id = b.id;
-        if (id == DlgEditLine::kOk) {
+        if (id == kOk) {
             button->setDefault(true);
             connect(button, &QPushButton::clicked, this, [this] {
                 toMembers();
-                done(DlgEditLine::kOk);
+                done(kOk);
             });
         } else if (id == kIdHelp) {
             connect(button, &QPushButton::clicked, this,
@@ -84,6 +84,19 @@ void EditLineWindow::toControls() {
 // The message field is read-only, so only the line comes back; the message keeps its CR LF.
 void EditLineWindow::toMembers() { dialog_.m_line = fromQ(line_->text()); }
 
-void EditLineWindow::reject() { done(DlgEditLine::kCancel); }
+void EditLineWindow::reject() { done(kCancel); }
+
+LineAnswer EditLineWindow::answerFor(int endCode) {
+    switch (endCode) {
+        case kOk:
+            return LineAnswer::Corrected;
+        case kSkip:
+            return LineAnswer::Skip;
+        case kSkipAlways:
+            return LineAnswer::SkipAlways;
+        default:
+            return LineAnswer::Abort;
+    }
+}
 
 }  // namespace kvqt

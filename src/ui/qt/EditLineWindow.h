@@ -15,7 +15,16 @@ namespace kvqt {
 
 class EditLineWindow : public QDialog {
 public:
+    // The buttons' ids, which are also the window's end codes.
+    static constexpr int kOk = 1;
+    static constexpr int kSkip = 1026;
+    static constexpr int kSkipAlways = 1027;
+    static constexpr int kCancel = 2;
+
     EditLineWindow(DlgEditLine& dialog, ui::UserInterface& ui, QWidget* parent);
+
+    // The answer of an end code; any other code aborts.
+    static LineAnswer answerFor(int endCode);
 
     void toControls();
     void toMembers();

@@ -28,7 +28,7 @@ public:
     void showProtocol(const std::string& caption, const std::string& text) override;
     std::unique_ptr<ui::ProgressView> createProgressView(CProgressDlg& dialog) override;
     void setMainWindowEnabled(bool enabled) override;
-    int showEditLine(DlgEditLine& dialog) override;
+    LineAnswer showEditLine(DlgEditLine& dialog) override;
     std::string pickFile(const ui::FilePicker& request) override;
     bool showOptions(Optionen& dialog) override;
     void showAbout(DlgAbout& dialog) override;

@@ -147,19 +147,19 @@ std::unique_ptr<ProgressView> TerminalUi::createProgressView(CProgressDlg& dialo
     return std::make_unique<TerminalProgress>(dialog, out_, options_.showProgress);
 }
 
-int TerminalUi::showEditLine(DlgEditLine& dialog) {
+LineAnswer TerminalUi::showEditLine(DlgEditLine& dialog) {
     switch (options_.wrongLines) {
         case WrongLinePolicy::Skip:
-            return DlgEditLine::kSkipAlways;
+            return LineAnswer::SkipAlways;
         case WrongLinePolicy::Abort:
             say(dialog.m_message);
-            return DlgEditLine::kCancel;
+            return LineAnswer::Abort;
         case WrongLinePolicy::Ask:
             break;
     }
     if (!options_.interactive) {
         say(dialog.m_message);
-        return DlgEditLine::kCancel;
+        return LineAnswer::Abort;
     }
     std::fprintf(out_, "\n%s: Zeile aus Transferdatei\n%s\nZeile: %s\n",
                  loadString(kAppTitle).c_str(), forTerminal(dialog.m_message).c_str(),
@@ -171,17 +171,17 @@ int TerminalUi::showEditLine(DlgEditLine& dialog) {
             out_);
         std::fflush(out_);
         std::string answer = readAnswer();
-        if (std::feof(in_) && answer.empty()) return DlgEditLine::kCancel;
+        if (std::feof(in_) && answer.empty()) return LineAnswer::Abort;
         char c = answer.empty() ? '\0' : answer[0];
         if (c == 'k' || c == 'K') {
             std::fputs("Neue Zeile: ", out_);
             std::fflush(out_);
             dialog.m_line = readAnswer();
-            return DlgEditLine::kOk;
+            return LineAnswer::Corrected;
         }
-        if (c == '\xFC' || c == '\xDC' || c == 'u' || c == 'U') return DlgEditLine::kSkip;
-        if (c == 'i' || c == 'I') return DlgEditLine::kSkipAlways;
-        if (c == 'a' || c == 'A') return DlgEditLine::kCancel;
+        if (c == '\xFC' || c == '\xDC' || c == 'u' || c == 'U') return LineAnswer::Skip;
+        if (c == 'i' || c == 'I') return LineAnswer::SkipAlways;
+        if (c == 'a' || c == 'A') return LineAnswer::Abort;
     }
 }
 

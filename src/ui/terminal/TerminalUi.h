@@ -28,7 +28,7 @@ public:
     void showProtocol(const std::string& caption, const std::string& text) override;
     bool offerProtocol(const std::string& question, const std::string& protocolFile) override;
     std::unique_ptr<ProgressView> createProgressView(CProgressDlg& dialog) override;
-    int showEditLine(DlgEditLine& dialog) override;
+    LineAnswer showEditLine(DlgEditLine& dialog) override;
 
     // Ctrl-C during a run asks the progress dialog to cancel, once; a second one ends the
     // process as usual.
