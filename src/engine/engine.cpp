@@ -52,6 +52,16 @@ void Database::deleteRows(const std::string& table, const std::string&, const st
                       "Zeilen der Tabelle <" + table + "> l\xF6schen: dieses Ziel kann es nicht");
 }
 
+bool Database::hasTable(const std::string& name) {
+    try {
+        openTableDef(name)->close();
+        return true;
+    } catch (const EngineError& error) {
+        if (error.number() == kNotFound) return false;
+        throw;
+    }
+}
+
 IndexOutcomes Database::createIndexes(const std::vector<IndexRequest>& requests) {
     IndexOutcomes outcomes(requests.size());
     std::unique_ptr<TableDef> definition;  // of the table of the request before

@@ -186,6 +186,9 @@ public:
     virtual void deleteTable(const std::string& name) = 0;
     // Fails with kNotFound when there is no table of that name.
     virtual std::unique_ptr<TableDef> openTableDef(const std::string& name) = 0;
+    // Whether there is a table of that name, as openTableDef would find it; a backend answers
+    // without a failure for a missing one where it can.
+    virtual bool hasTable(const std::string& name);
     virtual std::unique_ptr<TableDef> createTableDef(const std::string& name) = 0;
     virtual std::unique_ptr<Recordset> openRecordset(const std::string& name) = 0;
     // How the target is named in messages (never with a password).
@@ -199,6 +202,9 @@ public:
     // change is committed on its own.
     virtual void beginSchema() {}
     virtual void endSchema() {}
+    // Ends a schema batch that failed on the caller's side: what it changed is undone where
+    // the backend runs it as one transaction. Never fails.
+    virtual void abortSchema() noexcept {}
     // Creates the indexes, each as openTableDef(table)->createIndex(...) would, with the same
     // failures. A failure other than kDuplicateKey (the rows break the index) stops the work:
     // its outcome and the outcomes before it are complete, and no index after it is begun (a

@@ -80,7 +80,7 @@ public:
 
     void deleteTable(const std::string& name) override {
         Connection& connection = open_();
-        if (!hasTable(connection, name)) raiseNoTable(connection, name);
+        if (!pg::hasTable(connection, name)) raiseNoTable(connection, name);
         // Its indexes and keys go with it; what other programs built on it stops the drop.
         connection.runSchemaChange("DROP TABLE " + connection.qualified(name),
                                    "Tabelle <" + name + "> l\xF6schen");
@@ -88,9 +88,11 @@ public:
 
     std::unique_ptr<TableDef> openTableDef(const std::string& name) override {
         Connection& connection = open_();
-        if (!hasTable(connection, name)) raiseNoTable(connection, name);
+        if (!pg::hasTable(connection, name)) raiseNoTable(connection, name);
         return std::make_unique<PgTableDef>(connection_, name, true);
     }
+
+    bool hasTable(const std::string& name) override { return pg::hasTable(open_(), name); }
 
     std::unique_ptr<TableDef> createTableDef(const std::string& name) override {
         checkName(open_(), name, "Tabelle");
@@ -99,7 +101,7 @@ public:
 
     std::unique_ptr<Recordset> openRecordset(const std::string& name) override {
         Connection& connection = open_();
-        if (!hasTable(connection, name)) raiseNoTable(connection, name);
+        if (!pg::hasTable(connection, name)) raiseNoTable(connection, name);
         return std::make_unique<PgRecordset>(connection_, name);
     }
 
@@ -108,12 +110,18 @@ public:
     }
 
     int maxNameBytes() const override { return kMaxNameBytes; }
+
+    void beginSchema() override { open_().beginSchema(); }
+    void endSchema() override { open_().endSchema(); }
+    void abortSchema() noexcept override {
+        if (connection_) connection_->abortSchema();
+    }
     bool hasForeignKeys() const override { return true; }
 
     void deleteRows(const std::string& table, const std::string& column,
                     const std::string& value) override {
         Connection& connection = open_();
-        if (!hasTable(connection, table)) raiseNoTable(connection, table);
+        if (!pg::hasTable(connection, table)) raiseNoTable(connection, table);
         connection.beforeRow();
         connection.run("DELETE FROM " + connection.qualified(table) + " WHERE " +
                            quoteIdentifier(column) + " = $1",
@@ -121,8 +129,17 @@ public:
         connection.afterRow();
     }
 
+    // Keys are made outside a schema batch: several connections build them at once, which
+    // would wait for the batch's locks, and a key refused for its rows must not undo the
+    // others, as a failed statement undoes its whole transaction here. The bracket stays
+    // balanced for the caller.
     IndexOutcomes createIndexes(const std::vector<IndexRequest>& requests) override {
-        return buildIndexes(open_(), requests);
+        Connection& connection = open_();
+        const bool batch = connection.inSchema();
+        if (batch) connection.endSchema();
+        IndexOutcomes outcomes = buildIndexes(connection, requests);
+        if (batch) connection.beginSchema();
+        return outcomes;
     }
 
     bool hasLayers() const override { return layers_; }
@@ -148,6 +165,8 @@ private:
             if (!target_) target_ = std::make_unique<ConnectTarget>(readUri(uri_));
             auto connection = std::make_shared<Connection>(*target_, schema_);
             checkName(*connection, schema_, "Schema");
+            // Held from before the run looks at the schema until its connection closes.
+            lockSchema(*connection);
             if (layers_) postgis_ = checkPostgis(*connection, displayName());
             probe_ = std::move(connection);
         }

@@ -90,6 +90,8 @@ public:
         return std::make_unique<SqliteTableDef>(connection_, *table, true, geoPackage_);
     }
 
+    bool hasTable(const std::string& name) override { return findTable(open_(), name).has_value(); }
+
     std::unique_ptr<TableDef> createTableDef(const std::string& name) override {
         Connection& connection = open_();
         checkName(connection, name, "Tabelle");
@@ -112,6 +114,9 @@ public:
 
     void beginSchema() override { open_().beginSchema(); }
     void endSchema() override { open_().endSchema(); }
+    void abortSchema() noexcept override {
+        if (connection_) connection_->abortSchema();
+    }
 
     bool hasLayers() const override { return geoPackage_; }
 

@@ -95,16 +95,6 @@ void addDomains(Collector& collect, const WertebereichDefMap* domains, const std
         if (domain->attributtyp) collect.of(*domain->attributtyp, prefix + name);
 }
 
-bool hasTable(engine::Database& database, const std::string& name) {
-    try {
-        database.openTableDef(name)->close();
-        return true;
-    } catch (const engine::EngineError& e) {
-        if (e.number() != engine::kNotFound) throw;
-        return false;
-    }
-}
-
 }  // namespace
 
 std::vector<daoEnumTables::Entry> daoEnumTables::entriesOf(const Aufzaehlung& enumeration,
@@ -166,7 +156,7 @@ void daoEnumTables::createTables(engine::Database& database) const {
     // The mapping serves every model in the target: it is made once, by the first model with
     // enumerations, and keeps the rows of other models' tables (fillTables replaces those of
     // this one's).
-    if (!enumerations_.empty() && !hasTable(database, mappingTable_)) {
+    if (!enumerations_.empty() && !database.hasTable(mappingTable_)) {
         auto def = database.createTableDef(mappingTable_);
         def->addColumn("table_name", engine::ColumnType::Text);
         def->addColumn("column_name", engine::ColumnType::Text);
@@ -191,7 +181,7 @@ void daoEnumTables::fillTables(engine::Database& database) const {
         rows->close();
     }
     // The rows of this model's tables, those that used to have enumerations too.
-    if (!hasTable(database, mappingTable_)) return;
+    if (!database.hasTable(mappingTable_)) return;
     for (const std::string& table : tables_)
         database.deleteRows(mappingTable_, "table_name", table);
     auto rows = database.openRecordset(mappingTable_);
