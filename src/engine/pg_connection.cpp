@@ -434,7 +434,11 @@ void Connection::settleOldest() {
     pending_.erase(pending_.begin());
     try {
         oldest.connection->finishStatement(oldest.what);
-        oldest.connection->close();
+        // Kept for the next such work: a new connection costs the server's log-in each time.
+        if (spare_.size() < kMaxPending)
+            spare_.push_back(std::move(oldest.connection));
+        else
+            oldest.connection->close();
     } catch (const EngineError& error) {
         // Those after it are waited for when this connection closes.
         raise(kGeneral, error.description());
@@ -448,6 +452,15 @@ void Connection::addPending(std::unique_ptr<Connection> other, std::string what)
 
 void Connection::settlePending() {
     while (!pending_.empty()) settleOldest();
+    // Their work is committed; the connections they held go to the index builds.
+    spare_.clear();
+}
+
+std::unique_ptr<Connection> Connection::helper() {
+    if (spare_.empty()) return another();
+    std::unique_ptr<Connection> spare = std::move(spare_.back());
+    spare_.pop_back();
+    return spare;
 }
 
 void Connection::addSink(RowSink* sink) { sinks_.push_back(sink); }

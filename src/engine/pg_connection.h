@@ -114,9 +114,13 @@ public:
     std::unique_ptr<Connection> another() const;
     // A statement started on another connection (startStatement) that runs while this one goes
     // on; this one waits for it, and raises its failure, before it builds indexes or closes
-    // (settlePending). A few at most run at once: one more waits for the oldest first.
+    // (settlePending, which also closes the helpers kept for such work). A few at most run at
+    // once: one more waits for the oldest first.
     void addPending(std::unique_ptr<Connection> other, std::string what);
     void settlePending();
+    // A connection for such work: one whose pending work is done, or else a new one (which
+    // fails like another()).
+    std::unique_ptr<Connection> helper();
     // A statement sent without waiting for its answer, so that several connections can work
     // at once: the answer is in once answered() says so (wait for the socket to be readable
     // in between); finishStatement reads it and raises its failure.
@@ -159,6 +163,7 @@ private:
         std::string what;
     };
     std::vector<Pending> pending_;
+    std::vector<std::unique_ptr<Connection>> spare_;  // helpers done with their work
 };
 
 // PostgreSQL keeps at most this many bytes of a name and cuts longer ones without a word.

@@ -131,7 +131,10 @@ void daoTransfer::createNames() {
                     yyerr::instance().error("Attribut <" + a->name +
                                             ">: Geometrie-Tabellenname gek\xFCrzt zu <" + an + ">");
                 }
-                daoAttributOf(*a)->setGeomTabname(*a, names.claim(daoTable.daoName + "_" + an));
+                const std::string geomName = names.claim(daoTable.daoName + "_" + an);
+                daoAttributOf(*a)->setGeomTabname(*a, geomName);
+                if (lineAttributesOf(*a))
+                    daoAttributOf(*a)->setLineAttrTabname(*a, names.claim(geomName + "_lineattr"));
             }
         }
     }
@@ -166,6 +169,18 @@ void daoTransfer::createTables() {
                     geomDef->addColumn(column, type);
                 geomDef->append();
                 geomDef->close();
+                // The attributes of each boundary line, by its geometry id and element.
+                if (const AttrDef* lineAttributes = lineAttributesOf(*a)) {
+                    const std::string& name = daoAttributOf(*a)->getLineAttrTabname(*a);
+                    dropTableIfPresent(database_, name);
+                    auto attrDef = database_.createTableDef(name);
+                    attrDef->addColumn("gid", engine::ColumnType::Long);
+                    attrDef->addColumn("eseq", engine::ColumnType::Long);
+                    for (Attribut* la : lineAttributes->attribute)
+                        if (daoAttribut* dao = daoAttributOf(*la)) dao->createFields(*la, *attrDef);
+                    attrDef->append();
+                    attrDef->close();
+                }
             }
         }
     }
@@ -206,6 +221,12 @@ void daoTransfer::createIndexes() {
                                     {"gid", "eseq", "seq"},
                                     true,
                                     true});
+                if (lineAttributesOf(*a))
+                    requests.push_back({daoAttributOf(*a)->getLineAttrTabname(*a),
+                                        "gid_pk",
+                                        {"gid", "eseq"},
+                                        true,
+                                        true});
             }
         }
     }
