@@ -109,7 +109,7 @@ void daoTransfer::createNames() {
         for (auto& [tableName, table] : topic->tabellen) {
             size_t base = topicName.size() + 1 + tableName.size();
             longest = std::max(longest, base);
-            for (Attribut* a : table->get_attrdef().attribute)
+            for (Attribut* a : partsOf(table->get_attrdef().attribute))
                 if (hasGeometry(*a)) longest = std::max(longest, base + 1 + a->name.size());
         }
         bool shorten = longest > static_cast<size_t>(kMaxName);
@@ -127,7 +127,7 @@ void daoTransfer::createNames() {
             }
             auto& daoTable = dynamic_cast<daoTabelle&>(*table);
             daoTable.daoName = names.claim(p + "_" + t);
-            for (Attribut* a : table->get_attrdef().attribute) {
+            for (Attribut* a : partsOf(table->get_attrdef().attribute)) {
                 if (!hasGeometry(*a)) continue;
                 std::string an = a->name;
                 if (shorten && an.size() > static_cast<size_t>(kMaxAttribute)) {
@@ -152,13 +152,13 @@ void daoTransfer::createTables() {
             dropTableIfPresent(database_, daoTable.daoName);
             auto def = database_.createTableDef(daoTable.daoName);
             def->addColumn("id", engine::ColumnType::Long);
-            for (Attribut* a : table->get_attrdef().attribute) {
+            for (Attribut* a : partsOf(table->get_attrdef().attribute)) {
                 daoAttribut* dao = daoAttributOf(*a);
                 if (dao) dao->createFields(*a, *def);
             }
             def->append();
             def->close();
-            for (Attribut* a : table->get_attrdef().attribute) {
+            for (Attribut* a : partsOf(table->get_attrdef().attribute)) {
                 if (!hasGeometry(*a)) continue;
                 const std::string& geomName = daoAttributOf(*a)->getGeomTabname(*a);
                 dropTableIfPresent(database_, geomName);
@@ -187,7 +187,7 @@ void daoTransfer::createIndexes() {
             auto& daoTable = dynamic_cast<daoTabelle&>(*table);
             requests.push_back({daoTable.daoName, "idx0", {"id"}, true, true});
             int k = 1;
-            for (IdentDef* ident : table->get_attrdef().identdefs) {
+            for (IdentDef* ident : partsOf(table->get_attrdef().identdefs)) {
                 std::vector<std::string> columns;
                 daoAttrIter it(*ident);
                 for (it.first(); it.isValid(); it.next()) {
@@ -199,7 +199,7 @@ void daoTransfer::createIndexes() {
                                     std::move(columns), false, true});
                 ++k;
             }
-            for (Attribut* a : table->get_attrdef().attribute) {
+            for (Attribut* a : partsOf(table->get_attrdef().attribute)) {
                 if (!hasGeometry(*a)) continue;
                 requests.push_back({daoAttributOf(*a)->getGeomTabname(*a),
                                     "gid_pk",
