@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "basics/ftools.h"
+#include "basics/textconv.h"
 #include "engine/pg_database.h"
 #include "engine/pg_uri.h"
 #include "engine/sqlite_database.h"
@@ -44,6 +45,16 @@ std::unique_ptr<GeometryUpdater> Database::openGeometryUpdater(const std::string
                                                                const std::string&,
                                                                const std::string&) {
     noLayers();
+}
+
+bool Database::hasTable(const std::string& name) {
+    try {
+        openTableDef(name)->close();
+        return true;
+    } catch (const EngineError& error) {
+        if (error.number() == kNotFound) return false;
+        throw;
+    }
 }
 
 IndexOutcomes Database::createIndexes(const std::vector<IndexRequest>& requests) {
@@ -88,6 +99,12 @@ EngineSession::~EngineSession() {
 
 bool isServerTarget(const std::string& target) { return isUri(target); }
 
+bool isGeoPackageTarget(const std::string& target) {
+    constexpr std::string_view kGpkg = ".gpkg";
+    if (isUri(target) || target.size() <= kGpkg.size()) return false;
+    return asciiLower(std::string_view(target).substr(target.size() - kGpkg.size())) == kGpkg;
+}
+
 bool targetHoldsPassword(const std::string& target) {
     return pg::isPostgresUri(target) && pg::withoutPassword(target) != target;
 }
@@ -107,6 +124,7 @@ std::unique_ptr<Database> newDatabase(const std::string& target, const TargetOpt
         throw EngineError(kCannotOpen, "Datenbank <" + target +
                                            ">: PostGIS-Kartenebenen gibt es nur in einer "
                                            "PostgreSQL-Datenbank");
+    if (isGeoPackageTarget(target)) return sqlite::newGeoPackageDatabase(target);
     return sqlite::newSqliteDatabase(target);
 }
 

@@ -60,7 +60,9 @@ struct GeometryColumn {
     std::string name;
     geometry::Kind kind = geometry::Kind::Point;
     bool hasZ = false;
-    int srid = 0;  // the target's id of the reference system (see SpatialReference)
+    // The target's id of the reference system (see SpatialReference); 0 for none known, which a
+    // GeoPackage stores as its undefined Cartesian system.
+    int srid = 0;
 };
 
 // A reference system the target's layers use. For a GeoPackage: one row of
@@ -184,6 +186,9 @@ public:
     virtual void deleteTable(const std::string& name) = 0;
     // Fails with kNotFound when there is no table of that name.
     virtual std::unique_ptr<TableDef> openTableDef(const std::string& name) = 0;
+    // Whether there is a table of that name, as openTableDef would find it; a backend answers
+    // without a failure for a missing one where it can.
+    virtual bool hasTable(const std::string& name);
     virtual std::unique_ptr<TableDef> createTableDef(const std::string& name) = 0;
     virtual std::unique_ptr<Recordset> openRecordset(const std::string& name) = 0;
     // How the target is named in messages (never with a password).
@@ -244,6 +249,8 @@ std::unique_ptr<Database> newDatabase(const std::string& target, const TargetOpt
 std::unique_ptr<Database> newMemoryDatabase();
 // Whether the target names a database server rather than a file.
 bool isServerTarget(const std::string& target);
+// Whether the target is a GeoPackage file (a name ending in .gpkg, any case).
+bool isGeoPackageTarget(const std::string& target);
 // Whether a server target's URI holds a password, which anyone may read in the process list.
 bool targetHoldsPassword(const std::string& target);
 

@@ -78,7 +78,7 @@ public:
 
     void deleteTable(const std::string& name) override {
         Connection& connection = open_();
-        if (!hasTable(connection, name)) raiseNoTable(connection, name);
+        if (!pg::hasTable(connection, name)) raiseNoTable(connection, name);
         // Its indexes and keys go with it; what other programs built on it stops the drop.
         connection.runSchemaChange("DROP TABLE " + connection.qualified(name),
                                    "Tabelle <" + name + "> l\xF6schen");
@@ -86,9 +86,11 @@ public:
 
     std::unique_ptr<TableDef> openTableDef(const std::string& name) override {
         Connection& connection = open_();
-        if (!hasTable(connection, name)) raiseNoTable(connection, name);
+        if (!pg::hasTable(connection, name)) raiseNoTable(connection, name);
         return std::make_unique<PgTableDef>(connection_, name, true);
     }
+
+    bool hasTable(const std::string& name) override { return pg::hasTable(open_(), name); }
 
     std::unique_ptr<TableDef> createTableDef(const std::string& name) override {
         checkName(open_(), name, "Tabelle");
@@ -97,7 +99,7 @@ public:
 
     std::unique_ptr<Recordset> openRecordset(const std::string& name) override {
         Connection& connection = open_();
-        if (!hasTable(connection, name)) raiseNoTable(connection, name);
+        if (!pg::hasTable(connection, name)) raiseNoTable(connection, name);
         return std::make_unique<PgRecordset>(connection_, name);
     }
 

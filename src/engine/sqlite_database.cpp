@@ -5,6 +5,8 @@
 #include "basics/ftools.h"
 #include "basics/safefile.h"
 #include "basics/textconv.h"
+#include "engine/gpkg_metadata.h"
+#include "engine/gpkg_updater.h"
 #include "engine/sqlite_connection.h"
 #include "engine/sqlite_recordset.h"
 #include "engine/sqlite_schema.h"
@@ -15,7 +17,8 @@ namespace {
 
 class SqliteDatabase : public Database {
 public:
-    SqliteDatabase(std::string path, bool inMemory) : path_(std::move(path)), inMemory_(inMemory) {}
+    SqliteDatabase(std::string path, bool inMemory, bool geoPackage)
+        : path_(std::move(path)), inMemory_(inMemory), geoPackage_(geoPackage) {}
     ~SqliteDatabase() override {
         try {
             close();
@@ -43,6 +46,7 @@ public:
                                                "> kann nicht erstellt werden: die Datei gibt es "
                                                "schon");
         connection_ = std::make_shared<Connection>(path_, Connection::Mode::Create);
+        if (geoPackage_) withConnection([](Connection& c) { gpkg::initialize(c); });
     }
 
     void open() override {
@@ -55,6 +59,7 @@ public:
             "ge\xF6"
             "ffnet");
         connection_ = std::make_shared<Connection>(path_, Connection::Mode::Open);
+        if (geoPackage_) withConnection([](Connection& c) { gpkg::adopt(c); });
     }
 
     void close() override {
@@ -73,14 +78,17 @@ public:
         connection.runSchemaChange("DROP TABLE " + quoteIdentifier(*table),
                                    "Tabelle <" + name + "> l\xF6schen");
         connection.tableDropped(cp1252ToUtf8(*table));
+        if (geoPackage_) gpkg::unregisterTable(connection, *table);
     }
 
     std::unique_ptr<TableDef> openTableDef(const std::string& name) override {
         Connection& connection = open_();
         std::optional<std::string> table = findTable(connection, name);
         if (!table) raiseNoTable(connection, name);
-        return std::make_unique<SqliteTableDef>(connection_, *table, true);
+        return std::make_unique<SqliteTableDef>(connection_, *table, true, geoPackage_);
     }
+
+    bool hasTable(const std::string& name) override { return findTable(open_(), name).has_value(); }
 
     std::unique_ptr<TableDef> createTableDef(const std::string& name) override {
         Connection& connection = open_();
@@ -88,14 +96,16 @@ public:
         // The table will be spelt so once it is made; a table of the name that is there already
         // keeps its spelling (and append fails).
         if (!findTable(connection, name)) connection.tableMade(cp1252ToUtf8(name));
-        return std::make_unique<SqliteTableDef>(connection_, name, false);
+        return std::make_unique<SqliteTableDef>(connection_, name, false, geoPackage_);
     }
 
     std::unique_ptr<Recordset> openRecordset(const std::string& name) override {
         Connection& connection = open_();
         std::optional<std::string> table = findTable(connection, name);
         if (!table) raiseNoTable(connection, name);
-        return std::make_unique<SqliteRecordset>(connection_, *table);
+        std::optional<gpkg::LayerColumn> layer;
+        if (geoPackage_) layer = gpkg::layerColumn(connection, *table);
+        return std::make_unique<SqliteRecordset>(connection_, *table, std::move(layer));
     }
 
     std::string displayName() const override { return path_; }
@@ -103,7 +113,87 @@ public:
     void beginSchema() override { open_().beginSchema(); }
     void endSchema() override { open_().endSchema(); }
 
+    bool hasLayers() const override { return geoPackage_; }
+
+    void addSpatialReference(const SpatialReference& reference) override {
+        if (!geoPackage_) Database::addSpatialReference(reference);
+        gpkg::addSpatialReference(open_(), reference);
+    }
+
+    std::unique_ptr<GeometryUpdater> openGeometryUpdater(const std::string& table,
+                                                         const std::string& keyColumn,
+                                                         const std::string& geomColumn) override {
+        if (!geoPackage_) return Database::openGeometryUpdater(table, keyColumn, geomColumn);
+        Connection& connection = open_();
+        std::optional<std::string> found = findTable(connection, table);
+        if (!found) raiseNoTable(connection, table);
+        return std::make_unique<GpkgGeometryUpdater>(connection_, *found, keyColumn, geomColumn);
+    }
+
+    // Spatial requests become the R-trees of their layers; the others are made as usual, in
+    // the same order and under the same rule of stopping.
+    IndexOutcomes createIndexes(const std::vector<IndexRequest>& requests) override {
+        IndexOutcomes outcomes(requests.size());
+        size_t i = 0;
+        while (i < requests.size()) {
+            if (!requests[i].spatial) {
+                size_t end = i;
+                while (end < requests.size() && !requests[end].spatial) ++end;
+                std::vector<IndexRequest> plain(requests.begin() + static_cast<long>(i),
+                                                requests.begin() + static_cast<long>(end));
+                IndexOutcomes done = Database::createIndexes(plain);
+                for (size_t k = 0; k < done.size(); ++k) {
+                    outcomes[i + k] = done[k];
+                    if (done[k] && done[k]->number() != kDuplicateKey) return outcomes;
+                }
+                i = end;
+                continue;
+            }
+            try {
+                makeSpatialIndex(requests[i]);
+            } catch (const EngineError& error) {
+                outcomes[i] = error;
+                if (error.number() != kDuplicateKey) return outcomes;
+            }
+            ++i;
+        }
+        return outcomes;
+    }
+
 private:
+    // A failure while the GeoPackage is set up leaves the database closed.
+    template <class Action>
+    void withConnection(Action action) {
+        try {
+            action(*connection_);
+        } catch (...) {
+            closeQuietly();
+            throw;
+        }
+    }
+    void closeQuietly() noexcept {
+        try {
+            close();
+        } catch (const EngineError&) {
+            // The failure that brought us here is the one to report.
+        }
+    }
+
+    void makeSpatialIndex(const IndexRequest& request) {
+        Connection& connection = open_();
+        const std::string what = "R-Baum-Index der Tabelle <" + request.table + ">";
+        if (!geoPackage_) connection.raise(kGeneral, what + ": dieses Ziel hat keine Kartenebenen");
+        if (request.columns.size() != 1)
+            connection.raise(kGeneral, what + ": er braucht genau eine Geometriespalte");
+        std::optional<std::string> table = findTable(connection, request.table);
+        if (!table) raiseNoTable(connection, request.table);
+        std::optional<gpkg::LayerColumn> layer = gpkg::layerColumn(connection, *table);
+        if (!layer || asciiLower(layer->name) != asciiLower(request.columns.front()))
+            connection.raise(kNoColumn, what + ": die Geometriespalte <" + request.columns.front() +
+                                            "> gibt es nicht");
+        gpkg::createSpatialIndex(connection, *table, layer->name);
+    }
+
     // Whoever may write into the target's folder must not be able to send the rows elsewhere
     // through a link, or have a device or pipe taken for the database.
     void refuseLinkOrSpecial(const char* action) const {
@@ -128,17 +218,22 @@ private:
 
     std::string path_;
     bool inMemory_;
+    bool geoPackage_;
     std::shared_ptr<Connection> connection_;
 };
 
 }  // namespace
 
 std::unique_ptr<Database> newSqliteDatabase(const std::string& path) {
-    return std::make_unique<SqliteDatabase>(path, false);
+    return std::make_unique<SqliteDatabase>(path, false, false);
+}
+
+std::unique_ptr<Database> newGeoPackageDatabase(const std::string& path) {
+    return std::make_unique<SqliteDatabase>(path, false, true);
 }
 
 std::unique_ptr<Database> newSqliteMemoryDatabase() {
-    return std::make_unique<SqliteDatabase>(":memory:", true);
+    return std::make_unique<SqliteDatabase>(":memory:", true, false);
 }
 
 }  // namespace engine::sqlite

@@ -9,6 +9,8 @@
 namespace engine::sqlite {
 
 std::unique_ptr<Database> newSqliteDatabase(const std::string& path);
+// An SQLite file that is a GeoPackage: its tables may be map layers.
+std::unique_ptr<Database> newGeoPackageDatabase(const std::string& path);
 // A database in memory only; its name in messages is ":memory:".
 std::unique_ptr<Database> newSqliteMemoryDatabase();
 

@@ -3,11 +3,20 @@
 #include <climits>
 #include <cmath>
 
+#include "basics/textconv.h"
+
 namespace engine::sqlite {
 
-SqliteRecordset::SqliteRecordset(std::shared_ptr<Connection> connection, std::string table)
-    : CellRecordset(std::move(connection), std::move(table)) {
+SqliteRecordset::SqliteRecordset(std::shared_ptr<Connection> connection, std::string table,
+                                 std::optional<gpkg::LayerColumn> layer)
+    : CellRecordset(std::move(connection), std::move(table)), layer_(std::move(layer)) {
     setColumns(tableColumns(*connection_, table_));
+    if (layer_) {
+        for (size_t i = 0; i < columns_.size(); ++i)
+            if (asciiLower(columns_[i].name) == asciiLower(layer_->name))
+                geometryColumn_ = static_cast<int>(i);
+        if (geometryColumn_ < 0) layer_.reset();
+    }
     std::string sql = "INSERT INTO " + quoteIdentifier(table_) + " (";
     std::string values;
     for (size_t i = 0; i < columns_.size(); ++i) {
@@ -31,6 +40,48 @@ SqliteRecordset::~SqliteRecordset() {
 
 const char* SqliteRecordset::declaredType(const ColumnInfo& column) const {
     return column.declared.c_str();
+}
+
+void SqliteRecordset::refusePlain(int column, std::string_view shown) {
+    requireRow(column, "Wert setzen");
+    connection_->raise(kValueRefused,
+                       "Wert <" + std::string(shown) + "> ist keine Geometrie (Spalte <" +
+                           columns_[column].name + ">, Typ " + columns_[column].declared + ")");
+}
+
+void SqliteRecordset::setValue(int column, std::string_view text) {
+    if (isGeometry(column)) refusePlain(column, text);
+    CellRecordset::setValue(column, text);
+}
+
+void SqliteRecordset::setDate(int column, const DateValue& date) {
+    if (isGeometry(column)) refusePlain(column, formatDate(date));
+    CellRecordset::setDate(column, date);
+}
+
+void SqliteRecordset::setWhole(int column, std::int64_t value) {
+    if (isGeometry(column)) refusePlain(column, std::to_string(value));
+    CellRecordset::setWhole(column, value);
+}
+
+void SqliteRecordset::setReal(int column, double value) {
+    if (isGeometry(column)) refusePlain(column, std::to_string(value));
+    CellRecordset::setReal(column, value);
+}
+
+void SqliteRecordset::setGeometry(int column, const geometry::Geometry& value) {
+    requireRow(column, "Geometrie setzen");
+    if (!isGeometry(column))
+        connection_->raise(kGeneral, "Geometrie setzen: die Spalte <" + columns_[column].name +
+                                         "> der Tabelle <" + table_ +
+                                         "> ist keine Geometriespalte");
+    const std::string problem = gpkg::geometryProblem(*layer_, value);
+    if (!problem.empty())
+        connection_->raise(kValueRefused, "Geometrie nicht gespeichert: " + problem + " (Spalte <" +
+                                              columns_[column].name + ">)");
+    Cell& cell = cells_[column];
+    gpkg::encode(*layer_, value, cell.text);
+    cell.kind = Cell::Kind::Text;
 }
 
 // The common cases go straight into the cell; every other one takes the way of the text, so
@@ -57,8 +108,12 @@ void SqliteRecordset::update() {
                 break;
             case Cell::Kind::Text:
                 // The cell outlives the step, so SQLite need not copy the text.
-                rc = sqlite3_bind_text(statement, slot, cell.text.data(),
-                                       static_cast<int>(cell.text.size()), SQLITE_STATIC);
+                if (static_cast<int>(i) == geometryColumn_)
+                    rc = sqlite3_bind_blob(statement, slot, cell.text.data(),
+                                           static_cast<int>(cell.text.size()), SQLITE_STATIC);
+                else
+                    rc = sqlite3_bind_text(statement, slot, cell.text.data(),
+                                           static_cast<int>(cell.text.size()), SQLITE_STATIC);
                 break;
         }
     }

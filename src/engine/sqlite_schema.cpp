@@ -56,7 +56,7 @@ bool hasColumn(Connection& connection, const std::string& table, const std::stri
 std::vector<ColumnInfo> tableColumns(Connection& connection, const std::string& table) {
     const std::string what = "Spalten der Tabelle <" + table + "> lesen";
     Statement statement =
-        connection.prepare("SELECT name, type FROM pragma_table_info(?1) ORDER BY cid", what);
+        connection.prepare("SELECT name, type, pk FROM pragma_table_info(?1) ORDER BY cid", what);
     bindName(connection, statement.get(), cp1252ToUtf8(table));
     std::vector<ColumnInfo> columns;
     int rc;
@@ -65,6 +65,7 @@ std::vector<ColumnInfo> tableColumns(Connection& connection, const std::string& 
         info.name = columnText(statement.get(), 0);
         info.declared = columnText(statement.get(), 1);
         info.type = columnTypeOfDeclared(info.declared);
+        info.primaryKey = sqlite3_column_int(statement.get(), 2) != 0;
         columns.push_back(std::move(info));
     }
     if (rc != SQLITE_DONE) connection.raiseSqlite(rc, what);

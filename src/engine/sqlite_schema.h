@@ -13,6 +13,7 @@ struct ColumnInfo {
     std::string name;      // code page 1252
     std::string declared;  // the declared type as SQLite keeps it, e.g. "SMALLINT"
     ColumnType type;
+    bool primaryKey = false;  // the table's integer primary key (a GeoPackage layer's row id)
 };
 
 // The table's name as the schema spells it (SQLite matches names regardless of ASCII case), or

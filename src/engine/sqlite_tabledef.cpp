@@ -1,12 +1,44 @@
 #include "engine/sqlite_tabledef.h"
 
+#include "basics/textconv.h"
+#include "engine/gpkg_metadata.h"
 #include "engine/sqlite_schema.h"
 
 namespace engine::sqlite {
 
 SqliteTableDef::SqliteTableDef(std::shared_ptr<Connection> connection, std::string table,
-                               bool existing)
-    : GatheredTableDef(std::move(connection), std::move(table), existing, declaredTypeName) {}
+                               bool existing, bool geoPackage)
+    : GatheredTableDef(std::move(connection), std::move(table), existing, declaredTypeName),
+      existing_(existing),
+      geoPackage_(geoPackage) {}
+
+void SqliteTableDef::addColumn(const std::string& name, ColumnType type) {
+    GatheredTableDef::addColumn(name, type);
+    columnNames_.insert(asciiLower(name));
+}
+
+void SqliteTableDef::addGeometryColumn(const GeometryColumn& column) {
+    const std::string what = "Geometriespalte <" + column.name + "> an Tabelle <" + table_ + ">";
+    if (!geoPackage_) TableDef::addGeometryColumn(column);
+    if (existing_ || geometry_)
+        connection_->raise(kGeneral, what +
+                                         ": eine Kartenebene bekommt ihre eine "
+                                         "Geometriespalte, bevor sie erstellt wird");
+    addDeclaredColumn(column.name, gpkg::geometryTypeName(column.kind));
+    columnNames_.insert(asciiLower(column.name));
+    // A layer's rows need an integer primary key; the numbers SQLite gives are the row ids
+    // readers show as feature ids.
+    std::string key = "fid";
+    for (int k = 2; columnNames_.count(asciiLower(key)); ++k) key = "fid_" + std::to_string(k);
+    addDeclaredColumn(key, "INTEGER PRIMARY KEY");
+    columnNames_.insert(key);
+    geometry_ = column;
+}
+
+void SqliteTableDef::append() {
+    GatheredTableDef::append();
+    if (geometry_) gpkg::registerLayer(*connection_, table_, *geometry_);
+}
 
 std::string SqliteTableDef::sqlTable() const { return quoteIdentifier(table_); }
 

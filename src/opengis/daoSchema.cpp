@@ -141,11 +141,13 @@ void daoTransfer::createNames() {
     }
     enums_ = std::make_unique<daoEnumTables>(*model_);
     enums_->createNames([&](const std::string& name) { return names.claim(name); });
+    if (layers_) layers_->createNames(*model_);
 }
 
 void daoTransfer::createTables() {
     // All tables of the model are replaced as one: a killed run leaves the earlier ones.
     SchemaBatch batch(database_);
+    if (layers_) layers_->addReferences();
     for (auto& [topicName, topic] : model_->get_datenmodell().themen) {
         for (auto& [tableName, table] : topic->tabellen) {
             auto& daoTable = dynamic_cast<daoTabelle&>(*table);
@@ -156,6 +158,7 @@ void daoTransfer::createTables() {
                 daoAttribut* dao = daoAttributOf(*a);
                 if (dao) dao->createFields(*a, *def);
             }
+            if (layers_) layers_->addLayerColumns(daoTable, *def);
             def->append();
             def->close();
             for (Attribut* a : partsOf(table->get_attrdef().attribute)) {
@@ -171,6 +174,7 @@ void daoTransfer::createTables() {
         }
     }
     if (enums_) enums_->createTables(database_);
+    if (layers_) layers_->createLayerTables();
     batch.commit();
 }
 
@@ -210,6 +214,7 @@ void daoTransfer::createIndexes() {
         }
     }
     if (enums_ && database_.hasForeignKeys()) enums_->addForeignKeys(requests);
+    if (layers_) layers_->addIndexRequests(requests);
     engine::IndexOutcomes outcomes;
     {
         SchemaBatch batch(database_);
@@ -222,7 +227,8 @@ void daoTransfer::createIndexes() {
         if (!isIndexRefusal(e)) throw e;
         const engine::IndexRequest& r = requests[i];
         if (r.referencedTable.empty())
-            yyerr::instance().error("Tabelle <" + r.table + "> Index (" +
+            yyerr::instance().error("Tabelle <" + r.table + ">" +
+                                    (r.spatial ? " r\xE4umlicher" : "") + " Index (" +
                                     engine::joinedNames(r.columns) + "): " + e.description());
         else
             yyerr::instance().error("Tabelle <" + r.table + "> Fremdschl\xFCssel (" +

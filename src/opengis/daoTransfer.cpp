@@ -17,6 +17,7 @@
 #include "interlis/yyerr.h"
 #include "itf/BasicTransfer.h"
 #include "itf/LineTokenizer.h"
+#include "opengis/coordinateToken.h"
 #include "opengis/daoAttrIter.h"
 #include "opengis/daoCheck.h"
 #include "opengis/daoEnumTables.h"
@@ -42,17 +43,6 @@ private:
 // file) is the storage's and ends the run.
 bool isValueFailure(const engine::EngineError& e) { return e.number() == engine::kValueRefused; }
 
-// A coordinate of a point line, read as atof reads it (0 for text that is no number). The
-// plain decimal numbers of real files take the quick way; anything else goes through atof.
-double pointValue(LineTokenizer& line, int index) {
-    std::string_view token = line.get(index);
-    double value = 0;
-    auto [end, ec] =
-        std::from_chars(token.data(), token.data() + token.size(), value, std::chars_format::fixed);
-    if (ec == std::errc() && end == token.data() + token.size()) return value;
-    std::string text(token);
-    return std::atof(text.c_str());
-}
 }  // namespace
 
 daoTransfer::daoTransfer(engine::Database& database, const std::string& transferFile,
@@ -67,6 +57,7 @@ daoTransfer::daoTransfer(engine::Database& database, const std::string& transfer
     if (options.check) check_ = std::make_unique<ValueCheck>();
     fileSize_ = FTfstatus::size64(transferFile);
     percentUnit_ = fileSize_ / 100;
+    if (database.hasLayers()) layers_ = std::make_unique<daoLayers>(database, options.layers);
 }
 
 daoTransfer::~daoTransfer() {
@@ -107,6 +98,7 @@ void daoTransfer::beginTabelle(const std::string& name, Tabelle& modelTable) {
         dao->setGeomRs(*a, options);
         dao->getGeomRs(*a).openRs(dao->getGeomTabname(*a));
     }
+    if (layers_ && table_) layers_->beginTabelle(*table_);
 }
 
 void daoTransfer::endTabelle() {
@@ -118,6 +110,7 @@ void daoTransfer::endTabelle() {
         }
         if (check_) check_->tableEnded(*table_);
     }
+    if (layers_) layers_->endTabelle();
     table_ = nullptr;
 }
 
@@ -131,10 +124,13 @@ void daoTransfer::beginBasis() {
     idColumn_ = recordSet_->columnIndex("id");
     attributes_ = std::make_unique<daoAttrIter>(table_->get_attrdef());
     if (check_) check_->beginObjects(*table_, attributes_->entries());
+    if (layers_) layers_->beginBasis(*recordSet_);
 }
 
 void daoTransfer::endBasis() {
     TraceScope trace("endBasis");
+    storePendingRow();
+    if (layers_) layers_->endBasis();
     attributes_.reset();
     if (recordSet_) recordSet_->close();
     recordSet_.reset();
@@ -200,7 +196,25 @@ void daoTransfer::updateProgress() {
     ++objectCount_;
 }
 
+void daoTransfer::storePendingRow() {
+    if (!rowPending_) return;
+    rowPending_ = false;
+    try {
+        layers_->setRowGeometry(*recordSet_, objectTid_);
+        recordSet_->update();
+    } catch (const engine::EngineError& e) {
+        if (!isValueFailure(e)) throw;
+        reportObjectFailure(e.getMessage());
+        return;
+    } catch (const Failure& e) {
+        reportObjectFailure(e.getMessage());
+        return;
+    }
+    layers_->objectStored(objectTid_, pendingId_);
+}
+
 void daoTransfer::doObjekt(LineTokenizer& line) {
+    storePendingRow();
     updateProgress();
     ++objectsRead_;
     skipObjectLines_ = false;
@@ -218,6 +232,7 @@ void daoTransfer::doObjekt(LineTokenizer& line) {
         try {
             if (!lineAttribute_ || !lineModelAttribute_) return;
             lineAttribute_->setLineObject(*lineModelAttribute_, line);
+            if (layers_) layers_->lineObject(*lineModelAttribute_, line);
         } catch (const engine::EngineError& e) {
             if (!isValueFailure(e)) throw;
             reportObjectFailure(e.description());
@@ -230,13 +245,16 @@ void daoTransfer::doObjekt(LineTokenizer& line) {
     const std::string& tid = objectTid_;
     try {
         recordSet_->addNew();
-        recordSet_->setWhole(idColumn_, table_->getOid(tid));
+        const int id = table_->getOid(tid);
+        recordSet_->setWhole(idColumn_, id);
+        if (layers_) layers_->beginObject();
         int index = 2;
         if (check_) spans_.clear();
         for (const auto& [attribute, dao] : attributes_->entries()) {
             if (check_) spans_.emplace_back(index, index);
             if (!dao) continue;
             dao->setTid(*attribute, tid);
+            if (layers_) layers_->attributeValue(*attribute, line, index);
             try {
                 dao->setField(*attribute, line, index, *recordSet_);
             } catch (const engine::EngineError& e) {
@@ -248,6 +266,13 @@ void daoTransfer::doObjekt(LineTokenizer& line) {
                                         e.getMessage());
             }
             if (check_) spans_.back().second = index;
+        }
+        if (layers_) {
+            reportValueCount(line, index);
+            if (check_) check_->object(tid, line, spans_);
+            rowPending_ = true;
+            pendingId_ = id;
+            return;
         }
         recordSet_->update();
         reportValueCount(line, index);
@@ -266,8 +291,8 @@ void daoTransfer::doObjekt(LineTokenizer& line) {
 
 void daoTransfer::addPoint(LineTokenizer& line) {
     try {
-        double x = pointValue(line, 1);
-        double y = pointValue(line, 2);
+        double x = coordinateOfToken(line.get(1));
+        double y = coordinateOfToken(line.get(2));
         points_.addPoint(x, y);
         if (check_) check_->point(x, y);
     } catch (const EXroot& e) {
@@ -282,19 +307,24 @@ void daoTransfer::beginLinie(LineTokenizer& line, Attribut& attribute) {
     points_.clear();
     if (check_ && table_) check_->beginLine(*table_, attribute, objectTid_);
     addPoint(line);
+    if (layers_ && !skipObjectLines_) layers_->beginLine(attribute, line);
 }
 
 void daoTransfer::doLinienPunkt(LineTokenizer& line) {
     if (skipObjectLines_) return;
     addPoint(line);
+    if (layers_ && !skipObjectLines_) layers_->linePoint(line, false);
 }
 
-// Arc points are not stored: an arc becomes the straight segment between its neighbours. The
-// value check still holds them against the vertex domain.
+// Arc points are not stored in the geometry tables: there an arc becomes the straight segment
+// between its neighbours. The map layers stroke the arc; the value check still holds them
+// against the vertex domain.
 void daoTransfer::doBogenPunkt(LineTokenizer& line) {
-    if (skipObjectLines_ || !check_) return;
+    if (skipObjectLines_) return;
+    if (layers_) layers_->linePoint(line, true);
+    if (!check_) return;
     try {
-        check_->point(pointValue(line, 1), pointValue(line, 2));
+        check_->point(coordinateOfToken(line.get(1)), coordinateOfToken(line.get(2)));
     } catch (const EXroot&) {
         // An undefined coordinate is reported with the line's other points.
     }
@@ -302,6 +332,7 @@ void daoTransfer::doBogenPunkt(LineTokenizer& line) {
 
 void daoTransfer::endLinie() {
     if (skipObjectLines_ || !lineAttribute_ || !lineModelAttribute_) return;
+    if (layers_) layers_->endLine(objectTid_);
     daoGeomTab& writer = lineAttribute_->getGeomRs(*lineModelAttribute_);
     try {
         writer.writeLine(lineAttribute_->getGeomId(*lineModelAttribute_), points_);
@@ -321,6 +352,8 @@ void daoTransfer::beginTransfer() { progress_.open(); }
 
 void daoTransfer::endTransfer() {
     complete_ = true;
+    // On a large target this takes a while; the window says what it waits for.
+    progress_.setStatusText("Indizes werden erstellt");
     createIndexes();
     progress_.close();
 }

@@ -13,6 +13,7 @@
 #include "itf/ConversionFeedback.h"
 #include "itf/TransferInterface.h"
 #include "opengis/daoGeomTab.h"
+#include "opengis/daoLayers.h"
 
 class BasicTransfer;
 class daoAttrIter;
@@ -27,6 +28,7 @@ public:
     std::string modelFile;               // empty: determine the model file automatically
     std::vector<std::string> modelDirs;  // further folders for the automatic search
     bool check = false;                  // every value held against the model (--check)
+    daoLayerOptions layers;              // for a target with map layers
 };
 
 class daoTransfer : public TransferInterface {
@@ -91,6 +93,8 @@ private:
     void reportObjectFailure(const std::string& text);
     void reportValueCount(const LineTokenizer& line, int expectedEnd);
     void checkPoint(LineTokenizer& line);
+    // With map layers an object's row waits until its lines are read: they are its geometry.
+    void storePendingRow();
     std::string objectName() const;
 
     BasicTransfer* reader_ = nullptr;
@@ -121,4 +125,7 @@ private:
     bool complete_ = false;
     int tablesRead_ = 0;
     long long objectsRead_ = 0;
+    std::unique_ptr<daoLayers> layers_;  // only for a target with map layers
+    bool rowPending_ = false;
+    int pendingId_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -255,4 +256,43 @@ TEST(DesktopLanguage, NumbersKeepTheirDecimalPoint) {
     if (!comma) GTEST_SKIP() << "de_DE.UTF-8 has no decimal comma here";
     EXPECT_EQ(read, 600000.25);
     EXPECT_STREQ(written, "0.50");
+}
+
+// The run goes on beside the window thread: whatever phase it is in (replacing tables, reading
+// the model, writing rows, building indexes), the windows are drawn and answer meanwhile, and
+// its questions are shown on the window thread.
+TEST_F(MainWindowTest, TheRunGoesOnBesideTheWindowThread) {
+    struct ThreadRecordingUi : PickingUi {
+        bool confirm(const std::string& text) override {
+            askedFromRun = QThread::currentThread() != qApp->thread();
+            return PickingUi::confirm(text);
+        }
+        bool askedFromRun = false;
+    } recording;
+    Argumente run(recording);
+    kvqt::ArgumenteWindow main(run);
+    recording.setMainWindow(&main);
+    main.show();
+    const std::string itf = sample();
+    recording.answers.push_back(itf);
+    click(&main, 1023);
+    dir.write("sample.sqlite", "");  // an existing target: the replace question comes
+
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(1);
+    ModalScript script({[&](QWidget* box) {
+        EXPECT_EQ(box->thread(), qApp->thread());
+        EXPECT_FALSE(acceptsInput(&main));
+        const int before = ticks;
+        QTest::qWait(20);  // the window thread's own timers go on while the run waits
+        EXPECT_GT(ticks, before);
+        answer(box, "Abbrechen");
+    }});
+    click(&main, 1);
+    EXPECT_TRUE(script.done());
+    EXPECT_TRUE(recording.askedFromRun);
+    EXPECT_EQ(run.outcome(), Argumente::Outcome::Declined);
+    EXPECT_TRUE(acceptsInput(&main));
 }

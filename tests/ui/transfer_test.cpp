@@ -99,7 +99,8 @@ TEST_F(DatabaseTransfer, ProgressMovesAtThe11thAndEveryTenthObjectAfter) {
     // The first position is the window's start; then the 11th and the 21st object.
     ASSERT_EQ(ui.positions.size(), 3u);
     EXPECT_EQ(ui.positions[0], 0);
-    EXPECT_EQ(ui.statuses, std::vector<std::string>{"Tabelle Zone"});  // one model table
+    // One model table, then the indexes.
+    EXPECT_EQ(ui.statuses, (std::vector<std::string>{"Tabelle Zone", "Indizes werden erstellt"}));
     EXPECT_TRUE(ui.mainWindowEnabled());
 }
 

@@ -20,6 +20,9 @@ ProgressWindow::ProgressWindow(CProgressDlg& dialog, QWidget* parent)
     : QDialog(parent), dialog_(dialog) {
     setObjectName(QStringLiteral("progressWindow"));
     setWindowModality(Qt::WindowModal);
+    // A close box, which stops the run like Abbrechen; nothing to minimise or maximise.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     auto* layout = new QVBoxLayout(this);
     status_ = named(new QLabel(this), 1005);
     status_->setMinimumWidth(360);

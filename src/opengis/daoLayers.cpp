@@ -1,0 +1,573 @@
+#include "opengis/daoLayers.h"
+
+#include <cstdio>
+#include <exception>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "basics/bxex.h"
+#include "basics/textconv.h"
+#include "engine/reference_systems.h"
+#include "geometry/topology.h"
+#include "interlis/iliDatDef.h"
+#include "interlis/yyerr.h"
+#include "itf/LineTokenizer.h"
+#include "opengis/coordinateToken.h"
+#include "opengis/daoTypes.h"
+#include "opengis/layerReference.h"
+#include "opengis/shortenName.h"
+
+namespace {
+constexpr const char* kSource = "kolvari/layers";
+constexpr int kMaxName = 63;
+constexpr const char* kLayerSuffix = "_Layer";
+
+enum class Shape { Point, Line, Surface, Area };
+
+// The coordinate type of an attribute's points: its own for a coordinate, its vertices' for a
+// line, surface or area.
+const Attributtyp* vertexType(const Attributtyp* type) {
+    const Stuetzpunkte* vertices = nullptr;
+    if (auto* line = dynamic_cast<const Linientyp*>(type)) vertices = line->stuetzpunkte.get();
+    if (auto* surface = dynamic_cast<const Flaechentyp*>(type))
+        vertices = surface->stuetzpunkte.get();
+    if (!vertices) return type;
+    return vertices->koordtyp ? vertices->koordtyp->find_typ() : nullptr;
+}
+
+std::string place(const geometry::Point& p) {
+    char text[96];
+    std::snprintf(text, sizeof text, "(%.3f, %.3f)", p.x, p.y);
+    return text;
+}
+
+const char* const kStaysEmpty = "; die Geometrie bleibt leer";
+
+std::string problemText(const geometry::Problem& problem) {
+    switch (problem.kind) {
+        case geometry::ProblemKind::RingNotClosed:
+            return "Rand nicht geschlossen bei " + place(problem.where);
+        case geometry::ProblemKind::SelfIntersection:
+            return "Rand schneidet sich bei " + place(problem.where);
+        case geometry::ProblemKind::InvalidPolygon:
+            return "ung\xFCltige Fl\xE4"
+                   "che bei " +
+                   place(problem.where);
+        case geometry::ProblemKind::FaceWithoutLabel:
+            return "Fl\xE4"
+                   "che ohne Referenzpunkt bei " +
+                   place(problem.where);
+        case geometry::ProblemKind::LabelOutsideFaces:
+            return "Referenzpunkt " + place(problem.where) + " liegt in keiner Fl\xE4" + "che";
+        case geometry::ProblemKind::TwoLabelsInFace:
+            return "Referenzpunkt " + place(problem.where) +
+                   " liegt in einer Fl\xE4"
+                   "che mit einem weiteren Referenzpunkt";
+    }
+    return "ung\xFCltige Geometrie";
+}
+
+geometry::Geometry emptyOf(geometry::Kind kind, bool hasZ = false) {
+    geometry::Geometry g;
+    g.kind = kind;
+    g.hasZ = hasZ;
+    return g;
+}
+
+std::string freeName(const std::string& base, const std::set<std::string>& taken) {
+    std::string name = base;
+    for (int k = 2; taken.count(asciiLower(name)); ++k) name = base + "_" + std::to_string(k);
+    return name;
+}
+
+}  // namespace
+
+struct daoLayers::Layer {
+    const Attribut* attribute = nullptr;
+    daoTabelle* table = nullptr;
+    Shape shape = Shape::Point;
+    bool inputZ = false;  // the file gives a height with each point
+    bool hasZ = false;    // the layer's geometry has one
+    std::optional<CoordinateDomain> domain;
+    std::string name;
+    bool onDataTable = false;
+    std::string tidColumn = "tid";
+    std::string geomColumn = "geom";
+    int srid = 0;
+
+    geometry::Kind kind() const {
+        return shape == Shape::Point  ? geometry::Kind::Point
+               : shape == Shape::Line ? geometry::Kind::LineString
+                                      : geometry::Kind::Polygon;
+    }
+
+    // The read: the record set of a further layer, or the columns in the data table's.
+    std::unique_ptr<engine::Recordset> rows;
+    int idColumn = -1, tidIndex = -1, geomIndex = -1;
+
+    // The current object's geometry; none: an empty cell.
+    bool given = false;
+    geometry::Geometry value;
+    std::optional<geometry::Point> label;
+
+    // Surfaces: the boundary lines of each object, by its TID, in the order first met.
+    std::vector<std::string> surfaceTids;
+    std::unordered_map<std::string, size_t> surfaceIndex;
+    std::vector<std::vector<std::vector<geometry::Point>>> surfaceLines;
+    // Areas: the table's boundary lines, and the objects' label points.
+    std::vector<std::vector<geometry::Point>> areaLines;
+    std::vector<geometry::Point> labels;
+    std::vector<int> labelIds;
+    std::vector<std::string> labelTids;
+
+    void forget() {
+        surfaceTids = {};
+        surfaceIndex = {};
+        surfaceLines = {};
+        areaLines = {};
+        labels = {};
+        labelIds = {};
+        labelTids = {};
+    }
+};
+
+daoLayers::daoLayers(engine::Database& database, const daoLayerOptions& options)
+    : database_(database), options_(options), builder_(options.arcTolerance) {}
+
+daoLayers::~daoLayers() = default;
+
+// ---- the schema ----
+
+void daoLayers::createNames(TransferDef& model) {
+    layers_.clear();
+    byAttribute_.clear();
+    byTable_.clear();
+    std::set<std::string> used;
+    for (auto& [topicName, topic] : model.get_datenmodell().themen) {
+        for (auto& [tableName, table] : topic->tabellen) {
+            auto& daoTable = dynamic_cast<daoTabelle&>(*table);
+            used.insert(asciiLower(daoTable.daoName));
+            for (Attribut* a : table->get_attrdef().attribute) {
+                daoAttribut* dao = daoAttributOf(*a);
+                if (dao && dao->hasGeom()) used.insert(asciiLower(dao->getGeomTabname(*a)));
+            }
+        }
+    }
+    const int maxBytes = database_.maxNameBytes();
+    auto fits = [&](const std::string& name) {
+        return maxBytes <= 0 || cp1252ToUtf8(name).size() <= static_cast<size_t>(maxBytes);
+    };
+    for (auto& [topicName, topic] : model.get_datenmodell().themen) {
+        for (auto& [tableName, table] : topic->tabellen) {
+            auto& daoTable = dynamic_cast<daoTabelle&>(*table);
+            for (Attribut* a : table->get_attrdef().attribute) {
+                daoAttribut* dao = daoAttributOf(*a);
+                if (!dao) continue;
+                auto layer = std::make_unique<Layer>();
+                const Attributtyp* type = dynamic_cast<const Attributtyp*>(dao);
+                if (dynamic_cast<const Koord2*>(type)) {
+                    layer->shape = Shape::Point;
+                } else if (dynamic_cast<const Koord3*>(type)) {
+                    layer->shape = Shape::Point;
+                } else if (dynamic_cast<const Linientyp*>(type)) {
+                    layer->shape = Shape::Line;
+                } else if (dynamic_cast<const Einzelflaeche*>(type)) {
+                    layer->shape = Shape::Surface;
+                } else if (dynamic_cast<const Gebiet*>(type)) {
+                    layer->shape = Shape::Area;
+                } else {
+                    continue;
+                }
+                const Attributtyp* points = vertexType(type);
+                if (auto* k2 = dynamic_cast<const Koord2*>(points)) {
+                    layer->domain =
+                        CoordinateDomain{k2->minOst, k2->maxOst, k2->minNord, k2->maxNord};
+                } else if (auto* k3 = dynamic_cast<const Koord3*>(points)) {
+                    layer->domain =
+                        CoordinateDomain{k3->minOst, k3->maxOst, k3->minNord, k3->maxNord};
+                    layer->inputZ = true;
+                }
+                // Polygons from boundary lines lie in the plane.
+                layer->hasZ =
+                    layer->inputZ && (layer->shape == Shape::Point || layer->shape == Shape::Line);
+                layer->attribute = a;
+                layer->table = &daoTable;
+                std::vector<Layer*>& ofTable = byTable_[&daoTable];
+                if (ofTable.empty()) {
+                    layer->onDataTable = true;
+                    layer->name = daoTable.daoName;
+                } else {
+                    // Shortened like every table name, then told apart by a number.
+                    const std::string base = daoTable.daoName + "_" + a->name;
+                    std::string name;
+                    for (int k = 1;; ++k) {
+                        const std::string number = k == 1 ? "" : "_" + std::to_string(k);
+                        const std::string tail = number + kLayerSuffix;
+                        int room = kMaxName - static_cast<int>(tail.size());
+                        name = shortenName(base, room) + tail;
+                        while (!fits(name) && room > 1) name = shortenName(base, --room) + tail;
+                        if (!used.count(asciiLower(name))) break;
+                    }
+                    used.insert(asciiLower(name));
+                    layer->name = name;
+                }
+                layer->srid = options_.srs > 0 ? options_.srs
+                              : layer->domain  ? epsgOfDomain(*layer->domain)
+                                               : 0;
+                ofTable.push_back(layer.get());
+                byAttribute_[a] = layer.get();
+                layers_.push_back(std::move(layer));
+            }
+        }
+    }
+}
+
+void daoLayers::addReferences() {
+    std::set<int> known;
+    std::map<std::string, std::string> undefined;  // domain text -> first layer
+    for (const auto& layer : layers_) {
+        if (layer->srid <= 0) {
+            std::string domain = "ohne Koordinatenbereich";
+            if (layer->domain) {
+                char text[160];
+                std::snprintf(text, sizeof text, "Ost %.3f bis %.3f, Nord %.3f bis %.3f",
+                              layer->domain->minEast, layer->domain->maxEast,
+                              layer->domain->minNorth, layer->domain->maxNorth);
+                domain = text;
+            }
+            undefined.emplace(domain, layer->name);
+            continue;
+        }
+        if (!known.insert(layer->srid).second) continue;
+        std::optional<engine::SpatialReference> reference = engine::epsgReference(layer->srid);
+        if (!reference) {
+            throw EXkolvari("EXkolvari", 9,
+                            "Bezugssystem <EPSG:" + std::to_string(layer->srid) +
+                                "> ist in der PROJ-Datenbank nicht bekannt",
+                            "daoLayers", "addReferences", __LINE__, kSource);
+        }
+        database_.addSpatialReference(*reference);
+        yyerr::instance().info("Kartenebenen im Bezugssystem <EPSG:" + std::to_string(layer->srid) +
+                               "> (" + reference->name + ")");
+    }
+    for (const auto& [domain, layer] : undefined) {
+        yyerr::instance().info(
+            "Kartenebenen ohne Bezugssystem (" + domain + ", zum Beispiel <" + layer +
+            ">): der Bereich ist weder LV95 noch LV03, die Ebenen stehen im undefinierten "
+            "kartesischen System; --srs EPSG:N gibt eines an");
+    }
+}
+
+void daoLayers::addLayerColumns(daoTabelle& table, engine::TableDef& definition) {
+    auto found = byTable_.find(&table);
+    if (found == byTable_.end() || found->second.empty()) return;
+    Layer& layer = *found->second.front();
+    std::set<std::string> taken = {"id"};
+    for (Attribut* a : table.get_attrdef().attribute) {
+        daoAttribut* dao = daoAttributOf(*a);
+        if (!dao) continue;
+        for (const daoAttribut::Column& c : dao->columns())
+            taken.insert(asciiLower(a->name + c.suffix));
+    }
+    layer.tidColumn = freeName("tid", taken);
+    taken.insert(asciiLower(layer.tidColumn));
+    layer.geomColumn = freeName("geom", taken);
+    definition.addColumn(layer.tidColumn, engine::ColumnType::Text);
+    definition.addGeometryColumn({layer.geomColumn, layer.kind(), layer.hasZ, layer.srid});
+}
+
+void daoLayers::createLayerTables() {
+    for (const auto& layer : layers_) {
+        if (layer->onDataTable) continue;
+        try {
+            database_.openTableDef(layer->name)->close();
+            database_.deleteTable(layer->name);
+        } catch (const engine::EngineError& e) {
+            if (e.number() != engine::kNotFound) throw;
+        }
+        auto definition = database_.createTableDef(layer->name);
+        definition->addColumn("id", engine::ColumnType::Long);
+        definition->addColumn(layer->tidColumn, engine::ColumnType::Text);
+        definition->addGeometryColumn({layer->geomColumn, layer->kind(), layer->hasZ, layer->srid});
+        definition->append();
+        definition->close();
+    }
+}
+
+void daoLayers::addIndexRequests(std::vector<engine::IndexRequest>& requests) const {
+    for (const auto& layer : layers_) {
+        engine::IndexRequest request;
+        request.table = layer->name;
+        request.name = "rtree";
+        request.columns = {layer->geomColumn};
+        request.spatial = true;
+        requests.push_back(std::move(request));
+    }
+}
+
+// ---- the read ----
+
+daoLayers::Layer* daoLayers::layerOf(const Attribut& attribute) {
+    auto found = byAttribute_.find(&attribute);
+    return found == byAttribute_.end() ? nullptr : found->second;
+}
+
+geometry::Point daoLayers::pointAt(LineTokenizer& line, int first, bool withZ) const {
+    auto value = [&](int index) {
+        return line.isNull(index) ? 0.0 : coordinateOfToken(line.get(index));
+    };
+    geometry::Point p;
+    p.x = value(first);
+    p.y = value(first + 1);
+    if (withZ) p.z = value(first + 2);
+    return p;
+}
+
+void daoLayers::report(const Layer& layer, std::string_view tid, const std::string& text) const {
+    std::string line = "Tabelle <" + layer.name + ">";
+    if (!tid.empty()) line += " Objekt <" + std::string(tid) + ">";
+    yyerr::instance().error(line + " Attribut <" + layer.attribute->name + ">: " + text);
+}
+
+void daoLayers::beginTabelle(daoTabelle& table) {
+    table_ = &table;
+    auto found = byTable_.find(&table);
+    current_ = found == byTable_.end() ? nullptr : &found->second;
+    if (current_)
+        for (Layer* layer : *current_) layer->forget();
+}
+
+void daoLayers::endTabelle() {
+    if (current_) {
+        for (Layer* layer : *current_) {
+            if (layer->shape == Shape::Surface) buildSurfaces(*layer);
+            if (layer->shape == Shape::Area) buildAreas(*layer);
+            layer->forget();
+        }
+    }
+    current_ = nullptr;
+    table_ = nullptr;
+    lineLayer_ = nullptr;
+}
+
+void daoLayers::beginBasis(engine::Recordset& rows) {
+    if (!current_) return;
+    for (Layer* layer : *current_) {
+        if (layer->onDataTable) {
+            layer->tidIndex = rows.columnIndex(layer->tidColumn);
+            layer->geomIndex = rows.columnIndex(layer->geomColumn);
+            continue;
+        }
+        layer->rows = database_.openRecordset(layer->name);
+        layer->idColumn = layer->rows->columnIndex("id");
+        layer->tidIndex = layer->rows->columnIndex(layer->tidColumn);
+        layer->geomIndex = layer->rows->columnIndex(layer->geomColumn);
+    }
+}
+
+void daoLayers::endBasis() {
+    if (!current_) return;
+    for (Layer* layer : *current_) {
+        if (layer->rows) layer->rows->close();
+        layer->rows.reset();
+    }
+}
+
+void daoLayers::beginObject() {
+    if (!current_) return;
+    for (Layer* layer : *current_) {
+        layer->given = false;
+        layer->value.parts.clear();
+        layer->label.reset();
+    }
+}
+
+void daoLayers::attributeValue(const Attribut& attribute, LineTokenizer& line, int index) {
+    Layer* layer = layerOf(attribute);
+    if (!layer) return;
+    const int count = layer->inputZ && layer->shape == Shape::Point ? 3 : 2;
+    for (int k = 0; k < count; ++k)
+        if (line.isNull(index + k)) return;  // undefined or incomplete: no geometry
+    const geometry::Point p = pointAt(line, index, count == 3);
+    if (layer->shape == Shape::Point) {
+        layer->value = emptyOf(geometry::Kind::Point, layer->hasZ);
+        layer->value.parts.push_back({p});
+        layer->given = true;
+    } else if (layer->shape == Shape::Area) {
+        layer->label = p;
+    }
+}
+
+void daoLayers::setRowGeometry(engine::Recordset& rows, std::string_view tid) {
+    if (!current_) return;
+    Layer& layer = *current_->front();
+    rows.setValue(layer.tidIndex, tid);
+    if (!layer.given) return;
+    try {
+        rows.setGeometry(layer.geomIndex, layer.value);
+    } catch (const engine::EngineError& e) {
+        if (e.number() != engine::kValueRefused) throw;
+        report(layer, tid, e.description());
+    }
+}
+
+void daoLayers::objectStored(std::string_view tid, int id) {
+    if (!current_) return;
+    for (Layer* layer : *current_) {
+        if (layer->shape == Shape::Area && layer->label) {
+            layer->labels.push_back(*layer->label);
+            layer->labelIds.push_back(id);
+            layer->labelTids.emplace_back(tid);
+        }
+        if (layer->onDataTable || !layer->rows) continue;
+        try {
+            engine::Recordset& rows = *layer->rows;
+            rows.addNew();
+            rows.setWhole(layer->idColumn, id);
+            rows.setValue(layer->tidIndex, tid);
+            if (layer->given) rows.setGeometry(layer->geomIndex, layer->value);
+            rows.update();
+        } catch (const engine::EngineError& e) {
+            if (e.number() != engine::kValueRefused) throw;
+            report(*layer, tid, e.description());
+        }
+    }
+}
+
+void daoLayers::lineObject(const Attribut& attribute, LineTokenizer& line) {
+    Layer* layer = layerOf(attribute);
+    lineObjectTid_.clear();
+    if (layer && layer->shape == Shape::Surface && !line.isNull(2)) {
+        std::string_view reference = line.get(2);
+        lineObjectTid_.assign(reference.data(), reference.size());
+    }
+}
+
+void daoLayers::beginLine(const Attribut& attribute, LineTokenizer& line) {
+    lineLayer_ = layerOf(attribute);
+    if (!lineLayer_) return;
+    builder_.clear();
+    builder_.add(pointAt(line, 1, lineLayer_->inputZ), false);
+}
+
+void daoLayers::linePoint(LineTokenizer& line, bool arcMiddle) {
+    if (lineLayer_) builder_.add(pointAt(line, 1, lineLayer_->inputZ), arcMiddle);
+}
+
+void daoLayers::endLine(std::string_view objectTid) {
+    Layer* layer = lineLayer_;
+    lineLayer_ = nullptr;
+    if (!layer) return;
+    std::vector<geometry::Point> points = builder_.points();
+    builder_.clear();
+    switch (layer->shape) {
+        case Shape::Line:
+            layer->value = emptyOf(geometry::Kind::LineString, layer->hasZ);
+            layer->given = true;
+            if (points.size() < 2) {
+                report(*layer, objectTid,
+                       "Linie aus nur einem Punkt " +
+                           (points.empty() ? std::string("()") : place(points.front())) +
+                           kStaysEmpty);
+                return;
+            }
+            layer->value.parts.push_back(std::move(points));
+            return;
+        case Shape::Surface: {
+            if (lineObjectTid_.empty()) return;
+            auto [at, added] =
+                layer->surfaceIndex.emplace(lineObjectTid_, layer->surfaceTids.size());
+            if (added) {
+                layer->surfaceTids.push_back(lineObjectTid_);
+                layer->surfaceLines.emplace_back();
+            }
+            for (geometry::Point& p : points) p.z = 0;
+            layer->surfaceLines[at->second].push_back(std::move(points));
+            return;
+        }
+        case Shape::Area:
+            for (geometry::Point& p : points) p.z = 0;
+            layer->areaLines.push_back(std::move(points));
+            return;
+        case Shape::Point:
+            return;
+    }
+}
+
+void daoLayers::buildSurfaces(Layer& layer) {
+    if (layer.surfaceTids.empty()) return;
+    if (!geos_) geos_ = std::make_unique<geometry::GeosContext>();
+    auto updater = database_.openGeometryUpdater(layer.name, "id", layer.geomColumn);
+    for (size_t i = 0; i < layer.surfaceTids.size(); ++i) {
+        const std::string& tid = layer.surfaceTids[i];
+        const int id = layer.table->oids.find(tid, -1);
+        if (id < 0) continue;
+        geometry::Geometry polygon = emptyOf(geometry::Kind::Polygon);
+        try {
+            geometry::SurfaceResult result = geometry::buildSurface(*geos_, layer.surfaceLines[i]);
+            if (!result.polygon.isEmpty()) polygon = std::move(result.polygon);
+            polygon.kind = geometry::Kind::Polygon;
+            polygon.hasZ = false;
+            for (const geometry::Problem& problem : result.problems)
+                report(layer, tid, problemText(problem) + (polygon.isEmpty() ? kStaysEmpty : ""));
+            if (polygon.isEmpty() && result.problems.empty())
+                report(layer, tid, std::string("Fl\xE4") + "che nicht gebildet" + kStaysEmpty);
+        } catch (const std::exception& e) {
+            report(layer, tid,
+                   std::string("Fl\xE4") + "che nicht gebildet: " + e.what() + kStaysEmpty);
+        }
+        layer.surfaceLines[i] = {};
+        try {
+            updater->set(id, polygon);
+        } catch (const engine::EngineError& e) {
+            if (e.number() != engine::kValueRefused) throw;
+            report(layer, tid, e.description());
+        }
+    }
+    updater->close();
+}
+
+void daoLayers::buildAreas(Layer& layer) {
+    if (layer.labels.empty() && layer.areaLines.empty()) return;
+    if (!geos_) geos_ = std::make_unique<geometry::GeosContext>();
+    geometry::AreaResult result;
+    try {
+        result = geometry::buildAreas(*geos_, layer.areaLines, layer.labels);
+    } catch (const std::exception& e) {
+        report(layer, {},
+               std::string("Gebietsfl\xE4") + "chen nicht gebildet: " + e.what() + kStaysEmpty);
+        result.polygons.assign(layer.labels.size(), {});
+    }
+    layer.areaLines = {};
+    result.polygons.resize(layer.labels.size());
+    std::vector<bool> faulty(layer.labels.size(), false);
+    for (const geometry::Problem& problem : result.problems) {
+        const bool ofLabel = problem.label < layer.labels.size();
+        if (ofLabel) faulty[problem.label] = true;
+        report(layer, ofLabel ? std::string_view(layer.labelTids[problem.label]) : "",
+               problemText(problem) + (ofLabel ? kStaysEmpty : ""));
+    }
+    if (layer.labels.empty()) return;
+    auto updater = database_.openGeometryUpdater(layer.name, "id", layer.geomColumn);
+    for (size_t i = 0; i < layer.labels.size(); ++i) {
+        geometry::Geometry polygon = emptyOf(geometry::Kind::Polygon);
+        if (!faulty[i] && !result.polygons[i].isEmpty()) {
+            polygon = std::move(result.polygons[i]);
+            polygon.kind = geometry::Kind::Polygon;
+            polygon.hasZ = false;
+        } else if (!faulty[i]) {
+            report(layer, layer.labelTids[i],
+                   "keine Fl\xE4" + std::string("che zum Referenzpunkt ") + place(layer.labels[i]) +
+                       kStaysEmpty);
+        }
+        result.polygons[i] = {};
+        try {
+            updater->set(layer.labelIds[i], polygon);
+        } catch (const engine::EngineError& e) {
+            if (e.number() != engine::kValueRefused) throw;
+            report(layer, layer.labelTids[i], e.description());
+        }
+    }
+    updater->close();
+}

@@ -1,0 +1,228 @@
+"""Converts the cases of gis_cases.py with the real program and reads the layers back through
+GDAL, as QGIS would:
+
+    gis_test.py --kolvari PROGRAM --data TESTDATA --target gpkg [unittest options]
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+from osgeo import ogr
+
+import gis_cases
+import gis_targets
+import itf_geometry
+
+ogr.UseExceptions()
+
+# The program's largest distance of a stroked arc from the true arc.
+ARC_TOLERANCE = 0.001
+
+OPTIONS = None
+
+
+def protocol_lines(path):
+    with open(path, encoding="cp1252", newline="") as f:
+        return f.read().split("\r\n")
+
+
+class Converted:
+    """One case converted into one target, in a folder of its own."""
+
+    def __init__(self, case, target, work=None, stem=None):
+        self.case = case
+        self.target = target
+        self.work = work or tempfile.mkdtemp(prefix="kv_gis_")
+        data = OPTIONS.data
+        itf = os.path.join(self.work, os.path.basename(case.itf))
+        shutil.copy(os.path.join(data, case.itf), itf)
+        self.itf = itf
+        log = os.path.splitext(itf)[0] + ".log"
+        stem = stem or os.path.splitext(os.path.basename(case.itf))[0]
+        args = [OPTIONS.kolvari, "--yes", "--model", os.path.join(data, case.model)]
+        args += case.args + [itf] + target.target_args(self.work, stem)
+        run = subprocess.run(args, capture_output=True, text=True, stdin=subprocess.DEVNULL)
+        self.status = run.returncode
+        self.output = run.stdout + run.stderr
+        self.protocol = protocol_lines(log)
+        self.source = target.open() if self.status in (0, 1) else None
+
+    def close(self):
+        self.source = None
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def layer(self, name):
+        layer = self.source.GetLayerByName(name)
+        if layer is None:
+            raise AssertionError("layer %s missing" % name)
+        return layer
+
+    def features(self, name):
+        return {f.GetField("tid"): f for f in self.layer(name)}
+
+
+class LayerCases(unittest.TestCase):
+    target_name = None
+
+    def run_case(self, case):
+        target = gis_targets.TARGETS[self.target_name]()
+        why_not = target.available()
+        if why_not:
+            self.skipTest(why_not)
+        converted = Converted(case, target)
+        try:
+            self.check(converted)
+        finally:
+            converted.close()
+
+    def test_replacing_a_transfer_leaves_other_layers_alone(self):
+        target = gis_targets.TARGETS[self.target_name]()
+        why_not = target.available()
+        if why_not:
+            self.skipTest(why_not)
+        cases = {case.name: case for case in gis_cases.CASES}
+        mine, other = cases["arcs_and_holes"], cases["no_known_reference_system"]
+        work = tempfile.mkdtemp(prefix="kv_gis_")
+        try:
+            for case in (mine, other, mine):
+                converted = Converted(case, target, work, "shared")
+                self.assertEqual(converted.status, 0, converted.output)
+            target.check_format(self)
+            for case in (mine, other):
+                for name, (_, _, count) in case.layers.items():
+                    with self.subTest(layer=name):
+                        self.assertEqual(converted.layer(name).GetFeatureCount(), count)
+            converted.source = None
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+
+    def check(self, c):
+        case = c.case
+        self.assertEqual(c.status, case.status, c.output + "\n".join(c.protocol))
+        c.target.check_format(self)
+
+        for name, (geometry_type, epsg, count) in case.layers.items():
+            with self.subTest(layer=name):
+                layer = c.layer(name)
+                self.assertEqual(ogr.GeometryTypeToName(layer.GetGeomType()), geometry_type)
+                srs = layer.GetSpatialRef()
+                code = srs.GetAuthorityCode(None) if srs is not None else None
+                self.assertEqual(int(code) if code else None, epsg)
+                self.assertEqual(layer.GetFeatureCount(), count)
+                # Every layer leads back to the source by the object's TID.
+                self.assertGreaterEqual(layer.GetLayerDefn().GetFieldIndex("tid"), 0)
+
+        for name in case.drawn:
+            with self.subTest(drawn=name):
+                for tid, f in c.features(name).items():
+                    g = f.GetGeometryRef()
+                    self.assertTrue(g is not None and not g.IsEmpty(), tid)
+                    self.assertTrue(g.IsValid(), tid)
+
+        for name, column, tolerance in case.official_areas:
+            with self.subTest(official=name):
+                worst = max(abs(f.GetGeometryRef().GetArea() - f.GetField(column))
+                            for f in c.layer(name))
+                self.assertLessEqual(worst, tolerance)
+
+        for name, topic, table in case.surface_areas:
+            with self.subTest(surfaces=name):
+                expected = itf_geometry.surface_polygons(c.itf, topic, table)
+                features = c.features(name)
+                self.assertEqual(set(expected), {t for t, f in features.items()
+                                                 if f.GetGeometryRef() is not None})
+                for tid, polygon in expected.items():
+                    got = features[tid].GetGeometryRef()
+                    self.assertAlmostEqual(got.GetArea(), polygon.GetArea(),
+                                           delta=ARC_TOLERANCE * polygon.Boundary().Length(),
+                                           msg=tid)
+                    self.assertEqual(got.GetGeometryCount(), polygon.GetGeometryCount(), tid)
+
+        for name, topic, table, attribute in case.area_areas:
+            with self.subTest(areas=name):
+                faces = itf_geometry.area_faces(c.itf, topic, table)
+                labelled = set()
+                for f in c.layer(name):
+                    label = ogr.Geometry(ogr.wkbPoint)
+                    label.AddPoint_2D(f.GetField(attribute + "_re"), f.GetField(attribute + "_ho"))
+                    tid = f.GetField("tid")
+                    found = [i for i, face in enumerate(faces) if face.Contains(label)]
+                    self.assertEqual(len(found), 1, tid)
+                    face = faces[found[0]]
+                    self.assertAlmostEqual(f.GetGeometryRef().GetArea(), face.GetArea(),
+                                           delta=ARC_TOLERANCE * face.Boundary().Length(),
+                                           msg=tid)
+                    self.assertNotIn(found[0], labelled, tid)
+                    labelled.add(found[0])
+                # Every face of the network belongs to an object, but for slivers where arcs
+                # overlap their neighbours as far as the model allows.
+                for i, face in enumerate(faces):
+                    if i not in labelled:
+                        self.assertLess(face.GetArea(), itf_geometry.SLIVER)
+
+        for name, areas in case.exact_areas.items():
+            features = c.features(name)
+            for tid, (area, arcs) in areas.items():
+                with self.subTest(area=name, tid=tid):
+                    self.assertAlmostEqual(features[tid].GetGeometryRef().GetArea(), area,
+                                           delta=ARC_TOLERANCE * arcs + 1e-6)
+
+        for name, lengths in case.exact_lengths.items():
+            features = c.features(name)
+            for tid, (length, arcs) in lengths.items():
+                with self.subTest(length=name, tid=tid):
+                    self.assertAlmostEqual(features[tid].GetGeometryRef().Length(), length,
+                                           delta=ARC_TOLERANCE * arcs + 1e-6)
+
+        for name, tids in case.empty.items():
+            with self.subTest(empty=name):
+                features = c.features(name)
+                flags = c.target.empty_flags(name)
+                for tid in tids:
+                    g = features[tid].GetGeometryRef()
+                    self.assertTrue(g is not None and g.IsEmpty(), tid)
+                    if flags is not None:
+                        self.assertTrue(flags[features[tid].GetFID()], tid)
+                for tid, f in features.items():
+                    if tid not in tids and f.GetGeometryRef() is not None:
+                        self.assertFalse(f.GetGeometryRef().IsEmpty(), tid)
+
+        for name, tids in case.null.items():
+            with self.subTest(null=name):
+                features = c.features(name)
+                for tid in tids:
+                    self.assertIsNone(features[tid].GetGeometryRef(), tid)
+
+        if case.problems is not None:
+            lines = [line for line in c.protocol if line.startswith("Tabelle <")]
+            self.assertEqual(lines, case.problems)
+        for note in case.notes:
+            self.assertIn(note, c.protocol)
+
+
+def add_cases():
+    for case in gis_cases.CASES:
+        def test(self, case=case):
+            self.run_case(case)
+        setattr(LayerCases, "test_" + case.name, test)
+
+
+def main():
+    global OPTIONS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--kolvari", required=True)
+    parser.add_argument("--data", required=True)
+    parser.add_argument("--target", required=True, choices=sorted(gis_targets.TARGETS))
+    OPTIONS, rest = parser.parse_known_args()
+    LayerCases.target_name = OPTIONS.target
+    add_cases()
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
