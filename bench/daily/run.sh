@@ -92,6 +92,9 @@ if [ -n "$pg_uri" ]; then
     }
     : >"$disk/pg.times"
     : >"$disk/pg.counts"
+    # The first run goes into a new schema; the others replace its tables (--yes), which drops
+    # them first.
+    psql "$pg_uri" -qc "DROP SCHEMA IF EXISTS kv_daily CASCADE" >/dev/null 2>&1 || true
     for ((i = 0; i < runs; i++)); do
         rm -f "$disk/t.log"
         before=$(server)
@@ -106,6 +109,9 @@ if [ -n "$pg_uri" ]; then
         echo "$before $after" | awk '{ print $3 - $1, $4 - $2 }' >>"$disk/pg.counts"
     done
     psql "$pg_uri" -qc "DROP SCHEMA kv_daily CASCADE" >/dev/null 2>&1 || true
+    echo "2463.itf into a new PostgreSQL schema: wall $(awk 'NR == 1 { print $1 }' "$disk/pg.times") s;" \
+        "server log syncs $(awk 'NR == 1 { print $1 }' "$disk/pg.counts"), commits" \
+        "$(awk 'NR == 1 { print $2 }' "$disk/pg.counts")"
     echo "2463.itf into PostgreSQL, median of $runs runs: wall" \
         "$(awk '{ print $1 }' "$disk/pg.times" | median) s, user + system" \
         "$(awk '{ print $2 + $3 }' "$disk/pg.times" | median) s; server log syncs" \

@@ -1,6 +1,7 @@
 // kolvari: converts an INTERLIS 1 transfer file into an OpenGIS database from the command line.
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -25,11 +26,16 @@ constexpr int kExitCountedErrors = 1;
 constexpr int kExitFailed = 2;
 constexpr int kExitDeclined = 3;
 constexpr int kExitUsage = 64;
+// Finer than a tenth of a millimetre tells nothing on a map; coarser than a kilometre is no arc.
+constexpr double kMinArcTolerance = 0.0001;
+constexpr double kMaxArcTolerance = 1000;
 
 const char* const kHelp =
     "Aufruf: kolvari [Optionen] TRANSFERDATEI [ZIEL]\n"
-    "Konvertiert eine INTERLIS-1-Transferdatei (.itf) in eine OpenGIS-Datenbank (SQLite).\n"
-    "ZIEL ist vorgegeben als Transferdatei ohne Endung plus .sqlite.\n"
+    "Konvertiert eine INTERLIS-1-Transferdatei (.itf) in eine OpenGIS-Datenbank (SQLite,\n"
+    "GeoPackage oder PostgreSQL).\n"
+    "ZIEL ist vorgegeben als Transferdatei ohne Endung plus .sqlite. Ein ZIEL mit der Endung\n"
+    ".gpkg wird ein GeoPackage: dieselben Tabellen und dazu eine Kartenebene je Geometrie.\n"
     "Ein ZIEL der Form postgresql://[BENUTZER@][HOST][:PORT]/DATENBANK schreibt in eine\n"
     "PostgreSQL-Datenbank. Das Passwort geh\xC3\xB6rt nicht in die URI (jeder Benutzer des\n"
     "Rechners sieht sie in der Prozessliste), sondern in PGPASSWORD, in ~/.pgpass\n"
@@ -45,6 +51,11 @@ const char* const kHelp =
     "ckfrage ersetzen\n"
     "      --schema NAME        Schema im PostgreSQL-Ziel (Vorgabe: public; wird angelegt)\n"
     "      --postgis            im PostgreSQL-Ziel zus\xC3\xA4tzlich Kartenebenen mit PostGIS\n"
+    "      --srs EPSG:N         Bezugssystem der Kartenebenen (Vorgabe: aus dem Modell, LV95\n"
+    "                           oder LV03, sonst undefiniert)\n"
+    "      --arc-tolerance M    gr\xC3\xB6\xC3\x9Fter Abstand der Kreisbogen-St\xC3\xBC"
+    "cke vom Bogen\n"
+    "                           in Metern (Vorgabe: 0.001)\n"
     "      --check              jeden Wert gegen das Modell pr\xC3\xBC"
     "fen, Verst\xC3\xB6\xC3\x9F"
     "e ins Protokoll\n"
@@ -78,6 +89,8 @@ struct Settings {
     std::optional<std::string> schema;
     bool postgis = false;
     bool check = false;
+    std::optional<int> srs;              // EPSG code of the map layers
+    std::optional<double> arcTolerance;  // metres
     bool assumeYes = false;
     bool info = false;
     std::optional<ui::WrongLinePolicy> wrongLines;
@@ -141,6 +154,29 @@ const Option kOptions[] = {
     {"--check", nullptr, Takes::Nothing, "",
      [](Settings& s, const Value&) {
          s.check = true;
+         return std::string();
+     }},
+    {"--srs", nullptr, Takes::Value, "--srs braucht ein Bezugssystem (EPSG:N)",
+     [](Settings& s, const Value& v) {
+         const int code = Argumente::referenceSystemCode(*v);
+         if (code <= 0) return "--srs erwartet EPSG:N, zum Beispiel EPSG:2056, nicht <" + *v + ">";
+         if (!Argumente::knownReferenceSystem(code))
+             return "--srs: EPSG:" + std::to_string(code) +
+                    " ist in der PROJ-Datenbank nicht bekannt";
+         s.srs = code;
+         return std::string();
+     }},
+    {"--arc-tolerance", nullptr, Takes::Value, "--arc-tolerance braucht eine Zahl (Meter)",
+     [](Settings& s, const Value& v) {
+         double metres = 0;
+         const char* end = v->data() + v->size();
+         auto [at, ec] = std::from_chars(v->data(), end, metres, std::chars_format::fixed);
+         if (ec != std::errc() || at != end || !(metres >= kMinArcTolerance) ||
+             !(metres <= kMaxArcTolerance))
+             return "--arc-tolerance erwartet Meter von 0.0001 bis 1000, zum Beispiel 0.001, "
+                    "nicht <" +
+                    *v + ">";
+         s.arcTolerance = metres;
          return std::string();
      }},
     {"--yes", "-y", Takes::Nothing, "",
@@ -302,6 +338,12 @@ int convert(const Settings& settings) {
     run.m_modelDirs = settings.modelDirs;
     run.m_schema = settings.schema.value_or("");
     run.m_postgis = settings.postgis;
+    if ((settings.srs || settings.arcTolerance) &&
+        !Argumente::isGeoPackageTarget(run.m_databaseFile) && !settings.postgis)
+        return usage(std::string(settings.srs ? "--srs" : "--arc-tolerance") +
+                     " gilt nur f\xC3\xBCr ein Ziel mit Kartenebenen (.gpkg oder --postgis)");
+    run.m_srs = settings.srs.value_or(0);
+    run.m_arcTolerance = settings.arcTolerance.value_or(run.m_arcTolerance);
     run.m_check = settings.check;
     run.doit();
 

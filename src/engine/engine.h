@@ -202,6 +202,9 @@ public:
     // change is committed on its own.
     virtual void beginSchema() {}
     virtual void endSchema() {}
+    // Ends a schema batch that failed on the caller's side: what it changed is undone where
+    // the backend runs it as one transaction. Never fails.
+    virtual void abortSchema() noexcept {}
     // Creates the indexes, each as openTableDef(table)->createIndex(...) would, with the same
     // failures. A failure other than kDuplicateKey (the rows break the index) stops the work:
     // its outcome and the outcomes before it are complete, and no index after it is begun (a

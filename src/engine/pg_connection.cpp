@@ -144,6 +144,7 @@ void Connection::dropHandle() noexcept {
     if (conn_) PQfinish(conn_);
     conn_ = nullptr;
     inGroup_ = false;
+    inSchema_ = false;
     copyStatement_.clear();
 }
 
@@ -183,6 +184,10 @@ void Connection::fail(int number, std::string description) {
 }
 
 void Connection::raise(int number, std::string description) {
+    if (inSchema_ && number != kNotFound) {
+        abortSchema();
+        description += "; keine \xC4nderung am Schema ist geblieben";
+    }
     const bool goesOn = number == kValueRefused || number == kNoColumn;
     if (conn_ && inGroup_ && !goesOn) {
         try {
@@ -214,6 +219,13 @@ void Connection::raiseServer(const PGresult* result, const std::string& what) {
                            "): " + reason +
                            ". Die Zeilen der schon festgeschriebenen Gruppen bleiben in der "
                            "Datenbank, die der letzten nicht.");
+    }
+    if (inSchema_) {
+        // The batch is void as a whole; not even a missing table lets the caller go on in it.
+        abortSchema();
+        int number = numberOf(sqlState(result));
+        if (number == kNotFound) number = kGeneral;
+        fail(number, what + ": " + reason + "; keine \xC4nderung am Schema ist geblieben");
     }
     if (inGroup_ && PQtransactionStatus(conn_) == PQTRANS_INERROR) {
         // A failed statement has spoilt the open group; the server keeps none of its rows, and
@@ -286,8 +298,42 @@ Result Connection::run(const std::string& sql, const std::vector<std::string>& p
 
 void Connection::runSchemaChange(const std::string& sql, const std::string& what) {
     requireOpen();
-    commit();
+    if (!inSchema_) commit();
     run(sql, {}, what);
+}
+
+void Connection::beginSchema() {
+    requireOpen();
+    commit();  // rows stored before belong to their own group
+    execute("BEGIN", "Datenbank <" + shownName_ + ">: Transaktion beginnen");
+    inSchema_ = true;
+}
+
+void Connection::endSchema() {
+    if (!inSchema_ || !conn_) return;
+    settle();
+    Result result(PQexec(conn_, "COMMIT"));
+    inSchema_ = false;  // committed, or rolled back by the server
+    if (!result || PQresultStatus(result.get()) != PGRES_COMMAND_OK)
+        raiseServer(result.get(), "Datenbank <" + shownName_ + ">: Schema festschreiben");
+}
+
+void Connection::abortSchema() noexcept {
+    if (!inSchema_) return;
+    inSchema_ = false;
+    if (conn_ && !lost_) Result(PQexec(conn_, "ROLLBACK"));
+}
+
+Result Connection::attempt(const std::string& sql, const std::vector<std::string>& parameters,
+                           const std::string& what) {
+    requireOpen();
+    settle();
+    std::vector<const char*> values;
+    for (const std::string& p : parameters) values.push_back(p.c_str());
+    Result result(PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
+                               values.data(), nullptr, nullptr, 0));
+    if (isConnectionLost(result.get())) raiseServer(result.get(), what);
+    return result;
 }
 
 void Connection::copyRows(const std::string& copyStatement, std::string_view rows,
@@ -388,7 +434,11 @@ void Connection::settleOldest() {
     pending_.erase(pending_.begin());
     try {
         oldest.connection->finishStatement(oldest.what);
-        oldest.connection->close();
+        // Kept for the next such work: a new connection costs the server's log-in each time.
+        if (spare_.size() < kMaxPending)
+            spare_.push_back(std::move(oldest.connection));
+        else
+            oldest.connection->close();
     } catch (const EngineError& error) {
         // Those after it are waited for when this connection closes.
         raise(kGeneral, error.description());
@@ -402,6 +452,15 @@ void Connection::addPending(std::unique_ptr<Connection> other, std::string what)
 
 void Connection::settlePending() {
     while (!pending_.empty()) settleOldest();
+    // Their work is committed; the connections they held go to the index builds.
+    spare_.clear();
+}
+
+std::unique_ptr<Connection> Connection::helper() {
+    if (spare_.empty()) return another();
+    std::unique_ptr<Connection> spare = std::move(spare_.back());
+    spare_.pop_back();
+    return spare;
 }
 
 void Connection::addSink(RowSink* sink) { sinks_.push_back(sink); }

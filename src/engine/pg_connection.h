@@ -78,6 +78,17 @@ public:
                const std::string& what);
     // Commits the open group first, then runs the statement in a transaction of its own.
     void runSchemaChange(const std::string& sql, const std::string& what);
+    // A schema batch: every schema change between these is one transaction (PostgreSQL's
+    // DDL is transactional), so that the old tables stay whole or the new ones are all there.
+    // Any failure inside it, but a table looked for and not found, rolls the batch back.
+    void beginSchema();
+    void endSchema();
+    void abortSchema() noexcept;
+    bool inSchema() const { return inSchema_; }
+    // Like run, but a failed result is returned for the caller to tell apart instead of being
+    // raised; a lost connection is raised all the same.
+    Result attempt(const std::string& sql, const std::vector<std::string>& parameters,
+                   const std::string& what);
 
     // Gathered rows in binary form (without the format's header and trailer, which are added
     // here), sent by COPY inside the current group. Pieces of one table go into one COPY that
@@ -103,9 +114,13 @@ public:
     std::unique_ptr<Connection> another() const;
     // A statement started on another connection (startStatement) that runs while this one goes
     // on; this one waits for it, and raises its failure, before it builds indexes or closes
-    // (settlePending). A few at most run at once: one more waits for the oldest first.
+    // (settlePending, which also closes the helpers kept for such work). A few at most run at
+    // once: one more waits for the oldest first.
     void addPending(std::unique_ptr<Connection> other, std::string what);
     void settlePending();
+    // A connection for such work: one whose pending work is done, or else a new one (which
+    // fails like another()).
+    std::unique_ptr<Connection> helper();
     // A statement sent without waiting for its answer, so that several connections can work
     // at once: the answer is in once answered() says so (wait for the socket to be readable
     // in between); finishStatement reads it and raises its failure.
@@ -139,6 +154,7 @@ private:
     std::string copyWhat_;
     bool copyBroken_ = false;  // some of its rows could not be queued
     bool inGroup_ = false;
+    bool inSchema_ = false;
     RowGroup group_;
     std::vector<RowSink*> sinks_;
     std::shared_ptr<const PostgisInfo> postgis_;
@@ -147,6 +163,7 @@ private:
         std::string what;
     };
     std::vector<Pending> pending_;
+    std::vector<std::unique_ptr<Connection>> spare_;  // helpers done with their work
 };
 
 // PostgreSQL keeps at most this many bytes of a name and cuts longer ones without a word.

@@ -108,10 +108,25 @@ public:
     }
 
     int maxNameBytes() const override { return kMaxNameBytes; }
+
+    void beginSchema() override { open_().beginSchema(); }
+    void endSchema() override { open_().endSchema(); }
+    void abortSchema() noexcept override {
+        if (connection_) connection_->abortSchema();
+    }
     bool hasForeignKeys() const override { return true; }
 
+    // Keys are made outside a schema batch: several connections build them at once, which
+    // would wait for the batch's locks, and a key refused for its rows must not undo the
+    // others, as a failed statement undoes its whole transaction here. The bracket stays
+    // balanced for the caller.
     IndexOutcomes createIndexes(const std::vector<IndexRequest>& requests) override {
-        return buildIndexes(open_(), requests);
+        Connection& connection = open_();
+        const bool batch = connection.inSchema();
+        if (batch) connection.endSchema();
+        IndexOutcomes outcomes = buildIndexes(connection, requests);
+        if (batch) connection.beginSchema();
+        return outcomes;
     }
 
     bool hasLayers() const override { return layers_; }
@@ -137,6 +152,8 @@ private:
             if (!target_) target_ = std::make_unique<ConnectTarget>(readUri(uri_));
             auto connection = std::make_shared<Connection>(*target_, schema_);
             checkName(*connection, schema_, "Schema");
+            // Held from before the run looks at the schema until its connection closes.
+            lockSchema(*connection);
             if (layers_) postgis_ = checkPostgis(*connection, displayName());
             probe_ = std::move(connection);
         }

@@ -39,7 +39,7 @@ PgGeometryUpdater::PgGeometryUpdater(std::shared_ptr<Connection> connection, std
     geometry_ = *geometry;
 
     try {
-        own_ = c.another();
+        own_ = c.helper();
     } catch (const EngineError&) {
         // The role's or the server's connection limit: the database's connection does it all.
     }

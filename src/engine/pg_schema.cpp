@@ -113,6 +113,67 @@ std::vector<ColumnInfo> tableColumns(Connection& connection, const std::string& 
     return columns;
 }
 
+namespace {
+
+// The advisory lock's first key marks the locks of this program; the second is the schema's.
+constexpr const char* kLockClass = "1263488086";  // "KOLV"
+constexpr const char* kLockKeys = "$1::int4, pg_catalog.hashtext($2)";
+
+// Who holds the schema's lock, as the server knows the session.
+std::string holderOf(Connection& connection) {
+    Result result = connection.attempt(
+        "SELECT a.pid, coalesce(a.usename, '?'), coalesce(nullif(a.application_name, ''), '?'), "
+        "coalesce(host(a.client_addr), 'diesem Rechner'), "
+        "coalesce(to_char(a.backend_start, 'YYYY-MM-DD HH24:MI:SS'), '?') "
+        "FROM pg_catalog.pg_locks l JOIN pg_catalog.pg_stat_activity a ON a.pid = l.pid "
+        "WHERE l.locktype = 'advisory' AND l.granted AND l.objsubid = 2 AND "
+        "l.classid = $1::int4::oid AND "
+        "l.objid = (pg_catalog.hashtext($2)::int8 & 4294967295)::oid LIMIT 1",
+        {kLockClass, cp1252ToUtf8(connection.schema())},
+        "Sperre des Schemas pr\xFC"
+        "fen");
+    if (PQresultStatus(result.get()) != PGRES_TUPLES_OK || PQntuples(result.get()) == 0)
+        return "ein anderer Lauf, der sie inzwischen freigegeben hat";
+    return "Serverprozess " + text(result.get(), 0, 0) + ", Benutzer " + text(result.get(), 0, 1) +
+           ", Programm " + text(result.get(), 0, 2) + ", von " + text(result.get(), 0, 3) +
+           ", verbunden seit " + text(result.get(), 0, 4);
+}
+
+}  // namespace
+
+void lockSchema(Connection& connection) {
+    const std::string what = "Schema <" + connection.schema() + "> sperren";
+    Result timeout = connection.run("SELECT pg_catalog.current_setting('lock_timeout')", {}, what);
+    std::string wait = PQgetvalue(timeout.get(), 0, 0);
+    const bool ours = wait == "0";
+    if (ours) {
+        connection.run(std::string("SET lock_timeout = '") + kSchemaLockWait + "'", {}, what);
+        wait = kSchemaLockWait;
+    }
+    Result locked =
+        connection.attempt(std::string("SELECT pg_catalog.pg_advisory_lock(") + kLockKeys + ")",
+                           {kLockClass, cp1252ToUtf8(connection.schema())}, what);
+    if (PQresultStatus(locked.get()) != PGRES_TUPLES_OK) {
+        const char* state = PQresultErrorField(locked.get(), PG_DIAG_SQLSTATE);
+        if (state && std::string(state) == "55P03")
+            connection.raise(kCannotOpen,
+                             "Das Schema <" + connection.schema() + "> der Datenbank <" +
+                                 connection.shownName() +
+                                 "> wird gerade von einem anderen Lauf beschrieben (" +
+                                 holderOf(connection) + "); nach " + wait +
+                                 " Warten abgebrochen. Bitte wiederholen, wenn jener Lauf fertig "
+                                 "ist");
+        connection.raiseServer(locked.get(), what);
+    }
+    if (ours) connection.run("SET lock_timeout = 0", {}, what);
+}
+
+void unlockSchema(Connection& connection) {
+    connection.run(std::string("SELECT pg_catalog.pg_advisory_unlock(") + kLockKeys + ")",
+                   {kLockClass, cp1252ToUtf8(connection.schema())},
+                   "Sperre des Schemas <" + connection.schema() + "> freigeben");
+}
+
 void raiseNoTable(Connection& connection, const std::string& name) {
     connection.raise(kNotFound, "Tabelle <" + name + "> nicht gefunden im Schema <" +
                                     connection.schema() + "> der Datenbank <" +

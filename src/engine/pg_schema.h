@@ -35,6 +35,16 @@ bool hasTable(Connection& connection, const std::string& name);
 // but those of an extension (PostGIS's own tables in the schema it was created in).
 bool hasSchema(Connection& connection);
 bool schemaHoldsTables(Connection& connection, bool besideExtensions = false);
+// Two runs must not write one schema at once (both would replace the same tables). A run takes
+// this lock of the schema (a session-level advisory lock, which the server also ends when the
+// connection goes) before it looks at the schema, and holds it until it closes; unlockSchema
+// lets it go earlier. A second run waits for it as long as the session's lock_timeout says
+// (kSchemaLockWait unless the URI's options or the server set one), then fails naming the
+// run that holds it.
+constexpr const char* kSchemaLockWait = "60s";
+void lockSchema(Connection& connection);
+void unlockSchema(Connection& connection);
+
 // The columns in their order. A column of a type no value of the layer converts to fails;
 // geometry columns count only on a connection with PostGIS.
 std::vector<ColumnInfo> tableColumns(Connection& connection, const std::string& table);

@@ -268,10 +268,17 @@ void Connection::fail(int number, std::string description) {
 }
 
 void Connection::raise(int number, std::string description) {
-    // A table looked for and not found changes nothing; inside a schema batch the caller goes
-    // on with the batch (replacing a table only where there is one), which must stay one
-    // transaction instead of a commit per table.
-    if (db_ && !(inSchema_ && number == kNotFound)) {
+    // A table looked for and not found, or an index refused for the rows, changes nothing:
+    // inside a schema batch the caller goes on with it (replacing a table only where there is
+    // one), which stays one transaction. Any other failure there undoes the whole batch:
+    // committing what it did so far would leave tables dropped and not made again.
+    const bool goesOn =
+        number == kNotFound || number == kDuplicateKey || number == kForeignKeyRefused;
+    if (inSchema_ && !goesOn) {
+        abortSchema();
+        description += "; keine \xC4nderung am Schema ist geblieben";
+    }
+    if (db_ && !(inSchema_ && goesOn)) {
         // After some failures SQLite has already rolled the transaction back.
         inGroup_ = sqlite3_get_autocommit(db_) == 0;
         if (inGroup_) {
@@ -324,6 +331,14 @@ void Connection::beginSchema() {
 void Connection::endSchema() {
     inSchema_ = false;
     commit();
+}
+
+void Connection::abortSchema() noexcept {
+    if (!inSchema_) return;
+    inSchema_ = false;
+    if (db_ && sqlite3_get_autocommit(db_) == 0)
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    inGroup_ = db_ && sqlite3_get_autocommit(db_) == 0;
 }
 
 void Connection::runSchemaChange(const std::string& sql, const std::string& what) {

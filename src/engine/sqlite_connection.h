@@ -52,6 +52,8 @@ public:
     void runSchemaChange(const std::string& sql, const std::string& what);
     void beginSchema();
     void endSchema();
+    // Rolls a schema batch back; a failure inside the batch does so by itself.
+    void abortSchema() noexcept;
 
     // Row writing: a row is stored inside the current group; the group is committed when it is
     // big or old enough.

@@ -112,6 +112,9 @@ public:
 
     void beginSchema() override { open_().beginSchema(); }
     void endSchema() override { open_().endSchema(); }
+    void abortSchema() noexcept override {
+        if (connection_) connection_->abortSchema();
+    }
 
     bool hasLayers() const override { return geoPackage_; }
 

@@ -102,3 +102,11 @@ const std::string& daoAttribut::getGeomTabname(const Attribut& attribute) {
 void daoAttribut::setTid(const Attribut& attribute, std::string_view tid) {
     state(attribute).tid.assign(tid.data(), tid.size());
 }
+
+void daoAttribut::setLineAttrTabname(const Attribut& attribute, const std::string& name) {
+    state(attribute).lineAttrTabname = name;
+}
+
+const std::string& daoAttribut::getLineAttrTabname(const Attribut& attribute) {
+    return state(attribute).lineAttrTabname;
+}

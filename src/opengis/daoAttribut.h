@@ -51,6 +51,9 @@ public:
     void setGeomTabname(const Attribut& attribute, const std::string& name);
     const std::string& getGeomTabname(const Attribut& attribute);
     void setTid(const Attribut& attribute, std::string_view tid);
+    // The table of the attributes of a surface's or area's boundary lines; empty for none.
+    void setLineAttrTabname(const Attribut& attribute, const std::string& name);
+    const std::string& getLineAttrTabname(const Attribut& attribute);
 
     // The attribute's columns, in their order.
     virtual const std::vector<Column>& columns() const;
@@ -60,6 +63,7 @@ protected:
         std::string tid;
         std::unique_ptr<daoGeomTab> geomRs;
         std::string geomTabname;
+        std::string lineAttrTabname;
         int currentGid = 0;
         std::unique_ptr<Tid2Oid> surfaceGids;  // surfaces: the geometry id of each object
         const engine::Recordset* columnsFor = nullptr;

@@ -153,6 +153,21 @@ ValueCheck::TableRules& ValueCheck::rulesFor(daoTabelle& table, const Entries& e
     TableRules& t = *slot;
     t.table = &table;
     t.name = qualifiedName(table);
+    buildRules(t, &table, entries);
+    for (const IdentDef* ident : partsOf(table.get_attrdef().identdefs)) {
+        std::vector<std::size_t> members;
+        for (const Attribut* key : ident->attribute)
+            for (std::size_t i = 0; i < entries.size(); ++i)
+                if (entries[i].first == key) members.push_back(i);
+        if (members.empty()) continue;
+        t.identEntries.push_back(std::move(members));
+        t.identKeys.emplace_back();
+    }
+    return t;
+}
+
+// The rules of `entries`; references are followed only from a table's own objects.
+void ValueCheck::buildRules(TableRules& t, daoTabelle* table, const Entries& entries) {
     t.rules.resize(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Attribut& a = *entries[i].first;
@@ -162,10 +177,10 @@ ValueCheck::TableRules& ValueCheck::rulesFor(daoTabelle& table, const Entries& e
         if (a.bezattribut) {
             r.kind = Rule::Reference;
             r.target = dynamic_cast<daoTabelle*>(a.bezattribut->Definition);
-            if (r.target) {
+            if (r.target && table) {
                 auto& targetRules = tables_[r.target];
                 if (!targetRules) targetRules = std::make_unique<TableRules>();
-                waiting_.push_back(std::make_unique<Waiting>(Waiting{&a, &table, r.target, {}}));
+                waiting_.push_back(std::make_unique<Waiting>(Waiting{&a, table, r.target, {}}));
                 r.waiting = waiting_.back().get();
             }
             continue;
@@ -203,16 +218,6 @@ ValueCheck::TableRules& ValueCheck::rulesFor(daoTabelle& table, const Entries& e
             r.mandatory = false;  // lines and surfaces have no value in the object line
         }
     }
-    for (const IdentDef* ident : partsOf(table.get_attrdef().identdefs)) {
-        std::vector<std::size_t> members;
-        for (const Attribut* key : ident->attribute)
-            for (std::size_t i = 0; i < entries.size(); ++i)
-                if (entries[i].first == key) members.push_back(i);
-        if (members.empty()) continue;
-        t.identEntries.push_back(std::move(members));
-        t.identKeys.emplace_back();
-    }
-    return t;
 }
 
 void ValueCheck::beginObjects(daoTabelle& table, const Entries& entries) {
@@ -240,6 +245,29 @@ void ValueCheck::object(std::string_view tid, const LineTokenizer& line, const S
     else
         t.seen[oid] = true;
 
+    checkValues(t, line, spans, oid);
+    checkKeys(t, line, spans);
+}
+
+void ValueCheck::beginLineAttributes(const Tabelle& table, const Attribut& geometry,
+                                     const Entries& entries) {
+    auto& slot = lineTables_[&geometry];
+    if (!slot) {
+        slot = std::make_unique<TableRules>();
+        slot->name = qualifiedName(table) + "_" + geometry.name;
+        buildRules(*slot, nullptr, entries);
+    }
+    current_ = slot.get();
+}
+
+void ValueCheck::lineObject(std::string_view tid, const LineTokenizer& line, const Spans& spans) {
+    if (!current_) return;
+    tid_.assign(tid.data(), tid.size());
+    checkValues(*current_, line, spans, -1);
+}
+
+void ValueCheck::checkValues(TableRules& t, const LineTokenizer& line, const Spans& spans,
+                             int oid) {
     const std::size_t count = std::min(spans.size(), t.rules.size());
     for (std::size_t i = 0; i < count; ++i) {
         const Rule& r = t.rules[i];
@@ -319,7 +347,9 @@ void ValueCheck::object(std::string_view tid, const LineTokenizer& line, const S
                 break;
         }
     }
+}
 
+void ValueCheck::checkKeys(TableRules& t, const LineTokenizer& line, const Spans& spans) {
     for (std::size_t k = 0; k < t.identEntries.size(); ++k) {
         std::string key;
         std::string shown;

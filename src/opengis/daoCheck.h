@@ -36,6 +36,11 @@ public:
     void beginObjects(daoTabelle& table, const Entries& entries);
     // One object of the main table: `spans` holds the tokens of each entry.
     void object(std::string_view tid, const LineTokenizer& line, const Spans& spans);
+    // The line objects of a surface's or area's line table follow, with its line attributes
+    // in `entries` order; lineObject checks their values (not their TIDs).
+    void beginLineAttributes(const Tabelle& table, const Attribut& geometry,
+                             const Entries& entries);
+    void lineObject(std::string_view tid, const LineTokenizer& line, const Spans& spans);
     // A model table has ended: references waiting for its objects that have come are settled.
     void tableEnded(const Tabelle& table);
     // The topic has ended: every reference still waiting names an object that never came.
@@ -51,9 +56,13 @@ private:
     struct Waiting;
 
     TableRules& rulesFor(daoTabelle& table, const Entries& entries);
+    void buildRules(TableRules& t, daoTabelle* table, const Entries& entries);
+    void checkValues(TableRules& t, const LineTokenizer& line, const Spans& spans, int oid);
+    void checkKeys(TableRules& t, const LineTokenizer& line, const Spans& spans);
     void report(const std::string& attribute, const std::string& text) const;
 
     std::map<const Tabelle*, std::unique_ptr<TableRules>> tables_;
+    std::map<const Attribut*, std::unique_ptr<TableRules>> lineTables_;
     TableRules* current_ = nullptr;
     std::string tid_;
     // References to objects not seen yet, per referring attribute.

@@ -75,6 +75,16 @@ void daoGeomTab::closeRs() {
     if (recordSet_) recordSet_->close();
 }
 
+int daoGeomTab::peekElement(int gid) const {
+    if (gid >= 0 && gid < kDenseLimit) {
+        const auto index = static_cast<size_t>(gid);
+        const std::int32_t next = index < elementByGid_.size() ? elementByGid_[index] : 0;
+        return next == 0 ? 1 : next;
+    }
+    auto it = elementOther_.find(gid);
+    return it == elementOther_.end() ? 1 : it->second;
+}
+
 int daoGeomTab::nextElement(int gid) {
     if (gid >= 0 && gid < kDenseLimit) {
         auto index = static_cast<size_t>(gid);

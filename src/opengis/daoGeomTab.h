@@ -44,6 +44,8 @@ public:
     daoGeomTab& operator=(const daoGeomTab&) = delete;
 
     int newGid() { return nextGid_++; }
+    // The element number the next line of `gid` gets.
+    int peekElement(int gid) const;
     void openRs(const std::string& name);
     void closeRs();
     void writeLine(int gid, const daoGeomRec& points);

@@ -74,7 +74,7 @@ bool hasGeometry(const Attribut& a) {
 }
 
 // One schema transaction of the engine, ended by commit(). A failure before it leaves the
-// engine with what it committed before throwing; the batch only ends.
+// tables as they were before the batch where the engine runs it as one transaction.
 class SchemaBatch {
 public:
     explicit SchemaBatch(engine::Database& database) : database_(database) {
@@ -85,13 +85,9 @@ public:
         ended_ = true;
         database_.endSchema();
     }
+    // A batch left by a failure is undone, not committed half-made.
     ~SchemaBatch() {
-        if (ended_) return;
-        try {
-            database_.endSchema();
-        } catch (...) {
-            // The failure on its way out is the one to report.
-        }
+        if (!ended_) database_.abortSchema();
     }
     SchemaBatch(const SchemaBatch&) = delete;
     SchemaBatch& operator=(const SchemaBatch&) = delete;
@@ -135,7 +131,10 @@ void daoTransfer::createNames() {
                     yyerr::instance().error("Attribut <" + a->name +
                                             ">: Geometrie-Tabellenname gek\xFCrzt zu <" + an + ">");
                 }
-                daoAttributOf(*a)->setGeomTabname(*a, names.claim(daoTable.daoName + "_" + an));
+                const std::string geomName = names.claim(daoTable.daoName + "_" + an);
+                daoAttributOf(*a)->setGeomTabname(*a, geomName);
+                if (lineAttributesOf(*a))
+                    daoAttributOf(*a)->setLineAttrTabname(*a, names.claim(geomName + "_lineattr"));
             }
         }
     }
@@ -170,6 +169,18 @@ void daoTransfer::createTables() {
                     geomDef->addColumn(column, type);
                 geomDef->append();
                 geomDef->close();
+                // The attributes of each boundary line, by its geometry id and element.
+                if (const AttrDef* lineAttributes = lineAttributesOf(*a)) {
+                    const std::string& name = daoAttributOf(*a)->getLineAttrTabname(*a);
+                    dropTableIfPresent(database_, name);
+                    auto attrDef = database_.createTableDef(name);
+                    attrDef->addColumn("gid", engine::ColumnType::Long);
+                    attrDef->addColumn("eseq", engine::ColumnType::Long);
+                    for (Attribut* la : partsOf(lineAttributes->attribute))
+                        if (daoAttribut* dao = daoAttributOf(*la)) dao->createFields(*la, *attrDef);
+                    attrDef->append();
+                    attrDef->close();
+                }
             }
         }
     }
@@ -210,6 +221,12 @@ void daoTransfer::createIndexes() {
                                     {"gid", "eseq", "seq"},
                                     true,
                                     true});
+                if (lineAttributesOf(*a))
+                    requests.push_back({daoAttributOf(*a)->getLineAttrTabname(*a),
+                                        "gid_pk",
+                                        {"gid", "eseq"},
+                                        true,
+                                        true});
             }
         }
     }

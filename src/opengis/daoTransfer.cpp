@@ -68,6 +68,12 @@ daoTransfer::~daoTransfer() {
         // A destructor cannot report; the engine has committed what it could.
     }
     recordSet_.reset();
+    try {
+        if (lineAttrSet_ && lineAttrSet_->isOpen()) lineAttrSet_->close();
+    } catch (...) {
+        // As above.
+    }
+    lineAttrSet_.reset();
     // The model's geometry writers close their tables.
     model_.reset();
 }
@@ -138,19 +144,89 @@ void daoTransfer::endBasis() {
 
 void daoTransfer::beginGebiet(Attribut& attribute) {
     TraceScope trace("beginGebiet");
-    lineAttribute_ = daoAttributOf(attribute);
-    lineModelAttribute_ = &attribute;
+    beginLineTable(attribute);
 }
 
-void daoTransfer::endGebiet() { TraceScope trace("endGebiet"); }
+void daoTransfer::endGebiet() {
+    TraceScope trace("endGebiet");
+    endLineTable();
+}
 
 void daoTransfer::beginEinzelFlaeche(Attribut& attribute) {
     TraceScope trace("beginEinzelFlaeche");
-    lineAttribute_ = daoAttributOf(attribute);
-    lineModelAttribute_ = &attribute;
+    beginLineTable(attribute);
 }
 
-void daoTransfer::endEinzelFlaeche() { TraceScope trace("endEinzelFlaeche"); }
+void daoTransfer::endEinzelFlaeche() {
+    TraceScope trace("endEinzelFlaeche");
+    endLineTable();
+}
+
+// An area's line objects hold their TID and then the line attributes, a surface's the TID, the
+// reference to their surface and then the line attributes.
+void daoTransfer::beginLineTable(Attribut& attribute) {
+    lineAttribute_ = daoAttributOf(attribute);
+    lineModelAttribute_ = &attribute;
+    // Told by the type, not by the order of the blocks: a surface's line table that comes again
+    // after another table comes where an area's would.
+    lineFirstValue_ = dynamic_cast<Einzelflaeche*>(lineAttribute_) ? 3 : 2;
+    lineAttributes_.reset();
+    const AttrDef* def = lineAttributesOf(attribute);
+    if (!def || !lineAttribute_) return;
+    lineAttributes_ = std::make_unique<daoAttrIter>(*def);
+    lineAttrSet_ = database_.openRecordset(lineAttribute_->getLineAttrTabname(attribute));
+    lineAttrGid_ = lineAttrSet_->columnIndex("gid");
+    lineAttrEseq_ = lineAttrSet_->columnIndex("eseq");
+    if (check_ && table_)
+        check_->beginLineAttributes(*table_, attribute, lineAttributes_->entries());
+}
+
+void daoTransfer::endLineTable() {
+    lineAttributes_.reset();
+    if (lineAttrSet_) lineAttrSet_->close();
+    lineAttrSet_.reset();
+}
+
+// Sets the cells of `entries` from the values at `index` on; each value a cell refuses is
+// reported with its attribute and the others are set. Returns the index past the values.
+int daoTransfer::setValues(const std::vector<std::pair<Attribut*, daoAttribut*>>& entries,
+                           LineTokenizer& line, int index, engine::Recordset& recordSet,
+                           bool toLayers) {
+    const std::string& tid = objectTid_;
+    if (check_) spans_.clear();
+    for (const auto& [attribute, dao] : entries) {
+        if (check_) spans_.emplace_back(index, index);
+        if (!dao) continue;
+        dao->setTid(*attribute, tid);
+        if (toLayers && layers_) layers_->attributeValue(*attribute, line, index);
+        try {
+            dao->setField(*attribute, line, index, recordSet);
+        } catch (const engine::EngineError& e) {
+            if (!isValueFailure(e)) throw;
+            yyerr::instance().error("Objekt <" + tid + "> Attribut <" + attribute->name + "> " +
+                                    e.description());
+        } catch (const EXattrkonvert& e) {
+            yyerr::instance().error("Objekt <" + tid + "> Attribut <" + attribute->name + "> " +
+                                    e.getMessage());
+        }
+        if (check_) spans_.back().second = index;
+    }
+    return index;
+}
+
+// The line attributes of a line object, as a row of the line attribute table.
+void daoTransfer::writeLineAttributes(LineTokenizer& line) {
+    const int gid = lineAttribute_->getGeomId(*lineModelAttribute_);
+    lineAttrSet_->addNew();
+    lineAttrSet_->setWhole(lineAttrGid_, gid);
+    lineAttrSet_->setWhole(lineAttrEseq_,
+                           lineAttribute_->getGeomRs(*lineModelAttribute_).peekElement(gid));
+    const int end =
+        setValues(lineAttributes_->entries(), line, lineFirstValue_, *lineAttrSet_, false);
+    lineAttrSet_->update();
+    reportValueCount(line, end);
+    if (check_) check_->lineObject(objectTid_, line, spans_);
+}
 
 // ---- objects ----
 
@@ -173,8 +249,9 @@ void daoTransfer::reportValueCount(const LineTokenizer& line, int expectedEnd) {
     if (given == expected) return;
     const std::string counts =
         STRcnv::toString(given) + " statt " + STRcnv::toString(expected) + " Werte";
-    yyerr::instance().error("Tabelle <" + (table_ ? table_->name : std::string()) + ">, Objekt <" +
-                            objectTid_ + ">: " + counts +
+    std::string table = table_ ? table_->name : std::string();
+    if (!attributes_ && lineModelAttribute_) table += "_" + lineModelAttribute_->name;
+    yyerr::instance().error("Tabelle <" + table + ">, Objekt <" + objectTid_ + ">: " + counts +
                             (given < expected ? ", die fehlenden bleiben leer"
                                               : ", die \xFC"
                                                 "berz\xE4hligen werden ignoriert"));
@@ -232,6 +309,10 @@ void daoTransfer::doObjekt(LineTokenizer& line) {
         try {
             if (!lineAttribute_ || !lineModelAttribute_) return;
             lineAttribute_->setLineObject(*lineModelAttribute_, line);
+            if (lineAttributes_)
+                writeLineAttributes(line);
+            else
+                reportValueCount(line, lineFirstValue_);
             if (layers_) layers_->lineObject(*lineModelAttribute_, line);
         } catch (const engine::EngineError& e) {
             if (!isValueFailure(e)) throw;
@@ -248,25 +329,7 @@ void daoTransfer::doObjekt(LineTokenizer& line) {
         const int id = table_->getOid(tid);
         recordSet_->setWhole(idColumn_, id);
         if (layers_) layers_->beginObject();
-        int index = 2;
-        if (check_) spans_.clear();
-        for (const auto& [attribute, dao] : attributes_->entries()) {
-            if (check_) spans_.emplace_back(index, index);
-            if (!dao) continue;
-            dao->setTid(*attribute, tid);
-            if (layers_) layers_->attributeValue(*attribute, line, index);
-            try {
-                dao->setField(*attribute, line, index, *recordSet_);
-            } catch (const engine::EngineError& e) {
-                if (!isValueFailure(e)) throw;
-                yyerr::instance().error("Objekt <" + tid + "> Attribut <" + attribute->name + "> " +
-                                        e.description());
-            } catch (const EXattrkonvert& e) {
-                yyerr::instance().error("Objekt <" + tid + "> Attribut <" + attribute->name + "> " +
-                                        e.getMessage());
-            }
-            if (check_) spans_.back().second = index;
-        }
+        const int index = setValues(attributes_->entries(), line, 2, *recordSet_, true);
         if (layers_) {
             reportValueCount(line, index);
             if (check_) check_->object(tid, line, spans_);

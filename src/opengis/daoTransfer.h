@@ -92,7 +92,11 @@ private:
     void addPoint(LineTokenizer& line);
     void reportObjectFailure(const std::string& text);
     void reportValueCount(const LineTokenizer& line, int expectedEnd);
-    void checkPoint(LineTokenizer& line);
+    void beginLineTable(Attribut& attribute);
+    void endLineTable();
+    int setValues(const std::vector<std::pair<Attribut*, daoAttribut*>>& entries,
+                  LineTokenizer& line, int index, engine::Recordset& recordSet, bool toLayers);
+    void writeLineAttributes(LineTokenizer& line);
     // With map layers an object's row waits until its lines are read: they are its geometry.
     void storePendingRow();
     std::string objectName() const;
@@ -105,6 +109,12 @@ private:
     std::unique_ptr<daoAttrIter> attributes_;
     std::unique_ptr<ValueCheck> check_;  // only with the value check
     std::vector<std::pair<int, int>> spans_;
+    // The line table being read: where its line attributes begin, and their table.
+    int lineFirstValue_ = 2;
+    std::unique_ptr<daoAttrIter> lineAttributes_;
+    std::unique_ptr<engine::Recordset> lineAttrSet_;
+    int lineAttrGid_ = 0;
+    int lineAttrEseq_ = 0;
     std::unique_ptr<engine::Recordset> recordSet_;
     int idColumn_ = 0;
     daoAttribut* lineAttribute_ = nullptr;

@@ -229,3 +229,10 @@ daoAttribut* daoAttributOf(const Attribut& attribute) {
     if (attribute.bezattribut) return dynamic_cast<daoAttribut*>(attribute.bezattribut.get());
     return nullptr;
 }
+
+const AttrDef* lineAttributesOf(const Attribut& attribute) {
+    if (!attribute.has_lokalattribut()) return nullptr;
+    auto* surface = dynamic_cast<const Flaechentyp*>(attribute.get_lokalattribut().find_typ());
+    if (!surface || !surface->linattrDef || surface->linattrDef->attribute.empty()) return nullptr;
+    return surface->linattrDef.get();
+}

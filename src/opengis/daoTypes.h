@@ -110,3 +110,7 @@ public:
 // The database-side object of an attribute: its type (or its relation) seen as daoAttribut;
 // null for a model that was not read with the database-side factory.
 daoAttribut* daoAttributOf(const Attribut& attribute);
+
+// The attributes of the boundary lines (LINEATTR) of a surface or area attribute; null for an
+// attribute that has none.
+const AttrDef* lineAttributesOf(const Attribut& attribute);

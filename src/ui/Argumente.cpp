@@ -14,10 +14,12 @@
 #include "basics/ftools.h"
 #include "basics/textconv.h"
 #include "engine/engine.h"
+#include "engine/reference_systems.h"
 #include "interlis/yyerr.h"
 #include "itf/BasicTransfer.h"
 #include "opengis/daoLogfile.h"
 #include "opengis/daoTransfer.h"
+#include "opengis/layerReference.h"
 #include "ui/CProgressDlg.h"
 #include "ui/DlgAbout.h"
 #include "ui/DlgEditLine.h"
@@ -202,6 +204,8 @@ void Argumente::convertInto(engine::Database& database, const std::string& proto
     options.modelFile = m_modelFile;
     options.modelDirs = m_modelDirs;
     options.check = m_check;
+    options.layers.srs = m_srs;
+    options.layers.arcTolerance = m_arcTolerance;
     // The dialogs outlive the transfer: a failure closes the progress window only after the
     // transfer has closed its tables.
     CProgressDlg progress(ui_);
@@ -271,6 +275,14 @@ bool Argumente::isServerTarget(const std::string& target) { return engine::isSer
 bool Argumente::targetHoldsPassword(const std::string& target) {
     return engine::targetHoldsPassword(target);
 }
+
+bool Argumente::isGeoPackageTarget(const std::string& target) {
+    return engine::isGeoPackageTarget(target);
+}
+
+int Argumente::referenceSystemCode(const std::string& text) { return parseEpsg(text); }
+
+bool Argumente::knownReferenceSystem(int code) { return engine::epsgReference(code).has_value(); }
 
 void Argumente::readHeader(const std::string& transferFile, ItfHeader& header) {
     ITFfile::readHeader(transferFile, header);
@@ -350,9 +362,13 @@ bool Argumente::takeArguments(const std::vector<std::string>& arguments) {
 
 void Argumente::OnTargetFile() {
     ui::FilePicker request;
-    request.filter = std::string("SQLite-Datenbank (*") + engine::kFileExtension + ")|*" +
-                     engine::kFileExtension + "||";
-    request.defaultExtension = engine::kFileExtension;
+    const std::string sqlite = std::string("SQLite-Datenbank (*") + engine::kFileExtension + ")|*" +
+                               engine::kFileExtension + "|";
+    const std::string gpkg = "GeoPackage mit Kartenebenen (*.gpkg)|*.gpkg|";
+    // The kind of the target so far comes first.
+    const bool layers = engine::isGeoPackageTarget(m_databaseFile);
+    request.filter = (layers ? gpkg + sqlite : sqlite + gpkg) + "|";
+    request.defaultExtension = layers ? ".gpkg" : engine::kFileExtension;
     // The member, not what was typed into 1003 since the last exchange.
     request.initialFile = m_databaseFile;
     request.mustExist = false;

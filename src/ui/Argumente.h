@@ -93,6 +93,12 @@ public:
     static bool isServerTarget(const std::string& target);
     // Whether a PostgreSQL target's URI holds a password.
     static bool targetHoldsPassword(const std::string& target);
+    // Whether a target is a GeoPackage file (.gpkg, any case), which holds map layers.
+    static bool isGeoPackageTarget(const std::string& target);
+    // The EPSG code of "EPSG:N" (or "N"), 0 when the text is none; whether PROJ's database
+    // knows the code as a reference system.
+    static int referenceSystemCode(const std::string& text);
+    static bool knownReferenceSystem(int code);
     // Reads the header of a transfer file, assigning only the fields it finds; throws EXroot
     // when the file cannot be read.
     static void readHeader(const std::string& transferFile, ItfHeader& header);
@@ -111,6 +117,10 @@ public:
     bool m_postgis = false;
     // Every value held against the model while converting.
     bool m_check = false;
+    // Map layers (a GeoPackage, PostGIS): the EPSG code of their reference system instead of
+    // the one found from the model (0: found), and how closely arcs are stroked, in metres.
+    int m_srs = 0;
+    double m_arcTolerance = 0.001;
 
 private:
     // The steps of a run: the target opened (nullptr when the user declined replacing its

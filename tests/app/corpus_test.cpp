@@ -25,9 +25,10 @@ const CorpusCase kCases[] = {
     {"itf/ch_254900.itf", "interlis/DM01AVCH24LV95D.ili", true, 0,
      "SELECT count(*) FROM Liegenschaften_Liegenschaft_Geometrie", "597"},
     {"itf/empty.itf", "interlis/DM01AVCH24LV95D.ili", true, 0,
+     // 186 data and geometry tables, 8 tables of boundary line attributes.
      "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'enum\\_%' "
      "ESCAPE '\\'",
-     "186"},
+     "194"},
     {"itf/Beispiel1c.itf", "interlis/Beispiel1.ili", true, 0,
      "SELECT count(*) FROM Bodenbedeckung_BoFlaechen_Form", "4"},
     // Values the engine refuses are reported per attribute; the rows stay.

@@ -198,6 +198,8 @@ public:
             if (fd_ < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         if (fd_ >= 0) fcntl(fd_, F_SETFL, 0);  // blocking writes from here on
+        // Programs started later must not hold the pipe open: the reader would never see its end.
+        if (fd_ >= 0) fcntl(fd_, F_SETFD, FD_CLOEXEC);
         return fd_ >= 0;
     }
     void write(const std::string& text) {
@@ -320,6 +322,93 @@ TEST_F(Postgres, ALostConnectionEndsTheRunWithAClearDescription) {
     EXPECT_NE(lines.back().find("die Verbindung ist abgebrochen"), std::string::npos)
         << lines.back();
     EXPECT_GE(std::stoi(target.queryOne("SELECT count(*) FROM \"T_Strasse\"")), 1000);
+}
+
+}  // namespace
+
+namespace {
+
+// Polls until the condition holds; false after a minute.
+bool eventually(const std::function<bool()>& condition) {
+    for (int i = 0; i < 600; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+// Advisory locks the sessions of an application name hold (granted) or wait for.
+std::string advisoryLocks(const std::string& application, bool granted) {
+    return pgQueryOne(testServerUri(),
+                      "SELECT count(*) FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
+                      "WHERE l.locktype = 'advisory' AND a.application_name = $1 AND l.granted = "
+                      "$2",
+                      {application, granted ? "true" : "false"});
+}
+
+// A run that writes the schema holds it: a second run on the same schema waits for it and then
+// replaces its tables whole; one that may wait only a moment says who holds it.
+TEST_F(Postgres, TwoRunsOnOneSchemaTakeTurns) {
+    EngineTarget target(EngineKind::Postgres, dir, "fed");
+    FedTransfer feed(dir);
+    const std::string first = "kolvari-first-" + std::to_string(getpid());
+    const std::string second = "kolvari-second-" + std::to_string(getpid());
+    RunningProgram writing(
+        KOLVARI_PROGRAM,
+        {"--model", dir.file("M.ili"), "--schema", target.schema(), feed.path(), target.target()},
+        {"PGAPPNAME=" + first});
+    ASSERT_TRUE(feed.connect());
+    feed.write(kFedHeader);
+    feed.writeObjects(50);
+    ASSERT_TRUE(eventually([&] { return advisoryLocks(first, true) == "1"; }));
+
+    RunResult impatient = runProgram(KOLVARI_PROGRAM,
+                                     {"--yes", "--schema", target.schema(), itf,
+                                      target.target() + "?options=-c%20lock_timeout%3D200"},
+                                     "", {"PGAPPNAME=" + second});
+    EXPECT_EQ(impatient.status, 2) << impatient.err;
+    EXPECT_NE(impatient.err.find("wird gerade von einem anderen Lauf beschrieben"),
+              std::string::npos)
+        << impatient.err;
+    EXPECT_NE(impatient.err.find("Programm " + first), std::string::npos) << impatient.err;
+
+    RunningProgram waiting(KOLVARI_PROGRAM,
+                           {"--yes", "--schema", target.schema(), itf, target.target()},
+                           {"PGAPPNAME=" + second});
+    EXPECT_TRUE(eventually([&] { return advisoryLocks(second, false) == "1"; }));
+    feed.writeObjects(50);
+    feed.finish();
+    RunResult a = writing.wait();
+    EXPECT_EQ(a.status, 0) << a.err;
+    RunResult b = waiting.wait();
+    EXPECT_EQ(b.status, 0) << b.err;
+    // The second run's rows alone, with every key.
+    EXPECT_EQ(target.queryOne("SELECT count(*) FROM \"T_Strasse\""), "2");
+    EXPECT_EQ(target.indexes("T_Strasse").size(), 2u);
+    EXPECT_FALSE(target.indexes("T_Strasse_Achse").empty());
+}
+
+// A view of another program on one table stops its replacement: the replacement is one
+// transaction, so every old table stays with its rows and keys.
+TEST_F(Postgres, AReplaceThatFailsLeavesEveryOldTableWhole) {
+    EngineTarget target(EngineKind::Postgres, dir, "sample");
+    ASSERT_EQ(kolvariInto(target, itf, {"--yes"}).status, 0);
+    auto snapshot = [&] {
+        std::vector<std::string> state;
+        for (const std::string& table : target.tables()) {
+            state.push_back(table + " " +
+                            target.queryOne("SELECT count(*) FROM \"" + table + "\""));
+            for (const std::string& index : target.indexes(table)) state.push_back(index);
+        }
+        return state;
+    };
+    target.execute("CREATE VIEW \"Zonen\" AS SELECT * FROM \"T_Zone\"");
+    const std::vector<std::string> before = snapshot();
+    RunResult r = kolvariInto(target, itf, {"--yes"});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("keine \xC3\x84nderung am Schema ist geblieben"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(snapshot(), before);
 }
 
 }  // namespace

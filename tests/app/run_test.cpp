@@ -1,5 +1,7 @@
 // How a run ends: each failure kind reported three times (trace, protocol, message), the
 // replace question, the exit status.
+#include <filesystem>
+
 #include "Conversion.h"
 
 namespace {
@@ -118,6 +120,46 @@ TEST(Run, UsageErrorsAndVersion) {
     EXPECT_EQ(v.status, 0);
     EXPECT_EQ(v.out.rfind("kolvari ", 0), 0u);
     EXPECT_EQ(kolvari({"--help"}).status, 0);
+}
+
+// The options of the map layers: refused with their reason before anything is written.
+TEST(Run, LayerOptionsAreCheckedBeforeTheRun) {
+    Folder f;
+    const std::string gpkg = f.dir.file("karte.gpkg");
+    struct Refused {
+        std::vector<std::string> args;
+        const char* reason;
+    };
+    const Refused cases[] = {
+        {{"--srs", "LV95", f.itf, gpkg},
+         "--srs erwartet EPSG:N, zum Beispiel EPSG:2056, nicht <LV95>"},
+        {{"--srs=EPSG:0", f.itf, gpkg}, "--srs erwartet EPSG:N"},
+        {{"--srs", "EPSG:99999", f.itf, gpkg},
+         "EPSG:99999 ist in der PROJ-Datenbank nicht bekannt"},
+        {{"--srs", f.itf, gpkg}, "--srs erwartet EPSG:N"},
+        {{"--arc-tolerance", "0", f.itf, gpkg},
+         "--arc-tolerance erwartet Meter von 0.0001 bis 1000"},
+        {{"--arc-tolerance=1e-3", f.itf, gpkg}, "--arc-tolerance erwartet Meter"},
+        {{"--arc-tolerance", "0,001", f.itf, gpkg}, "--arc-tolerance erwartet Meter"},
+        {{"--arc-tolerance", "5000", f.itf, gpkg}, "--arc-tolerance erwartet Meter"},
+        {{f.itf, gpkg, "--arc-tolerance"}, "--arc-tolerance braucht eine Zahl (Meter)"},
+        // Only a target with map layers takes them.
+        {{"--srs", "EPSG:2056", f.itf}, "--srs gilt nur f\xC3\xBCr ein Ziel mit Kartenebenen"},
+        {{"--arc-tolerance", "0.01", f.itf, f.dir.file("x.sqlite")},
+         "--arc-tolerance gilt nur f\xC3\xBCr ein Ziel mit Kartenebenen (.gpkg oder --postgis)"},
+    };
+    for (const Refused& c : cases) {
+        RunResult r = kolvari(c.args);
+        EXPECT_EQ(r.status, 64) << c.reason;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(gpkg));
+    EXPECT_FALSE(std::filesystem::exists(f.log));
+    f.dir.write("Topo.ili", readFile(dataFile("gis/Topo.ili")));
+    const std::string topo = f.dir.write("topo.itf", readFile(dataFile("gis/topo_ok.itf")));
+    RunResult ok = kolvari({"--srs", "EPSG:21781", "--arc-tolerance", "0.01", topo, gpkg});
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_EQ(queryOne(gpkg, "SELECT DISTINCT srs_id FROM gpkg_geometry_columns"), "21781");
 }
 
 TEST(Run, PathsWithUmlautsWork) {

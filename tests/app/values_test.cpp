@@ -508,3 +508,164 @@ TEST(GermanMessages, FailuresOfTheModelAndTheLibrariesReachTheUserInGerman) {
         EXPECT_EQ(o.problems, c.protocol);
     }
 }
+
+namespace {
+
+const char* const kLineAttrModel =
+    "TRANSFER L;\n"
+    "MODEL M\n"
+    "  DOMAIN\n"
+    "    LKoord = COORD2 0 0 100 100;\n"
+    "  TOPIC T =\n"
+    "    TABLE Zone =\n"
+    "      Flaeche: AREA WITH (STRAIGHTS) VERTEX LKoord WITHOUT OVERLAPS > 0.001\n"
+    "        LINEATTR =\n"
+    "          Art: (fest, lose);\n"
+    "          Name: OPTIONAL TEXT*4;\n"
+    "          !! a comment before the end\n"
+    "        END;\n"
+    "    NO IDENT\n"
+    "    END Zone;\n"
+    "    TABLE Parz =\n"
+    "      Form: SURFACE WITH (STRAIGHTS) VERTEX LKoord WITHOUT OVERLAPS > 0.001\n"
+    "        LINEATTR =\n"
+    "          Art: (fest, lose);\n"
+    "        END;\n"
+    "    NO IDENT\n"
+    "    END Parz;\n"
+    "  END T.\n"
+    "END M.\n"
+    "FORMAT FREE;\n"
+    "CODE BLANK = DEFAULT, UNDEFINED = DEFAULT, CONTINUE = DEFAULT;\n"
+    "TID = ANY;\n"
+    "END.\n";
+
+std::string lineAttrTransfer(const std::string& areaLines, const std::string& surfaceLines) {
+    return "SCNT\nTest\n////\nMTID M\nMODL M\nTOPI T\nTABL Zone_Flaeche\n" + areaLines +
+           "ETAB\nTABL Zone\nOBJE 10 5 5\nETAB\nTABL Parz\nOBJE 20\nETAB\nTABL Parz_Form\n" +
+           surfaceLines + "ETAB\nETOP\nEMOD\nENDE\n";
+}
+
+const char* const kLine = "STPT 0 0\nLIPT 10 0\nELIN\n";
+
+}  // namespace
+
+TEST(LineAttributes, EachBoundaryLineKeepsItsAttributesInATableOfItsGeometry) {
+    struct Case {
+        const char* what;
+        std::string areaLines;
+        std::string surfaceLines;
+        std::vector<std::string> args;
+        Lines areaRows;     // gid|eseq|Art|Name
+        Lines surfaceRows;  // gid|eseq|Art
+        Lines problems;
+    } cases[] = {
+        {"values as written; the blank mark is a blank",
+         std::string("OBJE 1 0 a_b\n") + kLine + "OBJE 2 1 @\n" + kLine,
+         std::string("OBJE 21 20 0\n") + kLine + "OBJE 22 20 1\n" + kLine,
+         {},
+         {"1|1|0|a b", "2|1|1|NULL"},
+         {"1|1|0", "1|2|1"},
+         {}},
+        {"too few and too many values are reported, those there kept",
+         std::string("OBJE 1\n") + kLine + "OBJE 2 1 x y\n" + kLine,
+         std::string("OBJE 21 20\n") + kLine,
+         {},
+         {"1|1|NULL|NULL", "2|1|1|x"},
+         {"1|1|NULL"},
+         {"Tabelle <Zone_Flaeche>, Objekt <1>: 0 statt 2 Werte, die fehlenden bleiben leer",
+          "Tabelle <Zone_Flaeche>, Objekt <2>: 3 statt 2 Werte, die \xFC"
+          "berz\xE4hligen werden ignoriert",
+          "Tabelle <Parz_Form>, Objekt <21>: 1 statt 2 Werte, die fehlenden bleiben leer"}},
+        {"a refused value is reported like a data column's",
+         std::string("OBJE 1 z a\n") + kLine,
+         std::string("OBJE 21 20 0\n") + kLine,
+         {},
+         {"1|1|NULL|a"},
+         {"1|1|0"},
+         {"Objekt <1> Attribut <Art> Wert <z> ist keine Zahl (Spalte <Art>, Typ INTEGER)"}},
+        {"the value check holds line attributes to the model",
+         std::string("OBJE 1 5 abcde\n") + kLine + "OBJE 2 @ a\n" + kLine,
+         std::string("OBJE 21 20 0\n") + kLine,
+         {"--check"},
+         {"1|1|5|abcde", "2|1|NULL|a"},
+         {"1|1|0"},
+         {"Pr\xFC"
+          "fung: Tabelle <T.Zone_Flaeche>, Objekt <1>, Attribut <Art>: <5> ist kein Code der "
+          "Aufz\xE4hlung (0 .. 1)",
+          "Pr\xFC"
+          "fung: Tabelle <T.Zone_Flaeche>, Objekt <1>, Attribut <Name>: <abcde> ist l\xE4nger als "
+          "4 Zeichen",
+          "Pr\xFC"
+          "fung: Tabelle <T.Zone_Flaeche>, Objekt <2>, Attribut <Art>: kein Wert, das Attribut "
+          "ist nicht optional"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        Outcome o =
+            convert(dir, kLineAttrModel, lineAttrTransfer(c.areaLines, c.surfaceLines), c.args);
+        EXPECT_EQ(o.run.status, c.problems.empty() ? 0 : 1) << o.run.err;
+        EXPECT_EQ(o.problems, c.problems);
+        EXPECT_EQ(query(o.db,
+                        "SELECT gid || '|' || eseq || '|' || ifnull(Art, 'NULL') || '|' || "
+                        "ifnull(Name, 'NULL') FROM T_Zone_Flaeche_lineattr ORDER BY gid"),
+                  c.areaRows);
+        EXPECT_EQ(query(o.db,
+                        "SELECT gid || '|' || eseq || '|' || ifnull(Art, 'NULL') FROM "
+                        "T_Parz_Form_lineattr ORDER BY gid, eseq"),
+                  c.surfaceRows);
+        // Each row names one line of the geometry table.
+        EXPECT_EQ(queryOne(o.db,
+                           "SELECT count(*) FROM T_Zone_Flaeche_lineattr a WHERE NOT EXISTS "
+                           "(SELECT 1 FROM T_Zone_Flaeche g WHERE g.gid = a.gid AND g.eseq = "
+                           "a.eseq)"),
+                  "0");
+    }
+}
+
+TEST(LineAttributes, TheTableHasTheColumnTypesOfDataColumnsAndAKey) {
+    TempDir dir;
+    Outcome o =
+        convert(dir, kLineAttrModel, lineAttrTransfer(std::string("OBJE 1 0 a\n") + kLine, ""));
+    EXPECT_EQ(o.run.status, 0) << o.run.err;
+    EXPECT_EQ(
+        query(o.db, "SELECT name || ' ' || type FROM pragma_table_info('T_Zone_Flaeche_lineattr')"),
+        (Lines{"gid INTEGER", "eseq INTEGER", "Art INTEGER", "Name TEXT"}));
+    EXPECT_EQ(queryOne(o.db,
+                       "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = "
+                       "'T_Zone_Flaeche_lineattr'"),
+              "1");
+}
+
+TEST(LineAttributes, CorpusBoundariesKeepTheirLineType) {
+    TempDir dir;
+    std::string itf = dir.write("t.itf", readFile(dataFile("itf/254900.itf")));
+    std::string model = dir.write("m.ili", readFile(dataFile("interlis/dm01avso24lv95.ili")));
+    RunResult r = kolvari({"--yes", "--model", model, itf});
+    EXPECT_EQ(r.status, 0) << r.err;
+    // One row per boundary line of the municipal boundary and of the parcels.
+    EXPECT_EQ(
+        queryOne(dir.file("t.sqlite"),
+                 "SELECT (SELECT count(*) FROM Gemeindegrenzen_Gemeindegrenze_Geometrie_lineattr) "
+                 "= (SELECT count(DISTINCT gid || ':' || eseq) FROM "
+                 "Gemeindegrenzen_Gemeindegrenze_Geometrie)"),
+        "1");
+}
+
+TEST(ScaledNumbers, ARangeWithAScaleFactorGivesANumberColumnAndItsBounds) {
+    TempDir dir;
+    std::string model = readFile(dataFile("interlis/decimal_GenerateIli1DecWithScaling.ili"));
+    std::string itf =
+        "SCNT\nTest\n////\nMTID M\nMODL model\nTOPI topic\nTABL Knoten\nOBJE 1 "
+        "20000000000\nOBJE 2 5\nETAB\nETOP\nEMOD\nENDE\n";
+    Outcome o = convert(dir, model, itf, {"--check"});
+    EXPECT_EQ(o.run.status, 1) << o.run.err;
+    EXPECT_EQ(query(o.db,
+                    "SELECT typeof(Name_Nummer) || ' ' || Name_Nummer FROM topic_Knoten "
+                    "ORDER BY id"),
+              (Lines{"real 20000000000.0", "real 5.0"}));
+    EXPECT_EQ(o.problems, Lines{"Pr\xFC"
+                                "fung: Tabelle <topic.Knoten>, Objekt <2>, Attribut <Name_Nummer>: "
+                                "<5> liegt nicht im Bereich 10000000000 .. 90000000000"});
+}

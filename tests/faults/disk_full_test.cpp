@@ -7,6 +7,7 @@
 #include "BigTransfer.h"
 #include "ChildRun.h"
 #include "Mounts.h"
+#include "SqliteQuery.h"
 #include "TempDir.h"
 #include "basics/ftools.h"
 
@@ -113,6 +114,37 @@ TEST(DiskFull, AProtocolThatCannotBeWrittenWholeEndsTheRunWithStatus2) {
                                "Platz mehr auf dem Datentr\xC3\xA4ger)"),
                   std::string::npos)
             << run.err;
+    }
+}
+
+// Replacing the tables of an existing database on a disk that fills: the schema batch is one
+// transaction, so the old tables stay as they were, each with its rows.
+TEST(DiskFull, ReplacingTheTablesOnAFullDiskLeavesTheOldOnesWhole) {
+    TempDir dir;
+    const std::string model = std::string(KOLVARI_TEST_DATA) + "/interlis/dm01avso24lv95.ili";
+    const std::string transfer =
+        dir.write("a.itf", readFile(std::string(KOLVARI_TEST_DATA) + "/itf/2463.itf"));
+    const std::string tables =
+        "SELECT count(*), group_concat(name) FROM (SELECT name FROM sqlite_master ORDER BY name)";
+    for (long room : {0L, 16L << 10, 256L << 10}) {
+        SCOPED_TRACE("room left " + std::to_string(room));
+        const std::string folder = dir.file("platte" + std::to_string(room));
+        SmallDisk disk(folder, 24L << 20);
+        if (!disk.usable()) GTEST_SKIP() << disk.why();
+        const std::string target = folder + "/ziel.sqlite";
+        ChildResult first = runChild(KOLVARI_PROGRAM, {"-y", "-m", model, transfer, target});
+        ASSERT_LE(first.status, 1) << first.err;
+        const std::string before = queryOne(target, tables);
+        const std::string rows =
+            queryOne(target, "SELECT count(*) FROM \"Bodenbedeckung_BoFlaeche\"");
+        fillUp(folder + "/fuellung", room);
+        ChildResult second = runChild(KOLVARI_PROGRAM, {"-y", "-m", model, transfer, target});
+        EXPECT_EQ(second.status, 2) << second.err;
+        // Room again, as the user makes it before the next look at the database.
+        ::unlink((folder + "/fuellung").c_str());
+        EXPECT_EQ(integrityOf(target), "ok");
+        EXPECT_EQ(queryOne(target, tables), before);
+        EXPECT_EQ(queryOne(target, "SELECT count(*) FROM \"Bodenbedeckung_BoFlaeche\""), rows);
     }
 }
 

@@ -12,6 +12,8 @@ class Case:
     model: str
     status: int = 0
     args: list = field(default_factory=list)
+    # The largest distance of the stroked arcs from the true ones (--arc-tolerance).
+    arc_tolerance: float = 0.001
     # layer: (geometry type as OGR names it, EPSG code or None for no known system, features)
     layers: dict = field(default_factory=dict)
     # Layers whose every feature has a valid, non-empty geometry.
@@ -24,8 +26,9 @@ class Case:
     # (layer, topic, line table, area attribute): area faces, found by the objects' label points,
     # against those computed from the file here.
     area_areas: list = field(default_factory=list)
-    # layer: {tid: area} and layer: {tid: length}, exactly as geometry gives them; the stroked
-    # arcs may only fall short by their distance from the arc (1 mm) along their length.
+    # layer: {tid: (area, arc length)} and layer: {tid: (length, arc length)}, exactly as
+    # geometry gives them; the stroked arcs may differ by their distance from the arc along
+    # their length.
     exact_areas: dict = field(default_factory=dict)
     exact_lengths: dict = field(default_factory=dict)
     # layer: TIDs whose feature keeps an empty geometry, and TIDs that have none at all.
@@ -145,6 +148,18 @@ CASES = [
         null={"Karte_Leitung_Anfang_Layer": ["31"]},
         problems=[],
         notes=[LV95],
+    ),
+    Case(
+        # Coarser arcs on request; a reference system given instead of the one found.
+        name="coarse_arcs_in_a_given_system",
+        itf="gis/topo_ok.itf", model="gis/Topo.ili",
+        args=["--arc-tolerance", "0.1", "--srs", "EPSG:21781"], arc_tolerance=0.1,
+        layers={"Karte_Parzelle": ("Polygon", 21781, 1),
+                "Karte_Bedeckung": ("Polygon", 21781, 2)},
+        exact_areas={"Karte_Parzelle": {"10": (100 * 100 + SEGMENT - 10 * 10, SEGMENT_ARC)},
+                     "Karte_Bedeckung": {"21": (100 * 100 + SEGMENT, SEGMENT_ARC)}},
+        problems=[],
+        notes=["Kartenebenen im Bezugssystem <EPSG:21781> (CH1903 / LV03)"],
     ),
     Case(
         # One fault per object; every other object is converted.

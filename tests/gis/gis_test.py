@@ -169,15 +169,18 @@ class LayerCases(unittest.TestCase):
             features = c.features(name)
             for tid, (area, arcs) in areas.items():
                 with self.subTest(area=name, tid=tid):
-                    self.assertAlmostEqual(features[tid].GetGeometryRef().GetArea(), area,
-                                           delta=ARC_TOLERANCE * arcs + 1e-6)
+                    got = features[tid].GetGeometryRef().GetArea()
+                    self.assertAlmostEqual(got, area, delta=case.arc_tolerance * arcs + 1e-6)
+                    if case.arc_tolerance > ARC_TOLERANCE and arcs > 0:
+                        # Coarser pieces do lie farther from the arc.
+                        self.assertGreater(abs(got - area), case.arc_tolerance * arcs / 10)
 
         for name, lengths in case.exact_lengths.items():
             features = c.features(name)
             for tid, (length, arcs) in lengths.items():
                 with self.subTest(length=name, tid=tid):
                     self.assertAlmostEqual(features[tid].GetGeometryRef().Length(), length,
-                                           delta=ARC_TOLERANCE * arcs + 1e-6)
+                                           delta=case.arc_tolerance * arcs + 1e-6)
 
         for name, tids in case.empty.items():
             with self.subTest(empty=name):

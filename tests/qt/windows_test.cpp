@@ -127,7 +127,8 @@ TEST_F(MainWindowTest, TheTargetPickerStartsFromTheLastExchangeAndShowsItsChoice
     click(&window, 1004);
     const ui::FilePicker& request = ui.requests.back();
     EXPECT_EQ(request.initialFile, dir.file("sample.sqlite"));
-    EXPECT_EQ(request.filter, "SQLite-Datenbank (*.sqlite)|*.sqlite||");
+    EXPECT_EQ(request.filter,
+              "SQLite-Datenbank (*.sqlite)|*.sqlite|GeoPackage mit Kartenebenen (*.gpkg)|*.gpkg||");
     EXPECT_EQ(text(1003), utf8("/gew\xC3\xA4hlt/ziel.sqlite"));
 }
 
@@ -161,6 +162,18 @@ TEST(FilePicker, FollowsTheRequest) {
         EXPECT_EQ(picker.windowTitle(), utf8("\xC3\x96"
                                              "ffnen"));
     }
+}
+
+TEST(FilePicker, ANameTypedWithoutExtensionGetsTheOneOfTheKindChosen) {
+    QFileDialog picker;
+    kvqt::configurePicker(picker, {"SQLite-Datenbank (*.sqlite)|*.sqlite|GeoPackage mit "
+                                   "Kartenebenen (*.gpkg)|*.gpkg||",
+                                   ".sqlite", "", false, true});
+    EXPECT_EQ(picker.defaultSuffix(), QStringLiteral("sqlite"));
+    emit picker.filterSelected(QStringLiteral("GeoPackage mit Kartenebenen (*.gpkg)"));
+    EXPECT_EQ(picker.defaultSuffix(), QStringLiteral("gpkg"));
+    emit picker.filterSelected(QStringLiteral("SQLite-Datenbank (*.sqlite)"));
+    EXPECT_EQ(picker.defaultSuffix(), QStringLiteral("sqlite"));
 }
 
 TEST(FilePicker, ARealPickerAddsTheDefaultExtensionOrIsCancelled) {

@@ -155,7 +155,9 @@ TEST_F(MainDialog, TheTargetPickerStartsFromTheMemberNotFromTypedText) {
     dialog.OnTargetFile();
     const ui::FilePicker& request = ui.requests.back();
     EXPECT_EQ(request.initialFile, dir.file("a.sqlite"));
-    EXPECT_EQ(request.filter, "SQLite-Datenbank (*.sqlite)|*.sqlite||");
+    // Both kinds of file target, the kind of the target so far first.
+    EXPECT_EQ(request.filter,
+              "SQLite-Datenbank (*.sqlite)|*.sqlite|GeoPackage mit Kartenebenen (*.gpkg)|*.gpkg||");
     EXPECT_EQ(request.defaultExtension, ".sqlite");
     EXPECT_FALSE(request.mustExist);
     EXPECT_TRUE(request.hideReadOnly);
@@ -167,6 +169,14 @@ TEST_F(MainDialog, TheTargetPickerStartsFromTheMemberNotFromTypedText) {
     dialog.OnTargetFile();  // cancelled
     EXPECT_EQ(dialog.m_databaseFile, "/gewaehlt/ziel.sqlite");
     EXPECT_EQ(fields.shown, shown);
+
+    dialog.m_databaseFile = "/karte/ziel.GPKG";
+    ui.answers.push_back("/karte/neu.gpkg");
+    dialog.OnTargetFile();
+    EXPECT_EQ(ui.requests.back().filter,
+              "GeoPackage mit Kartenebenen (*.gpkg)|*.gpkg|SQLite-Datenbank (*.sqlite)|*.sqlite||");
+    EXPECT_EQ(ui.requests.back().defaultExtension, ".gpkg");
+    EXPECT_EQ(dialog.m_databaseFile, "/karte/neu.gpkg");
 }
 
 TEST_F(MainDialog, OkTakesTheFieldsBeforeTheRun) {

@@ -133,6 +133,12 @@ void configurePicker(QFileDialog& picker, const ui::FilePicker& request) {
     QString suffix = toQ(request.defaultExtension);
     if (suffix.startsWith(QLatin1Char('.'))) suffix.remove(0, 1);
     picker.setDefaultSuffix(suffix);
+    // A name typed without extension gets the one of the kind chosen (.sqlite or .gpkg).
+    QObject::connect(&picker, &QFileDialog::filterSelected, &picker, [&picker](const QString& f) {
+        const qsizetype dot = f.indexOf(QStringLiteral("(*."));
+        const qsizetype end = f.indexOf(QLatin1Char(')'), dot);
+        if (dot >= 0 && end > dot) picker.setDefaultSuffix(f.mid(dot + 3, end - dot - 3));
+    });
     if (!request.initialFile.empty()) {
         QFileInfo initial(toQ(request.initialFile));
         if (initial.dir().exists()) picker.setDirectory(initial.absolutePath());
