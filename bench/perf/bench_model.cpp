@@ -204,6 +204,188 @@ void ring(Random& r, std::vector<Point>& points, int count, std::int64_t cx, std
     points.push_back(points.front());
 }
 
+// The area between the chord a-c and the arc from a through b to c, in square metres.
+double segmentArea(const Point& a, const Point& b, const Point& c) {
+    const double ax = a.x / 1000.0, ay = a.y / 1000.0, bx = b.x / 1000.0, by = b.y / 1000.0;
+    const double cx = c.x / 1000.0, cy = c.y / 1000.0;
+    const double d = 2 * (ax * (by - cy) + bx * (cy - ay) + cx * (ay - by));
+    if (d == 0) return 0;
+    const double a2 = ax * ax + ay * ay, b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
+    const double ux = (a2 * (by - cy) + b2 * (cy - ay) + c2 * (ay - by)) / d;
+    const double uy = (a2 * (cx - bx) + b2 * (ax - cx) + c2 * (bx - ax)) / d;
+    const double radius = std::hypot(ax - ux, ay - uy);
+    const double chord = std::hypot(cx - ax, cy - ay);
+    double angle = 2 * std::asin(std::min(1.0, chord / (2 * radius)));
+    // b beyond the centre as seen from the chord: the arc is the larger part of the circle.
+    const double side = (cx - ax) * (by - ay) - (cy - ay) * (bx - ax);
+    const double centreSide = (cx - ax) * (uy - ay) - (cy - ay) * (ux - ax);
+    if (side * centreSide > 0) angle = 2 * 3.141592653589793 - angle;
+    return radius * radius / 2 * (angle - std::sin(angle));
+}
+
+// The shoelace area of a closed ring of stored points, in square metres (positive for a ring
+// that runs counter-clockwise).
+double ringArea(const std::vector<Point>& points) {
+    double twice = 0;
+    for (size_t i = 0; i + 1 < points.size(); ++i)
+        twice += static_cast<double>(points[i].x) / 1000.0 * (points[i + 1].y / 1000.0) -
+                 static_cast<double>(points[i + 1].x) / 1000.0 * (points[i].y / 1000.0);
+    return twice / 2;
+}
+
+// The area network of BoFlaeche: a grid of square cells of kSide millimetres, filled row by row,
+// every ninth cell (as far as needed) with a square island that is a face of its own, so that
+// the cell has a hole. Some vertical edges are arcs that bulge to the right, into the next cell.
+// Each edge is one boundary line; the labels are the cells' and then the islands'.
+class AreaGrid {
+public:
+    static constexpr std::int64_t kSide = 20000, kIsland = 5000, kSagitta = 2000;
+
+    explicit AreaGrid(std::int64_t labels)
+        : cells_(std::max<std::int64_t>(1, labels - labels / 11)),
+          islands_(std::max<std::int64_t>(0, labels - cells_)),
+          width_(std::max<std::int64_t>(1, std::llround(std::ceil(std::sqrt(cells_))))) {}
+
+    // The boundary lines: every edge once, then the islands' rings.
+    std::int64_t lines() const {
+        std::int64_t n = islands_;
+        for (std::int64_t c = 0; c < cells_; ++c) n += static_cast<std::int64_t>(edges(c).size());
+        return n;
+    }
+
+    // Calls line(points) for each boundary line, in order.
+    template <typename Emit>
+    void eachLine(Random& r, Emit emit) const {
+        std::vector<Point> points;
+        for (std::int64_t c = 0; c < cells_; ++c) {
+            for (Edge e : edges(c)) {
+                edgeLine(r, c, e, points);
+                emit(points);
+            }
+        }
+        for (std::int64_t i = 0; i < islands_; ++i) {
+            const std::int64_t x = x0(9 * i) + (kSide - kIsland) / 2;
+            const std::int64_t y = y0(9 * i) + (kSide - kIsland) / 2;
+            points = {{x, y, false},
+                      {x + kIsland, y, false},
+                      {x + kIsland, y + kIsland, false},
+                      {x, y + kIsland, false},
+                      {x, y, false}};
+            emit(points);
+        }
+    }
+
+    // Label point and exact area of face `k` (the cells', then the islands').
+    void face(std::int64_t k, std::int64_t& x, std::int64_t& y, double& area) const {
+        if (k >= cells_) {
+            const std::int64_t c = 9 * (k - cells_);
+            x = x0(c) + kSide / 2;
+            y = y0(c) + kSide / 2;
+            area = kIsland / 1000.0 * (kIsland / 1000.0);
+            return;
+        }
+        x = x0(k) + 5000;
+        y = y0(k) + 5000;
+        const std::int64_t row = k / width_, col = k % width_;
+        area = kSide / 1000.0 * (kSide / 1000.0);
+        if (isArc(row, col)) area -= arcSegment();
+        if (isArc(row, col + 1)) area += arcSegment();
+        if (k % 9 == 0 && k / 9 < islands_) area -= kIsland / 1000.0 * (kIsland / 1000.0);
+    }
+
+private:
+    enum class Edge { Bottom, Left, Right, Top };
+
+    std::int64_t x0(std::int64_t c) const { return kMinX + (c % width_) * kSide; }
+    std::int64_t y0(std::int64_t c) const { return kMinY + (c / width_) * kSide; }
+
+    // Each cell draws its bottom and left edge, and its right and top edge where no cell is
+    // there to draw them.
+    std::vector<Edge> edges(std::int64_t c) const {
+        std::vector<Edge> list = {Edge::Bottom, Edge::Left};
+        if (c % width_ == width_ - 1 || c + 1 == cells_) list.push_back(Edge::Right);
+        if (c + width_ >= cells_) list.push_back(Edge::Top);
+        return list;
+    }
+
+    // Whether the vertical edge at the left of column `col` in `row` is an arc.
+    static bool isArc(std::int64_t row, std::int64_t col) {
+        std::uint64_t h = static_cast<std::uint64_t>(row) * 0x9E3779B97F4A7C15ULL ^
+                          static_cast<std::uint64_t>(col) * 0xBF58476D1CE4E5B9ULL;
+        h ^= h >> 31;
+        return h % 4 == 0;
+    }
+
+    static double arcSegment() {
+        static const double area =
+            segmentArea({0, 0, false}, {kSagitta, kSide / 2, true}, {0, kSide, false});
+        return area;
+    }
+
+    void edgeLine(Random& r, std::int64_t c, Edge e, std::vector<Point>& points) const {
+        const std::int64_t row = c / width_, col = c % width_;
+        std::int64_t x = x0(c), y = y0(c), dx = 0, dy = 0;
+        std::int64_t arcCol = -1;
+        switch (e) {
+            case Edge::Bottom:
+                dx = kSide;
+                break;
+            case Edge::Top:
+                y += kSide;
+                dx = kSide;
+                break;
+            case Edge::Left:
+                dy = kSide;
+                arcCol = col;
+                break;
+            case Edge::Right:
+                x += kSide;
+                dy = kSide;
+                arcCol = col + 1;
+                break;
+        }
+        points.clear();
+        points.push_back({x, y, false});
+        if (arcCol >= 0 && isArc(row, arcCol)) {
+            points.push_back({x + kSagitta, y + kSide / 2, true});
+        } else {
+            // Vertices along the edge, as surveyed boundaries have them.
+            const int inner = static_cast<int>(r.range(3, 17));
+            for (int i = 1; i <= inner; ++i)
+                points.push_back({x + dx * i / (inner + 1), y + dy * i / (inner + 1), false});
+        }
+        points.push_back({x + dx, y + dy, false});
+    }
+
+    std::int64_t cells_, islands_, width_;
+};
+
+// The outer ring of a surface, counter-clockwise around its centre, its first edge an arc that
+// bulges outwards; the two ends of the arc lie on the largest radius, so that the arc stays clear
+// of every other edge. Returns the exact area.
+double arcRing(Random& r, std::vector<Point>& points, std::int64_t cx, std::int64_t cy,
+               std::int64_t radius) {
+    points.clear();
+    const int count = static_cast<int>(r.range(4, 8));
+    for (int i = 0; i < count; ++i) {
+        double angle = 6.283185307179586 * i / count;
+        std::int64_t rr = i < 2 ? radius : radius - r.range(0, radius / 5);
+        points.push_back({cx + static_cast<std::int64_t>(rr * std::cos(angle)),
+                          cy + static_cast<std::int64_t>(rr * std::sin(angle)), false});
+    }
+    points.push_back(points.front());
+    const double area = ringArea(points);
+    const Point a = points[0], c = points[1];
+    const double length =
+        std::hypot(static_cast<double>(c.x - a.x), static_cast<double>(c.y - a.y));
+    const double sagitta = length / 10;
+    const Point b{(a.x + c.x) / 2 + static_cast<std::int64_t>((c.y - a.y) / length * sagitta),
+                  (a.y + c.y) / 2 - static_cast<std::int64_t>((c.x - a.x) / length * sagitta),
+                  true};
+    points.insert(points.begin() + 1, b);
+    return area + segmentArea(a, b, c);
+}
+
 void setText(Value& v, const char* text) {
     v.null = false;
     v.length = static_cast<int>(std::min(std::strlen(text), sizeof v.text));
@@ -342,6 +524,14 @@ std::string geometryTableName(const Table& table, const Attr& attr) {
     return dataTableName(table) + "_" + attr.name;
 }
 
+// The objects of the BoFlaeche table: the faces of its network.
+std::int64_t areaLabels(double units) {
+    for (const BlockShare& s : kShares)
+        if (s.table == BoFlaeche && s.kind == BlockKind::Main)
+            return std::max<std::int64_t>(1, std::llround(units * s.share));
+    return 1;
+}
+
 Plan::Plan(double sizeMb) : sizeMb_(sizeMb), mainBlockOf_(tables().size(), -1) {
     const double units = std::max(1.0, sizeMb * kUnitsPerMb);
     std::int64_t tid = 1;
@@ -351,6 +541,9 @@ Plan::Plan(double sizeMb) : sizeMb_(sizeMb), mainBlockOf_(tables().size(), -1) {
         if (s.kind == BlockKind::SurfaceLines) {
             // n objects, every fourth with two boundaries.
             b.count = einzelobjekte + (einzelobjekte + 3) / 4;
+        } else if (s.kind == BlockKind::AreaLines) {
+            // The lines of the network whose faces the table's objects are.
+            b.count = AreaGrid(areaLabels(units)).lines();
         } else {
             b.count = std::max<std::int64_t>(1, std::llround(units * s.share));
         }
@@ -383,6 +576,7 @@ void produce(const Plan& plan, Sink& sink) {
             if (b.table == table && b.kind == BlockKind::Main) return b.count;
         return std::int64_t{1};
     };
+    const AreaGrid areas(countOf(BoFlaeche));
 
     for (size_t bi = 0; bi < plan.blocks().size(); ++bi) {
         const Block& block = plan.blocks()[bi];
@@ -398,9 +592,11 @@ void produce(const Plan& plan, Sink& sink) {
         for (std::int64_t k = 0; k < block.count; ++k) {
             switch (block.kind) {
                 case BlockKind::AreaLines:
-                    sink.lineObject(k, -1);
-                    walk(r, points, static_cast<int>(r.range(4, 16)), 8000, true);
-                    sink.polyline(points.data(), points.size());
+                    // The whole network at once: the grid's edges, then the islands.
+                    AreaGrid(countOf(block.table)).eachLine(r, [&](const std::vector<Point>& line) {
+                        sink.lineObject(k++, -1);
+                        sink.polyline(line.data(), line.size());
+                    });
                     continue;
                 case BlockKind::SurfaceLines: {
                     // Boundaries come in the order of their objects: outer ring, then inner ring.
@@ -409,8 +605,16 @@ void produce(const Plan& plan, Sink& sink) {
                     if (main >= countOf(Einzelobjekt)) main = countOf(Einzelobjekt) - 1;
                     sink.lineObject(k, main);
                     if (!inner) randomPoint(r, cx, cy);
-                    ring(r, points, static_cast<int>(r.range(4, 8)), cx, cy, inner ? 1500 : 6000);
+                    // An outer ring with an arc, or a hole well inside it.
+                    double area = 0;
+                    if (inner) {
+                        ring(r, points, static_cast<int>(r.range(4, 8)), cx, cy, 1500);
+                        area = -ringArea(points);
+                    } else {
+                        area = arcRing(r, points, cx, cy, 6000);
+                    }
                     sink.polyline(points.data(), points.size());
+                    sink.polygonArea(Einzelobjekt, main, area);
                     continue;
                 }
                 case BlockKind::Main:
@@ -450,7 +654,9 @@ void produce(const Plan& plan, Sink& sink) {
                 case BoFlaeche: {
                     setWhole(v[0], r.range(0, 5));
                     std::int64_t x, y;
-                    randomPoint(r, x, y);
+                    double area;
+                    areas.face(k, x, y, area);
+                    sink.polygonArea(BoFlaeche, k, area);
                     setWhole(v[1], x, y);
                     setWhole(v[2], r.range(0, 2));
                     if (r.chance(20))

@@ -93,6 +93,13 @@ public:
     virtual void lineObject(std::int64_t index, std::int64_t mainIndex) = 0;
     virtual void polyline(const Point* points, size_t count) = 0;
     virtual void noLine() = 0;
+    // The exact area (m²) of a polygon of object `index` of the main block of `table`, or a part
+    // of it (a hole counts negative); the parts of one object add up.
+    virtual void polygonArea(int table, std::int64_t index, double squareMetres) {
+        (void)table;
+        (void)index;
+        (void)squareMetres;
+    }
 };
 
 // Every count of the file follows from the size in megabytes alone.

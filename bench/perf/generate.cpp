@@ -3,9 +3,11 @@
 //   kv_perf_generate OUT_DIR SIZE_MB
 //
 // gives OUT_DIR/bench.itf (about SIZE_MB megabytes, CR LF line ends, ISO-8859-1), OUT_DIR/Bench.ili
-// (the model the header names, found beside the file) and OUT_DIR/bench.params (the size and the
-// counts, for the floor program and the benchmark script). The same SIZE_MB always gives the same
-// bytes. The file is streamed: memory stays small whatever the size.
+// (the model the header names, found beside the file), OUT_DIR/bench.params (the size and the
+// counts, for the floor program and the benchmark script) and OUT_DIR/bench.areas (the exact
+// area of every AREA and SURFACE polygon, by layer and TID, for the check of the map layers). The
+// same SIZE_MB always gives the same bytes. The file is streamed: memory stays small whatever the
+// size.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -170,6 +172,14 @@ public:
         out_.text("ELIN");
         out_.eol();
     }
+    // "<layer> <TID> <area>" per polygon or part of one, for the check of the layers' areas.
+    void polygonArea(int table, std::int64_t index, double squareMetres) override {
+        if (!areas_) return;
+        std::fprintf(areas_, "%s %lld %.6f\n",
+                     perf::dataTableName(perf::tables()[static_cast<size_t>(table)]).c_str(),
+                     static_cast<long long>(plan_.tidOf(table, index)), squareMetres);
+    }
+    void writeAreasTo(std::FILE* file) { areas_ = file; }
 
     unsigned long long objects() const { return objects_; }
     unsigned long long dataRows() const { return dataRows_; }
@@ -228,6 +238,7 @@ private:
     const perf::Plan& plan_;
     const perf::Block* block_ = nullptr;
     const perf::Table* table_ = nullptr;
+    std::FILE* areas_ = nullptr;
     unsigned long long objects_ = 0, dataRows_ = 0, segments_ = 0, continuations_ = 0;
 };
 
@@ -274,6 +285,13 @@ int main(int argc, char** argv) {
     }
     auto out = std::make_unique<Output>(file);
     ItfWriter writer(*out, plan);
+    const std::filesystem::path areasPath = dir / "bench.areas";
+    std::FILE* areas = std::fopen(areasPath.c_str(), "wb");
+    if (!areas) {
+        std::fprintf(stderr, "kv_perf_generate: cannot write %s\n", areasPath.c_str());
+        return 1;
+    }
+    writer.writeAreasTo(areas);
     out->text("SCNT");
     out->eol();
     out->text("Generierte Transferdatei f\xFCr Leistungsmessungen");
@@ -297,7 +315,7 @@ int main(int argc, char** argv) {
     out->eol();
     out->flush();
     const unsigned long long bytes = out->written();
-    const bool failed = out->failed();
+    const bool failed = out->failed() || std::fclose(areas) != 0;
     out.reset();
     if (std::fclose(file) != 0 || failed) {
         std::fprintf(stderr, "kv_perf_generate: writing %s failed\n", itf.c_str());

@@ -100,6 +100,17 @@ check=$(tail -1 "$work/compare.out")
 case $check in
     *DIFFERENT*) cat "$work/compare.out" >&2; echo "warning: the floor does not store what kolvari stores" >&2 ;;
 esac
+# The map layers: the file converted once into a GeoPackage, its AREA and SURFACE polygons held
+# against the exact areas the generator wrote (LAYERS=0 leaves this out).
+if [ "${LAYERS:-1}" = 1 ]; then
+    gpkg_db=$work/kolvari.gpkg
+    rm -f "$gpkg_db" "$gpkg_db-journal"
+    read -r gpkg_t gpkg_m < <(timed "$kolvari" --yes "$itf" "$gpkg_db")
+    echo "gpkg            one run $gpkg_t s, peak RSS $((gpkg_m / 1024)) MiB" >&2
+    /usr/bin/python3 "$(dirname "$0")/check_layers.py" "$gpkg_db" "$work/bench.areas" | tail -1 >&2 ||
+        echo "warning: the layers' polygons do not have their exact areas" >&2
+    rm -f "$gpkg_db"
+fi
 
 floor_times=() conv_times=() conv_rss=() floor_rss=()
 for ((i = 1; i <= runs; i++)); do

@@ -47,6 +47,11 @@ std::unique_ptr<GeometryUpdater> Database::openGeometryUpdater(const std::string
     noLayers();
 }
 
+void Database::deleteRows(const std::string& table, const std::string&, const std::string&) {
+    throw EngineError(kGeneral,
+                      "Zeilen der Tabelle <" + table + "> l\xF6schen: dieses Ziel kann es nicht");
+}
+
 bool Database::hasTable(const std::string& name) {
     try {
         openTableDef(name)->close();
@@ -63,6 +68,9 @@ IndexOutcomes Database::createIndexes(const std::vector<IndexRequest>& requests)
     for (size_t i = 0; i < requests.size(); ++i) {
         const IndexRequest& request = requests[i];
         try {
+            if (!request.referencedTable.empty())
+                throw EngineError(kGeneral, "Fremdschl\xFCssel <" + request.name +
+                                                ">: dieses Ziel kann keine erstellen");
             if (!definition || requests[i - 1].table != request.table) {
                 if (definition) definition->close();
                 definition.reset();

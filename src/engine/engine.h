@@ -214,6 +214,10 @@ public:
 
     // Whether createIndexes takes foreign keys to tables that hold rows already.
     virtual bool hasForeignKeys() const { return false; }
+    // Deletes the rows of the table whose column holds the text `value`, in the current group
+    // of rows. Engines that cannot fail with kGeneral.
+    virtual void deleteRows(const std::string& table, const std::string& column,
+                            const std::string& value);
 
     // Map layers: whether this target stores them (a GeoPackage file, PostgreSQL with PostGIS).
     virtual bool hasLayers() const { return false; }

@@ -1,5 +1,7 @@
 #include "engine/pg_database.h"
 
+#include "basics/textconv.h"
+#include "engine/identifiers.h"
 #include "engine/pg_connection.h"
 #include "engine/pg_geometry_updater.h"
 #include "engine/pg_indexes.h"
@@ -115,6 +117,17 @@ public:
         if (connection_) connection_->abortSchema();
     }
     bool hasForeignKeys() const override { return true; }
+
+    void deleteRows(const std::string& table, const std::string& column,
+                    const std::string& value) override {
+        Connection& connection = open_();
+        if (!pg::hasTable(connection, table)) raiseNoTable(connection, table);
+        connection.beforeRow();
+        connection.run("DELETE FROM " + connection.qualified(table) + " WHERE " +
+                           quoteIdentifier(column) + " = $1",
+                       {cp1252ToUtf8(value)}, "Zeilen der Tabelle <" + table + "> l\xF6schen");
+        connection.afterRow();
+    }
 
     // Keys are made outside a schema batch: several connections build them at once, which
     // would wait for the batch's locks, and a key refused for its rows must not undo the

@@ -58,15 +58,14 @@ EngineError foreignKeyRefusal(Connection& connection, const IndexRequest& reques
         const std::string column = quoteIdentifier(request.columns[0]);
         const std::string target = quoteIdentifier(request.referencedColumns[0]);
         try {
-            Result result =
-                connection.run("SELECT DISTINCT t." + column + "::text FROM " +
-                                   connection.qualified(request.table) + " t WHERE t." + column +
-                                   " IS NOT NULL AND NOT EXISTS (SELECT 1 FROM " +
-                                   connection.qualified(request.referencedTable) + " r WHERE r." +
-                                   target + " = t." + column + ") ORDER BY 1 LIMIT 10",
-                               {},
-                               "Fremdschl\xFCssel pr\xFC"
-                               "fen");
+            Result result = connection.run(
+                "SELECT DISTINCT t." + column + " FROM " + connection.qualified(request.table) +
+                    " t WHERE t." + column + " IS NOT NULL AND NOT EXISTS (SELECT 1 FROM " +
+                    connection.qualified(request.referencedTable) + " r WHERE r." + target +
+                    " = t." + column + ") ORDER BY 1 LIMIT 10",
+                {},
+                "Fremdschl\xFCssel pr\xFC"
+                "fen");
             for (int row = 0; row < PQntuples(result.get()); ++row)
                 values += (row ? ", " : "") + utf8ToCp1252(PQgetvalue(result.get(), row, 0));
         } catch (const EngineError&) {

@@ -1,5 +1,6 @@
 #include "engine/sqlite_database.h"
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include "basics/ftools.h"
@@ -7,6 +8,7 @@
 #include "basics/textconv.h"
 #include "engine/gpkg_metadata.h"
 #include "engine/gpkg_updater.h"
+#include "engine/identifiers.h"
 #include "engine/sqlite_connection.h"
 #include "engine/sqlite_recordset.h"
 #include "engine/sqlite_schema.h"
@@ -161,6 +163,24 @@ public:
             ++i;
         }
         return outcomes;
+    }
+
+    void deleteRows(const std::string& table, const std::string& column,
+                    const std::string& value) override {
+        Connection& connection = open_();
+        std::optional<std::string> found = findTable(connection, table);
+        if (!found) raiseNoTable(connection, table);
+        const std::string what = "Zeilen der Tabelle <" + table + "> l\xF6schen";
+        Statement statement = connection.prepare(
+            "DELETE FROM " + quoteIdentifier(*found) + " WHERE " + quoteIdentifier(column) + " = ?",
+            what);
+        const std::string text = cp1252ToUtf8(value);
+        connection.beforeRow();
+        sqlite3_bind_text(statement.get(), 1, text.data(), static_cast<int>(text.size()),
+                          SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(statement.get());
+        if (rc != SQLITE_DONE) connection.raiseSqlite(rc, what);
+        connection.afterRow();
     }
 
 private:

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "basics/textconv.h"
 #include "interlis/iliDatDef.h"
 #include "opengis/daoTypes.h"
 #include "opengis/dropTable.h"
@@ -45,8 +46,8 @@ char blankCodeOf(const TransferDef& model) {
 // own enumeration for that attribute.
 class Collector {
 public:
-    Collector(std::vector<daoEnumTables::Enumeration>& list, char blank)
-        : list_(list), blank_(blank) {}
+    Collector(std::vector<daoEnumTables::Enumeration>& list, char blank, std::string model)
+        : list_(list), blank_(blank), model_(std::move(model)) {}
 
     // The enumeration behind a type, or npos when the type is none.
     size_t of(const Attributtyp& type, const std::string& name) {
@@ -74,7 +75,7 @@ private:
         auto [it, added] = index_.emplace(identity, list_.size());
         if (!added) return it->second;
         daoEnumTables::Enumeration e;
-        e.source = horizontal ? kHorizontal : kVertical;
+        e.source = model_ + (horizontal ? kHorizontal : kVertical);
         e.codeType = engine::ColumnType::Integer;
         for (const char* n : alignmentNames(horizontal))
             e.entries.push_back({static_cast<int>(e.entries.size()), n, n});
@@ -84,6 +85,7 @@ private:
 
     std::vector<daoEnumTables::Enumeration>& list_;
     char blank_;
+    std::string model_;
     std::map<const void*, size_t> index_;
 };
 
@@ -103,17 +105,20 @@ std::vector<daoEnumTables::Entry> daoEnumTables::entriesOf(const Aufzaehlung& en
 }
 
 daoEnumTables::daoEnumTables(const TransferDef& model) {
-    Collector collect(enumerations_, blankCodeOf(model));
     const DatenModell& data = model.get_datenmodell();
+    // Domains and the built-in types are named with their model, so that another model's
+    // conversion into the same target never replaces them.
+    Collector collect(enumerations_, blankCodeOf(model), data.name + "_");
     // Named domains first, those of the transfer, the model and each topic, so that a domain
     // no attribute uses still gets its table.
-    addDomains(collect, model.wertebereichdefmap.get(), "");
-    addDomains(collect, data.wertebereichdefmap.get(), "");
+    addDomains(collect, model.wertebereichdefmap.get(), data.name + "_");
+    addDomains(collect, data.wertebereichdefmap.get(), data.name + "_");
     for (const auto& [topicName, topic] : data.themen)
-        addDomains(collect, topic->wertebereichdefmap.get(), topicName + "_");
+        addDomains(collect, topic->wertebereichdefmap.get(), data.name + "_" + topicName + "_");
     for (const auto& [topicName, topic] : data.themen) {
         for (const auto& [tableName, table] : topic->tabellen) {
             const auto& daoTable = dynamic_cast<const daoTabelle&>(*table);
+            tables_.push_back(daoTable.daoName);
             for (const auto& attribute : table->get_attrdef().attribute) {
                 if (!attribute->has_lokalattribut()) continue;
                 const LokalAttribut& local = attribute->get_lokalattribut();
@@ -130,13 +135,11 @@ daoEnumTables::daoEnumTables(const TransferDef& model) {
 }
 
 void daoEnumTables::createNames(const std::function<std::string(const std::string&)>& claim) {
-    if (enumerations_.empty()) return;
     for (Enumeration& e : enumerations_) e.table = claim("enum_" + e.source);
     mappingTable_ = claim(kMappingTable);
 }
 
 void daoEnumTables::createTables(engine::Database& database) const {
-    if (enumerations_.empty()) return;
     for (const Enumeration& e : enumerations_) {
         dropTableIfPresent(database, e.table);
         auto def = database.createTableDef(e.table);
@@ -150,17 +153,20 @@ void daoEnumTables::createTables(engine::Database& database) const {
         key->createIndex("code_pk", {"code"}, true, true);
         key->close();
     }
-    dropTableIfPresent(database, mappingTable_);
-    auto def = database.createTableDef(mappingTable_);
-    def->addColumn("table_name", engine::ColumnType::Text);
-    def->addColumn("column_name", engine::ColumnType::Text);
-    def->addColumn("enum_table", engine::ColumnType::Text);
-    def->append();
-    def->close();
+    // The mapping serves every model in the target: it is made once, by the first model with
+    // enumerations, and keeps the rows of other models' tables (fillTables replaces those of
+    // this one's).
+    if (!enumerations_.empty() && !database.hasTable(mappingTable_)) {
+        auto def = database.createTableDef(mappingTable_);
+        def->addColumn("table_name", engine::ColumnType::Text);
+        def->addColumn("column_name", engine::ColumnType::Text);
+        def->addColumn("enum_table", engine::ColumnType::Text);
+        def->append();
+        def->close();
+    }
 }
 
 void daoEnumTables::fillTables(engine::Database& database) const {
-    if (enumerations_.empty()) return;
     for (const Enumeration& e : enumerations_) {
         auto rows = database.openRecordset(e.table);
         const int code = rows->columnIndex("code"), name = rows->columnIndex("name"),
@@ -174,6 +180,10 @@ void daoEnumTables::fillTables(engine::Database& database) const {
         }
         rows->close();
     }
+    // The rows of this model's tables, those that used to have enumerations too.
+    if (!database.hasTable(mappingTable_)) return;
+    for (const std::string& table : tables_)
+        database.deleteRows(mappingTable_, "table_name", table);
     auto rows = database.openRecordset(mappingTable_);
     const int table = rows->columnIndex("table_name"), column = rows->columnIndex("column_name"),
               target = rows->columnIndex("enum_table");
@@ -188,10 +198,14 @@ void daoEnumTables::fillTables(engine::Database& database) const {
 }
 
 void daoEnumTables::addForeignKeys(std::vector<engine::IndexRequest>& requests) const {
+    std::map<std::string, int> perTable;
     for (const Use& use : uses_) {
         engine::IndexRequest request;
         request.table = use.table;
+        const int k = ++perTable[use.table];
+        // A key's name is per table; a column too long for the name's limit is numbered.
         request.name = "fk_" + use.column;
+        if (cp1252ToUtf8(request.name).size() > 63) request.name = "fk" + std::to_string(k);
         request.columns = {use.column};
         request.referencedTable = enumerations_[use.enumeration].table;
         request.referencedColumns = {"code"};

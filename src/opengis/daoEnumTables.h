@@ -1,8 +1,9 @@
 // Lookup tables of the model's enumerations, so that a code in a data table can be read as the
 // text the model gives it: one table per named enumeration domain, one per attribute with an
 // enumeration of its own, one each for the built-in HALIGNMENT and VALIGNMENT where the model
-// uses them; and the table "enum_columns" that names, for each enumeration column of a data
-// table, its lookup table.
+// uses them (domains and built-in types are named with their model, enum_<Model>_<Domain>);
+// and the table "enum_columns", shared by every model in the target, that names, for each
+// enumeration column of a data table, its lookup table.
 //
 // Codes are those the transfer file writes: the leaves of an enumeration numbered 0, 1, 2 ...
 // in the order written, nested enumerations walked depth first (an element with a nested
@@ -46,10 +47,11 @@ public:
 
     // Names the lookup tables and the mapping table through the schema's name registry.
     void createNames(const std::function<std::string(const std::string&)>& claim);
-    // Replaces the lookup tables and the mapping table (inside the schema's batch), each
-    // lookup table with its key on "code".
+    // Replaces the lookup tables (inside the schema's batch), each with its key on "code", and
+    // makes the mapping table when the target has none.
     void createTables(engine::Database& database) const;
-    // Their rows.
+    // Their rows; in the mapping table, those of this model's data tables replace the ones
+    // they had.
     void fillTables(engine::Database& database) const;
     // Foreign keys from each enumeration column to its lookup table, for engines that add them
     // to tables that hold rows already.
@@ -65,5 +67,6 @@ public:
 private:
     std::vector<Enumeration> enumerations_;
     std::vector<Use> uses_;
+    std::vector<std::string> tables_;  // the data tables of the model
     std::string mappingTable_;
 };

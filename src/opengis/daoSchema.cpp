@@ -31,7 +31,9 @@ public:
 
     // The name itself when it is free and fits; otherwise the name shortened to fit, with a
     // number that makes it unique where needed, and the change is reported.
-    std::string claim(const std::string& name) {
+    // `origin` names what of the model the table is for, so that a renamed table can be found
+    // ("Thema <T>, Tabelle <Punkt>"); it may be empty.
+    std::string claim(const std::string& name, const std::string& origin = "") {
         std::string fitting = fit(name, kMaxName, 0);
         if (fitting != name)
             yyerr::instance().error("Tabelle <" + name + ">: Name gek\xFCrzt zu <" + fitting +
@@ -44,9 +46,9 @@ public:
             std::string candidate =
                 fit(name, kMaxName - static_cast<int>(suffix.size()), suffix.size()) + suffix;
             if (used_.insert(asciiLower(candidate)).second) {
-                yyerr::instance().error("Tabelle <" + name +
-                                        ">: Name bereits vergeben, umbenannt zu <" + candidate +
-                                        ">");
+                yyerr::instance().error(
+                    "Tabelle <" + name + ">" + (origin.empty() ? "" : " (" + origin + ")") +
+                    ": Name bereits vergeben, umbenannt zu <" + candidate + ">");
                 return candidate;
             }
         }
@@ -122,7 +124,8 @@ void daoTransfer::createNames() {
                                         ">");
             }
             auto& daoTable = dynamic_cast<daoTabelle&>(*table);
-            daoTable.daoName = names.claim(p + "_" + t);
+            const std::string origin = "Thema <" + topicName + ">, Tabelle <" + tableName + ">";
+            daoTable.daoName = names.claim(p + "_" + t, origin);
             for (Attribut* a : partsOf(table->get_attrdef().attribute)) {
                 if (!hasGeometry(*a)) continue;
                 std::string an = a->name;
@@ -131,10 +134,12 @@ void daoTransfer::createNames() {
                     yyerr::instance().error("Attribut <" + a->name +
                                             ">: Geometrie-Tabellenname gek\xFCrzt zu <" + an + ">");
                 }
-                const std::string geomName = names.claim(daoTable.daoName + "_" + an);
+                const std::string attribute = origin + ", Attribut <" + a->name + ">";
+                const std::string geomName = names.claim(daoTable.daoName + "_" + an, attribute);
                 daoAttributOf(*a)->setGeomTabname(*a, geomName);
                 if (lineAttributesOf(*a))
-                    daoAttributOf(*a)->setLineAttrTabname(*a, names.claim(geomName + "_lineattr"));
+                    daoAttributOf(*a)->setLineAttrTabname(
+                        *a, names.claim(geomName + "_lineattr", attribute));
             }
         }
     }

@@ -1,5 +1,6 @@
 #include "opengis/daoTransfer.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -445,7 +446,8 @@ TransferDef* daoTransfer::doModellTransfer(const std::string& text) {
     const char* tmp = std::getenv("TMPDIR");
     std::string folder = tmp && *tmp && FTfstatus::exists(tmp) ? tmp : "/tmp";
     std::string pattern = folder + "/iliXXXXXX";
-    int fd = ::mkstemp(pattern.data());
+    // Created only by us (never through a link planted there), readable only by us.
+    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     std::string fileName = utf8ToCp1252(pattern);
     bool written = fd >= 0;
     size_t done = 0;
@@ -457,6 +459,14 @@ TransferDef* daoTransfer::doModellTransfer(const std::string& text) {
             done += static_cast<size_t>(n);
     }
     if (fd >= 0 && ::close(fd) != 0) written = false;
+    // The copy is needed only while the model is read, and never stays behind, also not when
+    // the reading fails or the run is stopped.
+    struct Removal {
+        std::string path;
+        ~Removal() {
+            if (!path.empty()) ::unlink(path.c_str());
+        }
+    } removal{fd >= 0 ? pattern : std::string()};
     if (!written) {
         throw EXkolvari("EXkolvari", 8,
                         "kann tempor\xE4re Modelldatei <" + fileName + "> nicht schreiben",

@@ -48,8 +48,8 @@ TEST_F(SampleConversion, EndsCleanlyWithAnIntactDatabase) {
     EXPECT_EQ(integrity(db), "ok");
     EXPECT_EQ(query(db, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"),
               (std::vector<std::string>{"T_Parzelle", "T_Parzelle_Form", "T_Strasse",
-                                        "T_Strasse_Achse", "T_Zone", "T_Zone_Flaeche", "enum_Art",
-                                        "enum_HALIGNMENT", "enum_columns"}));
+                                        "T_Strasse_Achse", "T_Zone", "T_Zone_Flaeche", "enum_M_Art",
+                                        "enum_M_HALIGNMENT", "enum_columns"}));
 }
 
 TEST_F(SampleConversion, ColumnsFollowTheAttributeTypes) {

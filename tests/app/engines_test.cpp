@@ -35,16 +35,16 @@ TEST_P(Sample, GivesTheSameTablesTypesRowsIndexesAndProtocol) {
     EXPECT_TRUE(t.intact());
     EXPECT_EQ(t.tables(),
               (Rows{"T_Parzelle", "T_Parzelle_Form", "T_Strasse", "T_Strasse_Achse", "T_Zone",
-                    "T_Zone_Flaeche", "enum_Art", "enum_HALIGNMENT", "enum_columns"}));
+                    "T_Zone_Flaeche", "enum_M_Art", "enum_M_HALIGNMENT", "enum_columns"}));
     // The enumerations' lookup tables: leaves numbered as the file writes them, nested ones
     // with their path; the mapping names the lookup table of each enumeration column.
-    EXPECT_EQ(t.query("SELECT * FROM \"enum_Art\" ORDER BY \"code\""),
+    EXPECT_EQ(t.query("SELECT * FROM \"enum_M_Art\" ORDER BY \"code\""),
               (Rows{"0|rot|rot", "1|gruen.hell|hell", "2|gruen.dunkel|dunkel", "3|blau|blau"}));
-    EXPECT_EQ(t.query("SELECT * FROM \"enum_HALIGNMENT\" ORDER BY \"code\""),
+    EXPECT_EQ(t.query("SELECT * FROM \"enum_M_HALIGNMENT\" ORDER BY \"code\""),
               (Rows{"0|Left|Left", "1|Center|Center", "2|Right|Right"}));
     EXPECT_EQ(t.query("SELECT * FROM \"enum_columns\" ORDER BY \"column_name\""),
-              (Rows{"T_Parzelle|Ausr|enum_HALIGNMENT", "T_Parzelle|Farbe|enum_Art"}));
-    EXPECT_EQ(t.columns("enum_Art"), (Rows{"code|Long", "name|Text", "text|Text"}));
+              (Rows{"T_Parzelle|Ausr|enum_M_HALIGNMENT", "T_Parzelle|Farbe|enum_M_Art"}));
+    EXPECT_EQ(t.columns("enum_M_Art"), (Rows{"code|Long", "name|Text", "text|Text"}));
 
     EXPECT_EQ(t.columns("T_Parzelle"),
               (Rows{"id|Long", "Nummer|Text", "Form|Long", "Farbe|Long", "Datum|Date",
@@ -201,7 +201,8 @@ TEST_P(Transfers, RefusedValuesAreDescribedInTheSameWords) {
 }
 // A code that is not in its enumeration: the value is stored as the file gives it; PostgreSQL
 // refuses the column's foreign key to its lookup table, which is reported like any refused key
-// and does not end the run. SQLite adds no foreign keys to tables that hold rows.
+// and does not end the run. SQLite adds no foreign keys to tables that hold rows (and reports
+// such codes only with --check).
 TEST_P(Transfers, ACodeOutsideItsEnumerationIsReportedByTheForeignKey) {
     TempDir dir;
     dir.write("M.ili", readFile(dataFile("e2e/M.ili")));
@@ -212,21 +213,50 @@ TEST_P(Transfers, ACodeOutsideItsEnumerationIsReportedByTheForeignKey) {
                      kFooter);
     EngineTarget target(GetParam(), dir, "t");
     RunResult r = kolvariInto(target, itf, {"--yes"});
+    const bool keys = target.kind() == EngineKind::Postgres;
+    EXPECT_EQ(r.status, keys ? 1 : 0) << r.err;
     EXPECT_EQ(target.query("SELECT \"Farbe\", \"Ausr\" FROM \"T_Parzelle\" ORDER BY \"id\""),
               (Rows{"7|0", "2|9"}));
     auto protocol = protocolLines(dir.file("t.log"));
-    const Rows refusals = {
-        "Tabelle <T_Parzelle> Fremdschl\xFCssel (Farbe) auf <enum_Art>: Werte ohne Eintrag in "
-        "<enum_Art>: 7",
-        "Tabelle <T_Parzelle> Fremdschl\xFCssel (Ausr) auf <enum_HALIGNMENT>: Werte ohne Eintrag "
-        "in <enum_HALIGNMENT>: 9"};
-    if (target.kind() == EngineKind::Postgres) {
-        EXPECT_EQ(r.status, 1) << r.err;
-        for (const std::string& line : refusals) EXPECT_TRUE(has(protocol, line)) << line;
-        EXPECT_EQ(protocol.back(), "...INTERLIS Transfer beendet");
-    } else {
-        EXPECT_EQ(r.status, 0) << r.err;
+    for (const char* line :
+         {"Tabelle <T_Parzelle> Fremdschl\xFCssel (Farbe) auf <enum_M_Art>: Werte ohne Eintrag in "
+          "<enum_M_Art>: 7",
+          "Tabelle <T_Parzelle> Fremdschl\xFCssel (Ausr) auf <enum_M_HALIGNMENT>: Werte ohne "
+          "Eintrag in <enum_M_HALIGNMENT>: 9"})
+        EXPECT_EQ(has(protocol, line), keys) << line;
+    EXPECT_EQ(protocol.back(), "...INTERLIS Transfer beendet");
+    EXPECT_TRUE(target.intact());
+}
+
+// Two models in one target: the second conversion replaces its own lookup tables and mapping
+// rows and leaves the first model's, which its tables' foreign keys still refer to.
+TEST_P(Transfers, AnotherModelsConversionKeepsTheLookupTablesOfTheFirst) {
+    TempDir dir;
+    const std::string model =
+        "TRANSFER X;\nMODEL MNAME\nDOMAIN D = (eins, zwei, drei);\nTOPIC TNAME =\nTABLE X =\n"
+        "a: D;\nb: (ja, nein);\nNO IDENT\nEND X;\nEND TNAME.\nEND MNAME.\nFORMAT FREE;\nCODE "
+        "BLANK = DEFAULT, UNDEFINED = DEFAULT, CONTINUE = DEFAULT;\nTID = ANY;\nEND.\n";
+    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        for (size_t at; (at = text.find(from)) != std::string::npos;)
+            text.replace(at, from.size(), to);
+        return text;
+    };
+    const std::string body = "TABL X\nOBJE 1 2 1\nETAB\n";
+    EngineTarget target(GetParam(), dir, "a");
+    for (const char* name : {"A", "B"}) {
+        const std::string m = std::string("M") + name, t = std::string("T") + name;
+        dir.write(m + ".ili", replaced(replaced(model, "MNAME", m), "TNAME", t));
+        std::string itf = dir.write(std::string(name) + ".itf",
+                                    "SCNT\nTest\n////\nMTID " + m + "\nMODL " + m + "\nTOPI " + t +
+                                        "\n" + body + "ETOP\nEMOD\nENDE\n");
+        RunResult r = kolvariInto(target, itf, {"--yes"});
+        EXPECT_EQ(r.status, 0) << name << "\n" << r.err;
     }
+    EXPECT_EQ(
+        target.query("SELECT * FROM \"enum_columns\" ORDER BY 1, 2"),
+        (Rows{"TA_X|a|enum_MA_D", "TA_X|b|enum_TA_X_b", "TB_X|a|enum_MB_D", "TB_X|b|enum_TB_X_b"}));
+    EXPECT_EQ(target.queryOne("SELECT count(*) FROM \"enum_MA_D\""), "3");
+    EXPECT_EQ(target.queryOne("SELECT count(*) FROM \"enum_MB_D\""), "3");
     EXPECT_TRUE(target.intact());
 }
 

@@ -143,7 +143,7 @@ TEST(EnumTablesText, LandCoverCodesReadAsTheirNames) {
     std::string lookup = queryOne(db,
                                   "SELECT enum_table FROM enum_columns WHERE table_name = "
                                   "'Bodenbedeckung_BoFlaeche' AND column_name = 'Art'");
-    EXPECT_EQ(lookup, "enum_Bodenbedeckung_BBArt");
+    EXPECT_EQ(lookup, "enum_DM01AVSO24LV95_Bodenbedeckung_BBArt");
     EXPECT_EQ(query(db, "SELECT code, name, text FROM \"" + lookup +
                             "\" WHERE code IN (0, 2, 12) ORDER BY code"),
               (std::vector<std::string>{"0|Gebaeude|Gebaeude", "2|befestigt.Trottoir|Trottoir",

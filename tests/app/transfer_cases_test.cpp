@@ -127,18 +127,31 @@ TEST(Geometry, IdsStayUniqueWhenATableBlockComesAgain) {
               "1");
 }
 
-TEST(ModelFinding, TheEmbeddedModelIsReadFromAPrivateTemporaryFile) {
-    TempDir dir, tmp;
-    std::string model = readFile(dataFile("e2e/M.ili"));
-    std::string header = "SCNT\nTest\n////\nMOTR\n" + model + "////\nMODL M\nTOPI T\n";
-    std::string itf = dir.write("t.itf", header + kZone + kFooter);
-    RunResult r = runProgram(KOLVARI_PROGRAM, {"--yes", itf}, "", {"TMPDIR=" + tmp.path()});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(queryOne(dir.file("t.sqlite"), "SELECT count(*) FROM T_Zone"), "1");
-    auto left = runProgram("/bin/sh",
-                           {"-c", "ls " + tmp.path() + " && stat -c %a " + tmp.path() + "/ili*"});
-    EXPECT_EQ(left.out.rfind("ili", 0), 0u) << left.out;
-    EXPECT_NE(left.out.find("\n600\n"), std::string::npos) << left.out;
+// The copy of the model the transfer file carries is gone after the run, whether the model
+// could be read or not.
+TEST(ModelFinding, TheEmbeddedModelIsReadFromATemporaryFileThatIsRemoved) {
+    const std::string model = readFile(dataFile("e2e/M.ili"));
+    const struct {
+        const char* name;
+        std::string model;
+        int status;
+    } cases[] = {
+        {"a model that reads", model, 0},
+        {"a broken model", model.substr(0, model.size() / 2) + "\n}\n", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir, tmp;
+        std::string header = "SCNT\nTest\n////\nMOTR\n" + c.model + "////\nMODL M\nTOPI T\n";
+        std::string itf = dir.write("t.itf", header + kZone + kFooter);
+        RunResult r = runProgram(KOLVARI_PROGRAM, {"--yes", itf}, "", {"TMPDIR=" + tmp.path()});
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.status == 0) {
+            EXPECT_EQ(queryOne(dir.file("t.sqlite"), "SELECT count(*) FROM T_Zone"), "1");
+        }
+        auto left = runProgram("/bin/sh", {"-c", "ls -A " + tmp.path()});
+        EXPECT_EQ(left.out, "");
+    }
 }
 
 TEST(ModelFinding, SearchOrderAndRefusedNames) {
@@ -248,7 +261,8 @@ TEST(Names, LongNamesAreShortenedAndTakenNamesNumbered) {
         changedTo("Attribut <" + attribute + ">: Geometrie-Tabellenname gek\xFCrzt zu <");
     // The tables go in the order of their names: PUNKT comes first and keeps its name.
     const std::string numbered =
-        changedTo("Tabelle <" + t + "_Punkt>: Name bereits vergeben, umbenannt zu <");
+        changedTo("Tabelle <" + t + "_Punkt> (Thema <" + topic +
+                  ">, Tabelle <Punkt>): Name bereits vergeben, umbenannt zu <");
     EXPECT_LE(t.size(), 18u);
     EXPECT_LE(n.size(), 23u);
     EXPECT_LE(g.size(), 20u);

@@ -17,7 +17,10 @@ const char* const kHeader = "SCNT\nErste Datei\n////\nMTID M\n";
 // What the handlers asked of the person in front of the screen.
 struct RecordingUi : ui::UserInterface {
     void warning(const std::string& t) override { warnings.push_back(t); }
-    bool confirm(const std::string&) override { return false; }
+    bool confirm(const std::string&) override {
+        if (outOfMemory) throw std::bad_alloc();
+        return false;
+    }
     bool ask(const std::string&) override { return false; }
     void error(const std::string& t) override { errors.push_back(t); }
     void showProtocol(const std::string&, const std::string&) override {}
@@ -44,6 +47,7 @@ struct RecordingUi : ui::UserInterface {
     std::vector<std::string> warnings, errors, about;
     std::vector<ui::HelpTopic> help;
     int optionsShown = 0;
+    bool outOfMemory = false;  // the run runs out of memory when it asks to replace data
 };
 
 // The main window's three fields.
@@ -483,3 +487,18 @@ TEST_F(MainDialog, TheOutcomeOfARunReadsInOneLine) {
               0u)
         << dialog.outcomeText();
 }
+
+namespace {
+
+// Memory running out ends the run like any failure, said in German.
+TEST_F(MainDialog, OutOfMemoryEndsTheRunWithAGermanMessage) {
+    dialog.m_transferFile = dir.write("t.itf", kHeader);
+    dialog.m_databaseFile = dir.write("t.sqlite", "");
+    ui.outOfMemory = true;
+    dialog.doit();
+    EXPECT_EQ(dialog.outcome(), Argumente::Outcome::Failed);
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_NE(ui.errors[0].find("zu wenig Arbeitsspeicher"), std::string::npos) << ui.errors[0];
+}
+
+}  // namespace
