@@ -165,6 +165,53 @@ TEST_F(Postgres, MapLayersWithoutPostgisEndTheRunBeforeAnythingIsWritten) {
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
+// Map layers are an addition: without --postgis a PostgreSQL target holds not one geometry
+// column, even where the database has PostGIS; with it, every table is there with the same
+// columns in the same order, and only layer columns and layer tables are added.
+TEST_F(Postgres, MapLayersOnlyAddColumnsAndTables) {
+    PgTestSchema plain(testServerUri()), layers(testServerUri());
+    RunResult r = runProgram(KOLVARI_PROGRAM, {"--schema", plain.name(), itf, testServerUri()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = runProgram(KOLVARI_PROGRAM, {"--postgis", "--schema", layers.name(), itf, testServerUri()});
+    ASSERT_LE(r.status, 1) << r.err;
+    const std::string columns =
+        "SELECT table_name, string_agg(column_name || ' ' || data_type, ', ' ORDER BY "
+        "ordinal_position) FROM information_schema.columns WHERE table_schema = $1 GROUP BY 1 "
+        "ORDER BY 1";
+    const std::string geometry =
+        "SELECT count(*) FROM information_schema.columns WHERE table_schema = $1 AND udt_name = "
+        "'geometry'";
+    EXPECT_EQ(pgQueryOne(testServerUri(), geometry, {plain.name()}), "0");
+    EXPECT_NE(pgQueryOne(testServerUri(), geometry, {layers.name()}), "0");
+    const std::vector<std::string> before = pgQuery(testServerUri(), columns, {plain.name()});
+    std::vector<std::string> after = pgQuery(testServerUri(), columns, {layers.name()});
+    ASSERT_FALSE(before.empty());
+    size_t matched = 0;
+    for (const std::string& table : before) {
+        const std::string name = table.substr(0, table.find('|'));
+        bool found = false;
+        for (const std::string& other : after) {
+            if (other.substr(0, other.find('|')) != name) continue;
+            found = true;
+            // The table's own columns first, as before; then at most its layer's.
+            EXPECT_EQ(other.substr(0, table.size()), table);
+            const std::string added = other.substr(table.size());
+            EXPECT_TRUE(added.empty() || added.find("USER-DEFINED") != std::string::npos) << other;
+            ++matched;
+        }
+        EXPECT_TRUE(found) << name;
+    }
+    EXPECT_EQ(pgQueryOne(testServerUri(),
+                         "SELECT count(*) FROM information_schema.tables t WHERE table_schema = $1 "
+                         "AND NOT EXISTS (SELECT 1 FROM information_schema.tables p WHERE "
+                         "p.table_schema = $2 AND p.table_name = t.table_name) AND NOT EXISTS "
+                         "(SELECT 1 FROM geometry_columns g WHERE g.f_table_schema = $1 AND "
+                         "g.f_table_name = t.table_name)",
+                         {layers.name(), plain.name()}),
+              "0");
+    EXPECT_EQ(matched, before.size());
+}
+
 // Needs no server: a file has no schema and no PostGIS, and saying either is a wrong call.
 TEST(ServerOptions, TheSchemaAndPostgisOptionsAreRefusedForAFile) {
     TempDir dir;
