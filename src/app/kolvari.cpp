@@ -95,6 +95,9 @@ struct Settings {
     bool info = false;
     std::optional<ui::WrongLinePolicy> wrongLines;
     std::FILE* traceFile = nullptr;
+    // --trace=FILE, opened once the files of the run are known, so that it can never be one
+    // of them.
+    std::optional<std::string> tracePath;
     std::vector<std::string> positional;
     // Set by an option that ends the program at once (--help, --version).
     std::optional<int> exitNow;
@@ -207,12 +210,7 @@ const Option kOptions[] = {
              s.traceFile = stderr;
              return std::string();
          }
-         std::string problem;
-         const int fd = FTsafe::openForWriting(arg(*v), {}, problem);
-         s.traceFile = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
-         if (!s.traceFile)
-             return "kann Ablaufprotokoll <" + *v + "> nicht anlegen (" + cp1252ToUtf8(problem) +
-                    ")";
+         s.tracePath = *v;
          return std::string();
      }},
 };
@@ -311,10 +309,9 @@ int exitStatus(Argumente::Outcome outcome) {
 }
 
 // The conversion run on the terminal.
-int convert(const Settings& settings) {
+int convert(Settings& settings) {
     ui::TerminalUi terminal(stdin, stderr, terminalOptions(settings));
     ui::TerminalUi::installInterruptHandler();
-    if (settings.traceFile) bxtraceSetSink(settings.traceFile);
 
     Argumente run(terminal);
     if (!settings.positional.empty()) {
@@ -345,6 +342,22 @@ int convert(const Settings& settings) {
     run.m_srs = settings.srs.value_or(0);
     run.m_arcTolerance = settings.arcTolerance.value_or(run.m_arcTolerance);
     run.m_check = settings.check;
+    if (settings.tracePath) {
+        // Never the transfer file, the model, the target or the protocol: opening the trace
+        // empties its file.
+        std::vector<FileRole> others = run.filesTheProtocolIsNot();
+        if (!run.m_transferFile.empty())
+            others.push_back({run.protocolFileOf(run.m_transferFile), "die Protokolldatei"});
+        std::string problem;
+        const int fd = FTsafe::openForWriting(arg(*settings.tracePath), others, problem);
+        settings.traceFile = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
+        if (!settings.traceFile) {
+            if (fd >= 0) ::close(fd);
+            return usage("kann Ablaufprotokoll <" + *settings.tracePath + "> nicht anlegen (" +
+                         cp1252ToUtf8(problem) + ")");
+        }
+    }
+    if (settings.traceFile) bxtraceSetSink(settings.traceFile);
     run.doit();
 
     bxtraceSetSink(nullptr);

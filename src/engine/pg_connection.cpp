@@ -150,14 +150,16 @@ void Connection::dropHandle() noexcept {
 
 // A transaction that writes its commit record and waits for it to be on the server's disk:
 // the records of all earlier commits come before it in the log, so they are on disk too.
+// (txid_current gives the transaction its id on every server version; its newer name
+// pg_current_xact_id exists only from PostgreSQL 13 on.)
 void Connection::finish() {
     if (lost_) return;
     execute("SET synchronous_commit = on", "Datenbank <" + shownName_ +
                                                "> abschlie\xDF"
                                                "en");
-    execute("BEGIN; SELECT pg_current_xact_id(); COMMIT", "Datenbank <" + shownName_ +
-                                                              "> abschlie\xDF"
-                                                              "en");
+    execute("BEGIN; SELECT txid_current(); COMMIT", "Datenbank <" + shownName_ +
+                                                        "> abschlie\xDF"
+                                                        "en");
 }
 
 void Connection::close() {

@@ -40,6 +40,10 @@ bool isRegularFile(const std::string& path) {
 }
 }  // namespace
 
+std::string Argumente::protocolFileOf(const std::string& transferFile) {
+    return FTfname::base(transferFile) + ".log";
+}
+
 std::vector<FileRole> Argumente::filesTheProtocolIsNot() const {
     std::vector<FileRole> files{{m_transferFile, "die Transferdatei"}};
     std::string model = m_modelFile;
@@ -94,7 +98,7 @@ void Argumente::doit() {
     auto started = std::chrono::steady_clock::now();
     summary_ = Summary();
     yyerr::instance().clear();
-    const std::string protocolFile = FTfname::base(m_transferFile) + ".log";
+    const std::string protocolFile = protocolFileOf(m_transferFile);
     summary_.protocolFile = protocolFile;
 
     std::unique_ptr<daoLogfile> protocol;

@@ -122,6 +122,11 @@ public:
     int m_srs = 0;
     double m_arcTolerance = 0.001;
 
+    // The files the run reads or fills, which the protocol (and a trace file) must never be.
+    std::vector<FileRole> filesTheProtocolIsNot() const;
+    // The protocol file of a run on that transfer file: beside it, with the extension .log.
+    static std::string protocolFileOf(const std::string& transferFile);
+
 private:
     // The steps of a run: the target opened (nullptr when the user declined replacing its
     // data; `started` is set anew after the question), the transfer file converted into it and
@@ -131,8 +136,6 @@ private:
     void readTransferFile(BasicTransfer& reader);
     void offerProtocol(const std::string& protocolFile);
     void reportFailure(const std::string& text);
-    // The files the run reads or fills, which the protocol must never be.
-    std::vector<FileRole> filesTheProtocolIsNot() const;
     // Closes the protocol; one that could not be written whole is a failure of the run,
     // reported on the user interface. False then.
     bool closeProtocol(std::unique_ptr<daoLogfile>& protocol, const std::string& name);

@@ -17,6 +17,21 @@
 namespace enginetest {
 namespace {
 
+// geometry_columns looks at every table of the database: when another test drops one of its
+// tables at that moment, the server fails the query ("could not open relation"); it is asked
+// again then.
+std::string fromGeometryColumns(const std::string& sql, const std::vector<std::string>& values) {
+    for (int attempt = 0;; ++attempt) {
+        try {
+            return pgQueryOne(testServerUri(), sql, values);
+        } catch (const std::exception& e) {
+            if (attempt >= 20 ||
+                std::string(e.what()).find("could not open relation") == std::string::npos)
+                throw;
+        }
+    }
+}
+
 using engine::ColumnType;
 using geometry::Geometry;
 using geometry::Kind;
@@ -119,12 +134,12 @@ TEST_F(PostgisTest, LayersAreTypedByKindZAndReferenceSystemAndKeepTheirGeometry)
     database->close();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.table);
-        EXPECT_EQ(pgQueryOne(testServerUri(),
-                             "SELECT type || '|' || coord_dimension || '|' || srid FROM "
-                             "geometry_columns WHERE f_table_schema = $1 AND f_table_name = $2 "
-                             "AND f_geometry_column = 'geom'",
-                             {schema_->name(), c.table}),
-                  c.listed);
+        EXPECT_EQ(
+            fromGeometryColumns("SELECT type || '|' || coord_dimension || '|' || srid FROM "
+                                "geometry_columns WHERE f_table_schema = $1 AND f_table_name = $2 "
+                                "AND f_geometry_column = 'geom'",
+                                {schema_->name(), c.table}),
+            c.listed);
         EXPECT_EQ(
             rows(std::string("SELECT tid, ST_AsText(geom), ST_SRID(geom) FROM \"") + c.table +
                  "\" ORDER BY tid"),
@@ -328,10 +343,9 @@ TEST_F(PostgisTest, ReferenceSystemsKnownArePassedUnknownOnesNeedTheRight) {
     // An undefined system is PostGIS's 0.
     addLayer(*database, "U", Kind::Point, false, -1);
     database->close();
-    EXPECT_EQ(pgQueryOne(testServerUri(),
-                         "SELECT srid FROM geometry_columns WHERE f_table_schema = $1 AND "
-                         "f_table_name = 'U'",
-                         {schema_->name()}),
+    EXPECT_EQ(fromGeometryColumns("SELECT srid FROM geometry_columns WHERE f_table_schema = $1 AND "
+                                  "f_table_name = 'U'",
+                                  {schema_->name()}),
               "0");
 }
 

@@ -233,6 +233,36 @@ TEST(UnusablePaths, AWrittenFileIsNeverALinkAPipeOrAFileTheRunReads) {
                                              d.file("z.sqlite")};
          },
          64, "kolvari: kann Ablaufprotokoll <@/spur.txt> nicht anlegen", link, "opfer"},
+        // Opening the trace empties its file: never one the run reads or writes otherwise.
+        {"trace file is the transfer file",
+         [&](const TempDir& d) {
+             return std::vector<std::string>{"-y", "--trace=" + d.file("t.itf"), transfer(d),
+                                             d.file("z.sqlite")};
+         },
+         64, "kolvari: kann Ablaufprotokoll <@/t.itf> nicht anlegen",
+         "das ist die Transferdatei selbst", "t.itf"},
+        {"trace file is the model file",
+         [&](const TempDir& d) {
+             std::string t = transfer(d);
+             return std::vector<std::string>{"-y", "--trace=" + d.file("M.ili"), t,
+                                             d.file("z.sqlite")};
+         },
+         64, "kolvari: kann Ablaufprotokoll <@/M.ili> nicht anlegen",
+         "das ist die Modelldatei selbst", "M.ili"},
+        {"trace file is the target",
+         [&](const TempDir& d) {
+             return std::vector<std::string>{"-y", "--trace=" + d.file("z.sqlite"), transfer(d),
+                                             d.write("z.sqlite", "eine Datenbank")};
+         },
+         64, "kolvari: kann Ablaufprotokoll <@/z.sqlite> nicht anlegen",
+         "das ist die Zieldatenbank selbst", "z.sqlite"},
+        {"trace file is the protocol",
+         [&](const TempDir& d) {
+             return std::vector<std::string>{"-y", "--trace=" + d.file("t.log"), transfer(d),
+                                             d.file("z.sqlite")};
+         },
+         64, "kolvari: kann Ablaufprotokoll <@/t.log> nicht anlegen",
+         "das ist die Protokolldatei selbst", "opfer"},
     };
     for (const LinkCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -95,7 +95,8 @@ wait_window() {
     title=$1
     shift
     i=0
-    while [ $i -lt 150 ]; do
+    # Up to 30 s: on a loaded machine (the suite runs tests side by side) windows come late.
+    while [ $i -lt 300 ]; do
         for w in $(windows "$title"); do
             known=
             for k in "$@"; do [ "$w" = "$k" ] && known=1; done
@@ -186,7 +187,10 @@ while [ -n "$(windows 'ffnen$')" ]; do
 done
 shot 3-gewaehlt
 
-# Alt+G reaches the target field; Return there is OK.
+# Alt+G reaches the target field; Return there is OK. The keys go to the main window once it
+# has the focus back from the picker.
+xdotool windowactivate --sync "$main" 2>/dev/null || true
+sleep 0.3
 xdotool key alt+g
 xdotool key Return
 progress=$(wait_window '^Konvertierung$') || fail "kein Fortschrittsfenster"
