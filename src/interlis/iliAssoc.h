@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,20 +22,29 @@ namespace ili_assoc {
                               int line);
 
 // Takes `part` out of `parts` (every entry), keeping the order of the others.
-template <class Vec, class T>
-void eraseAll(Vec& parts, T* part) {
-    parts.erase(std::remove(parts.begin(), parts.end(), part), parts.end());
+template <class T>
+void eraseAll(std::vector<T*>& parts, T* part) {
+    std::erase(parts, part);
+}
+
+// The same for an owner's parts: the part is on its way out already (its destructor calls
+// this), so its entries give it up without deleting it.
+template <class T>
+void eraseAll(std::vector<std::unique_ptr<T>>& parts, T* part) {
+    for (std::unique_ptr<T>& entry : parts)
+        if (entry.get() == part) (void)entry.release();
+    std::erase_if(parts, [](const std::unique_ptr<T>& entry) { return entry == nullptr; });
 }
 
 // Deletes every part an owner holds in `parts`, emptied first: each part's link back to its
 // owner is cleared before it goes, so that its destructor does not try to leave the owner.
 template <class T, class Owner>
-void deleteParts(std::vector<T*>& parts, Owner* T::*owner) {
-    std::vector<T*> gone;
+void deleteParts(std::vector<std::unique_ptr<T>>& parts, Owner* T::*owner) {
+    std::vector<std::unique_ptr<T>> gone;
     gone.swap(parts);
-    for (T* part : gone) {
-        part->*owner = nullptr;
-        delete part;
+    for (std::unique_ptr<T>& part : gone) {
+        (*part).*owner = nullptr;
+        part.reset();
     }
 }
 

@@ -14,25 +14,25 @@ AttrDef::~AttrDef() {
     deleteParts(attribute, &Attribut::attrdef);
 }
 
-void AttrDef::add_attribut(Attribut* attribut) {
-    attribute.push_back(attribut);
+void AttrDef::add_attribut(std::unique_ptr<Attribut>&& attribut) {
     attribut->attrdef = this;
+    attribute.push_back(std::move(attribut));
 }
 
-void AttrDef::add_identdef(IdentDef* identdef) {
-    identdefs.push_back(identdef);
+void AttrDef::add_identdef(std::unique_ptr<IdentDef>&& identdef) {
     identdef->attrdef = this;
+    identdefs.push_back(std::move(identdef));
 }
 
 Attribut& AttrDef::findAttribut(const std::string& name) const {
-    for (Attribut* attr : attribute)
+    for (const auto& attr : attribute)
         if (attr->name == name) return *attr;
     failIli(6, "kein Attribut <" + name + "> definiert", "AttrDef", "findAttribut", __LINE__);
 }
 
 bool AttrDef::hasAttribut(const std::string& name) const {
     return std::any_of(attribute.begin(), attribute.end(),
-                       [&](const Attribut* attr) { return attr->name == name; });
+                       [&](const std::unique_ptr<Attribut>& attr) { return attr->name == name; });
 }
 
 IdentDef::IdentDef() = default;
@@ -57,15 +57,15 @@ Attribut::~Attribut() {
     // ones of the same definition list it too and must not keep a dangling entry.
     if (attrdef) {
         eraseAll(attrdef->attribute, this);
-        for (IdentDef* ident : attrdef->identdefs) eraseAll(ident->attribute, this);
+        for (const auto& ident : attrdef->identdefs) eraseAll(ident->attribute, this);
     }
     if (identdef) eraseAll(identdef->attribute, this);
 }
 
-void Attribut::attach_lokalattribut(LokalAttribut* part) {
+void Attribut::attach_lokalattribut(std::unique_ptr<LokalAttribut>&& part) {
     if (lokalattribut)
         alreadyAttached("lokalattribut", "Attribut", "attach_lokalattribut", __LINE__);
-    lokalattribut.reset(part);
+    lokalattribut = std::move(part);
 }
 
 LokalAttribut& Attribut::get_lokalattribut() const {
@@ -73,9 +73,9 @@ LokalAttribut& Attribut::get_lokalattribut() const {
     return *lokalattribut;
 }
 
-void Attribut::attach_bezattribut(BezAttribut* part) {
+void Attribut::attach_bezattribut(std::unique_ptr<BezAttribut>&& part) {
     if (bezattribut) alreadyAttached("bezattribut", "Attribut", "attach_bezattribut", __LINE__);
-    bezattribut.reset(part);
+    bezattribut = std::move(part);
 }
 
 BezAttribut& Attribut::get_bezattribut() const {
@@ -86,14 +86,14 @@ BezAttribut& Attribut::get_bezattribut() const {
 LokalAttribut::LokalAttribut() = default;
 LokalAttribut::~LokalAttribut() = default;
 
-void LokalAttribut::attach_direct(Attributtyp* typ) {
+void LokalAttribut::attach_direct(std::unique_ptr<Attributtyp>&& typ) {
     if (direct) alreadyAttached("direct", "LokalAttribut", "attach_direct", __LINE__);
-    direct.reset(typ);
+    direct = std::move(typ);
 }
 
-void LokalAttribut::attach_indirect(Wertebereich* wertebereich) {
+void LokalAttribut::attach_indirect(std::unique_ptr<Wertebereich>&& wertebereich) {
     if (indirect) alreadyAttached("indirect", "LokalAttribut", "attach_indirect", __LINE__);
-    indirect.reset(wertebereich);
+    indirect = std::move(wertebereich);
 }
 
 Attributtyp& LokalAttribut::get_typ() const {

@@ -36,9 +36,9 @@ Aufzaehlung::~Aufzaehlung() {
     if (element) (void)element->unterAufzaehlung.release();
 }
 
-void Aufzaehlung::add_element(Element* e) {
-    elemente.push_back(e);
+void Aufzaehlung::add_element(std::unique_ptr<Element>&& e) {
     e->aufzaehlung = this;
+    elemente.push_back(std::move(e));
 }
 
 Element::Element() = default;
@@ -48,9 +48,9 @@ Element::~Element() {
     if (unterAufzaehlung) unterAufzaehlung->element = nullptr;
 }
 
-void Element::attach_unterAufzaehlung(Aufzaehlung* sub) {
+void Element::attach_unterAufzaehlung(std::unique_ptr<Aufzaehlung>&& sub) {
     if (unterAufzaehlung)
         alreadyAttached("unterAufzaehlung", "Element", "attach_unterAufzaehlung", __LINE__);
-    unterAufzaehlung.reset(sub);
-    sub->element = this;
+    unterAufzaehlung = std::move(sub);
+    unterAufzaehlung->element = this;
 }

@@ -31,11 +31,11 @@ DatenModell::~DatenModell() {
     wertebereichdefmap.reset();
 }
 
-void DatenModell::add_thema(const std::string& key, Thema* thema) {
+void DatenModell::add_thema(const std::string& key, std::unique_ptr<Thema>&& thema) {
     if (themen.count(key))
         fail(1, "Thema <" + key + "> ist doppelt definiert", "DatenModell", "add_thema", __LINE__);
-    themen.emplace(key, std::unique_ptr<Thema>(thema));
     thema->datenmodell = this;
+    themen.emplace(key, std::move(thema));
 }
 
 Thema& DatenModell::get_thema(const std::string& key) const {
@@ -47,10 +47,10 @@ Thema& DatenModell::get_thema(const std::string& key) const {
 
 bool DatenModell::has_thema(const std::string& key) const { return themen.count(key) != 0; }
 
-void DatenModell::attach_wertebereichdefmap(WertebereichDefMap* map) {
+void DatenModell::attach_wertebereichdefmap(std::unique_ptr<WertebereichDefMap>&& map) {
     if (wertebereichdefmap)
         alreadyAttached("wertebereichdefmap", "DatenModell", "attach_wertebereichdefmap", __LINE__);
-    wertebereichdefmap.reset(map);
+    wertebereichdefmap = std::move(map);
 }
 
 WertebereichDef& DatenModell::findWertebereich(const std::string& name) const {
@@ -72,11 +72,11 @@ Thema::~Thema() {
     wertebereichdefmap.reset();
 }
 
-void Thema::add_tabelle(const std::string& key, Tabelle* tabelle) {
+void Thema::add_tabelle(const std::string& key, std::unique_ptr<Tabelle>&& tabelle) {
     if (tabellen.count(key))
         fail(1, "Tabelle <" + key + "> ist doppelt definiert", "Thema", "add_tabelle", __LINE__);
-    tabellen.emplace(key, std::unique_ptr<Tabelle>(tabelle));
     tabelle->thema = this;
+    tabellen.emplace(key, std::move(tabelle));
 }
 
 Tabelle& Thema::get_tabelle(const std::string& key) const {
@@ -88,10 +88,10 @@ Tabelle& Thema::get_tabelle(const std::string& key) const {
 
 bool Thema::has_tabelle(const std::string& key) const { return tabellen.count(key) != 0; }
 
-void Thema::attach_wertebereichdefmap(WertebereichDefMap* map) {
+void Thema::attach_wertebereichdefmap(std::unique_ptr<WertebereichDefMap>&& map) {
     if (wertebereichdefmap)
         alreadyAttached("wertebereichdefmap", "Thema", "attach_wertebereichdefmap", __LINE__);
-    wertebereichdefmap.reset(map);
+    wertebereichdefmap = std::move(map);
 }
 
 WertebereichDef& Thema::findWertebereich(const std::string& name) const {
@@ -109,9 +109,9 @@ Tabelle::~Tabelle() {
     if (thema) leaveCollection(thema->tabellen, this);
 }
 
-void Tabelle::attach_attrdef(AttrDef* part) {
+void Tabelle::attach_attrdef(std::unique_ptr<AttrDef>&& part) {
     if (attrdef) alreadyAttached("attrdef", "Tabelle", "attach_attrdef", __LINE__);
-    attrdef.reset(part);
+    attrdef = std::move(part);
 }
 
 AttrDef& Tabelle::get_attrdef() const {

@@ -1,8 +1,10 @@
 // Every object of the model structure is created here. The model reader never constructs one
 // itself, so a subclass of the factory can replace any model class by a subclass of its own
 // (the database side does this for tables, relations and types). Each operation returns a new
-// object that the caller owns.
+// object for the caller to own.
 #pragma once
+
+#include <memory>
 
 #include "interlis/iliModel.h"
 #include "interlis/iliTypes.h"
@@ -24,40 +26,40 @@ public:
     DatenDefinitionFactory();
     virtual ~DatenDefinitionFactory();
 
-    virtual DatenModell* createDatenModell();
-    virtual WertebereichDef* createWertebereichDef();
-    virtual Thema* createThema();
-    virtual Tabelle* createTabelle();
-    virtual TransferDef* createTransferDef();
-    virtual IdentDef* createIdentDef();
-    virtual Attribut* createAttribut();
-    virtual Auswertung* createAuswertung();
-    virtual Sicht* createSicht();
-    virtual Format* createFormat();
-    virtual Kodierung* createKodierung();
-    virtual BezAttribut* createBezAttribut();
-    virtual LokalAttribut* createLokalAttribut();
-    virtual AttrDef* createAttrDef();
-    virtual WertebereichDefMap* createWertebereichDefMap();
-    virtual TransferID* createTransferID();
-    virtual Koord2* createKoord2();
-    virtual Koord3* createKoord3();
-    virtual Laenge* createLaenge();
-    virtual Flaechenmass* createFlaechenmass();
-    virtual Winkel* createWinkel();
-    virtual Text* createText();
-    virtual Bereich* createBereich();
-    virtual HorizAlignment* createHorizAlignment();
-    virtual VertAlignment* createVertAlignment();
-    virtual Aufzaehlung* createAufzaehlung();
-    virtual Datum* createDatum();
-    virtual Element* createElement();
-    virtual Linientyp* createLinientyp();
-    virtual FormCmt* createFormCmt();
-    virtual SchnittDef* createSchnittDef();
-    virtual Wertebereich* createWertebereich();
-    virtual Stuetzpunkte* createStuetzpunkte();
-    virtual Form* createForm();
-    virtual Gebiet* createGebiet();
-    virtual Einzelflaeche* createEinzelflaeche();
+    virtual std::unique_ptr<DatenModell> createDatenModell();
+    virtual std::unique_ptr<WertebereichDef> createWertebereichDef();
+    virtual std::unique_ptr<Thema> createThema();
+    virtual std::unique_ptr<Tabelle> createTabelle();
+    virtual std::unique_ptr<TransferDef> createTransferDef();
+    virtual std::unique_ptr<IdentDef> createIdentDef();
+    virtual std::unique_ptr<Attribut> createAttribut();
+    virtual std::unique_ptr<Auswertung> createAuswertung();
+    virtual std::unique_ptr<Sicht> createSicht();
+    virtual std::unique_ptr<Format> createFormat();
+    virtual std::unique_ptr<Kodierung> createKodierung();
+    virtual std::unique_ptr<BezAttribut> createBezAttribut();
+    virtual std::unique_ptr<LokalAttribut> createLokalAttribut();
+    virtual std::unique_ptr<AttrDef> createAttrDef();
+    virtual std::unique_ptr<WertebereichDefMap> createWertebereichDefMap();
+    virtual std::unique_ptr<TransferID> createTransferID();
+    virtual std::unique_ptr<Koord2> createKoord2();
+    virtual std::unique_ptr<Koord3> createKoord3();
+    virtual std::unique_ptr<Laenge> createLaenge();
+    virtual std::unique_ptr<Flaechenmass> createFlaechenmass();
+    virtual std::unique_ptr<Winkel> createWinkel();
+    virtual std::unique_ptr<Text> createText();
+    virtual std::unique_ptr<Bereich> createBereich();
+    virtual std::unique_ptr<HorizAlignment> createHorizAlignment();
+    virtual std::unique_ptr<VertAlignment> createVertAlignment();
+    virtual std::unique_ptr<Aufzaehlung> createAufzaehlung();
+    virtual std::unique_ptr<Datum> createDatum();
+    virtual std::unique_ptr<Element> createElement();
+    virtual std::unique_ptr<Linientyp> createLinientyp();
+    virtual std::unique_ptr<FormCmt> createFormCmt();
+    virtual std::unique_ptr<SchnittDef> createSchnittDef();
+    virtual std::unique_ptr<Wertebereich> createWertebereich();
+    virtual std::unique_ptr<Stuetzpunkte> createStuetzpunkte();
+    virtual std::unique_ptr<Form> createForm();
+    virtual std::unique_ptr<Gebiet> createGebiet();
+    virtual std::unique_ptr<Einzelflaeche> createEinzelflaeche();
 };

@@ -13,7 +13,7 @@ bool isPolyline(const Attribut* attr) {
 
 // The polylines are picked once: the walk runs for every object of a table.
 LinAttrIt::LinAttrIt(const AttrDef& attrdef) {
-    for (Attribut* attr : attrdef.attribute)
+    for (Attribut* attr : partsOf(attrdef.attribute))
         if (isPolyline(attr)) attribute_.push_back(attr);
     position_ = attribute_.size();
 }

@@ -12,22 +12,22 @@ Linientyp::~Linientyp() {
     if (form) form->linientyp = nullptr;
 }
 
-void Linientyp::attach_stuetzpunkte(Stuetzpunkte* part) {
+void Linientyp::attach_stuetzpunkte(std::unique_ptr<Stuetzpunkte>&& part) {
     if (stuetzpunkte) alreadyAttached("stuetzpunkte", "Linientyp", "attach_stuetzpunkte", __LINE__);
-    stuetzpunkte.reset(part);
-    part->linientyp = this;
+    stuetzpunkte = std::move(part);
+    stuetzpunkte->linientyp = this;
 }
 
-void Linientyp::attach_schnittdef(SchnittDef* part) {
+void Linientyp::attach_schnittdef(std::unique_ptr<SchnittDef>&& part) {
     if (schnittdef) alreadyAttached("schnittdef", "Linientyp", "attach_schnittdef", __LINE__);
-    schnittdef.reset(part);
-    part->linientyp = this;
+    schnittdef = std::move(part);
+    schnittdef->linientyp = this;
 }
 
-void Linientyp::attach_form(Form* part) {
+void Linientyp::attach_form(std::unique_ptr<Form>&& part) {
     if (form) alreadyAttached("form", "Linientyp", "attach_form", __LINE__);
-    form.reset(part);
-    part->linientyp = this;
+    form = std::move(part);
+    form->linientyp = this;
 }
 
 Flaechentyp::Flaechentyp() = default;
@@ -38,28 +38,28 @@ Flaechentyp::~Flaechentyp() {
     if (form) form->flaechentyp = nullptr;
 }
 
-void Flaechentyp::attach_stuetzpunkte(Stuetzpunkte* part) {
+void Flaechentyp::attach_stuetzpunkte(std::unique_ptr<Stuetzpunkte>&& part) {
     if (stuetzpunkte)
         alreadyAttached("stuetzpunkte", "Flaechentyp", "attach_stuetzpunkte", __LINE__);
-    stuetzpunkte.reset(part);
-    part->flaechentyp = this;
+    stuetzpunkte = std::move(part);
+    stuetzpunkte->flaechentyp = this;
 }
 
-void Flaechentyp::attach_linattrDef(AttrDef* part) {
+void Flaechentyp::attach_linattrDef(std::unique_ptr<AttrDef>&& part) {
     if (linattrDef) alreadyAttached("linattrDef", "Flaechentyp", "attach_linattrDef", __LINE__);
-    linattrDef.reset(part);
+    linattrDef = std::move(part);
 }
 
-void Flaechentyp::attach_schnittdef(SchnittDef* part) {
+void Flaechentyp::attach_schnittdef(std::unique_ptr<SchnittDef>&& part) {
     if (schnittdef) alreadyAttached("schnittdef", "Flaechentyp", "attach_schnittdef", __LINE__);
-    schnittdef.reset(part);
-    part->flaechentyp = this;
+    schnittdef = std::move(part);
+    schnittdef->flaechentyp = this;
 }
 
-void Flaechentyp::attach_form(Form* part) {
+void Flaechentyp::attach_form(std::unique_ptr<Form>&& part) {
     if (form) alreadyAttached("form", "Flaechentyp", "attach_form", __LINE__);
-    form.reset(part);
-    part->flaechentyp = this;
+    form = std::move(part);
+    form->flaechentyp = this;
 }
 
 Einzelflaeche::Einzelflaeche() = default;
@@ -75,9 +75,9 @@ Form::~Form() {
     deleteParts(kommentare, &FormCmt::form);
 }
 
-void Form::add_formcmt(FormCmt* kommentar) {
-    kommentare.push_back(kommentar);
+void Form::add_formcmt(std::unique_ptr<FormCmt>&& kommentar) {
     kommentar->form = this;
+    kommentare.push_back(std::move(kommentar));
 }
 
 FormCmt::FormCmt() = default;
@@ -93,9 +93,9 @@ Stuetzpunkte::~Stuetzpunkte() {
     if (flaechentyp) (void)flaechentyp->stuetzpunkte.release();
 }
 
-void Stuetzpunkte::attach_koordtyp(LokalAttribut* part) {
+void Stuetzpunkte::attach_koordtyp(std::unique_ptr<LokalAttribut>&& part) {
     if (koordtyp) alreadyAttached("koordtyp", "Stuetzpunkte", "attach_koordtyp", __LINE__);
-    koordtyp.reset(part);
+    koordtyp = std::move(part);
 }
 
 SchnittDef::SchnittDef() = default;

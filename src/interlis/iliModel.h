@@ -1,16 +1,20 @@
 // The object structure of one INTERLIS 1 data definition: transfer definition, model, topics,
 // tables, attributes, named domains, format and coding.
 //
-// The structure is an ownership tree. Every part keeps a back pointer to its owner, so a part
-// that is deleted on its own first takes itself out of its owner; an owner that is deleted
-// clears the back pointers of its parts before deleting them. Objects are created only by the
-// DatenDefinitionFactory and handed to attach_/add_ as raw pointers, which pass ownership.
+// The structure is an ownership tree: an owner holds its parts in std::unique_ptr, and every
+// part keeps a plain back pointer to its owner, so a part that is deleted on its own first
+// takes itself out of its owner; an owner that is deleted clears the back pointers of its
+// parts before deleting them. Objects are created only by the DatenDefinitionFactory and
+// handed to attach_/add_ as std::unique_ptr&&: the part moves in only when it is taken, so after
+// a refusal (a duplicate name, a link set twice) the caller still holds it unchanged. Plain
+// pointers are only borrowed: back pointers, references to domains and tables.
 #pragma once
 
 #include <cstdint>
 #include <list>
 #include <map>
 #include <memory>
+#include <ranges>
 #include <string>
 #include <vector>
 
@@ -33,6 +37,17 @@ class TransferID;
 class Auswertung;
 class Sicht;
 
+// The parts in `owned` as plain pointers, for a walk over them; a list of borrowed pointers
+// passes as it is.
+template <class T>
+auto partsOf(const std::vector<std::unique_ptr<T>>& owned) {
+    return owned | std::views::transform([](const std::unique_ptr<T>& part) { return part.get(); });
+}
+template <class T>
+const std::vector<T*>& partsOf(const std::vector<T*>& borrowed) {
+    return borrowed;
+}
+
 class WertebereichDefMap {
 public:
     WertebereichDefMap();
@@ -40,7 +55,8 @@ public:
     WertebereichDefMap(const WertebereichDefMap&) = delete;
     WertebereichDefMap& operator=(const WertebereichDefMap&) = delete;
 
-    void add_wertebereichdef(const std::string& key, WertebereichDef* wertebereichdef);
+    void add_wertebereichdef(const std::string& key,
+                             std::unique_ptr<WertebereichDef>&& wertebereichdef);
     WertebereichDef& get_wertebereichdef(const std::string& key) const;
     bool has_wertebereichdef(const std::string& key) const;
 
@@ -54,7 +70,7 @@ public:
     WertebereichDef(const WertebereichDef&) = delete;
     WertebereichDef& operator=(const WertebereichDef&) = delete;
 
-    void attach_attributtyp(Attributtyp* typ);
+    void attach_attributtyp(std::unique_ptr<Attributtyp>&& typ);
     Attributtyp& get_attributtyp() const;
 
     // Not owned: every reference that points to this domain, in the order they were made. A
@@ -87,13 +103,13 @@ public:
     TransferDef(const TransferDef&) = delete;
     TransferDef& operator=(const TransferDef&) = delete;
 
-    void attach_datenmodell(DatenModell* model);
+    void attach_datenmodell(std::unique_ptr<DatenModell>&& model);
     DatenModell& get_datenmodell() const;
-    void attach_auswertung(Auswertung* part);
-    void attach_sicht(Sicht* part);
-    void attach_format(Format* part);
-    void attach_kodierung(Kodierung* part);
-    void attach_wertebereichdefmap(WertebereichDefMap* map);
+    void attach_auswertung(std::unique_ptr<Auswertung>&& part);
+    void attach_sicht(std::unique_ptr<Sicht>&& part);
+    void attach_format(std::unique_ptr<Format>&& part);
+    void attach_kodierung(std::unique_ptr<Kodierung>&& part);
+    void attach_wertebereichdefmap(std::unique_ptr<WertebereichDefMap>&& map);
     WertebereichDef& findWertebereich(const std::string& name) const;
 
     std::unique_ptr<DatenModell> datenmodell;
@@ -112,10 +128,10 @@ public:
     DatenModell(const DatenModell&) = delete;
     DatenModell& operator=(const DatenModell&) = delete;
 
-    void add_thema(const std::string& key, Thema* thema);
+    void add_thema(const std::string& key, std::unique_ptr<Thema>&& thema);
     Thema& get_thema(const std::string& key) const;
     bool has_thema(const std::string& key) const;
-    void attach_wertebereichdefmap(WertebereichDefMap* map);
+    void attach_wertebereichdefmap(std::unique_ptr<WertebereichDefMap>&& map);
     WertebereichDef& findWertebereich(const std::string& name) const;
 
     std::map<std::string, std::unique_ptr<Thema>> themen;
@@ -131,10 +147,10 @@ public:
     Thema(const Thema&) = delete;
     Thema& operator=(const Thema&) = delete;
 
-    void add_tabelle(const std::string& key, Tabelle* tabelle);
+    void add_tabelle(const std::string& key, std::unique_ptr<Tabelle>&& tabelle);
     Tabelle& get_tabelle(const std::string& key) const;
     bool has_tabelle(const std::string& key) const;
-    void attach_wertebereichdefmap(WertebereichDefMap* map);
+    void attach_wertebereichdefmap(std::unique_ptr<WertebereichDefMap>&& map);
     WertebereichDef& findWertebereich(const std::string& name) const;
 
     DatenModell* datenmodell = nullptr;
@@ -150,7 +166,7 @@ public:
     Tabelle(const Tabelle&) = delete;
     Tabelle& operator=(const Tabelle&) = delete;
 
-    void attach_attrdef(AttrDef* part);
+    void attach_attrdef(std::unique_ptr<AttrDef>&& part);
     AttrDef& get_attrdef() const;
 
     Thema* thema = nullptr;
@@ -166,13 +182,13 @@ public:
     AttrDef(const AttrDef&) = delete;
     AttrDef& operator=(const AttrDef&) = delete;
 
-    void add_attribut(Attribut* attribut);
-    void add_identdef(IdentDef* identdef);
+    void add_attribut(std::unique_ptr<Attribut>&& attribut);
+    void add_identdef(std::unique_ptr<IdentDef>&& identdef);
     Attribut& findAttribut(const std::string& name) const;
     bool hasAttribut(const std::string& name) const;
 
-    std::vector<IdentDef*> identdefs;  // owned
-    std::vector<Attribut*> attribute;  // owned
+    std::vector<std::unique_ptr<IdentDef>> identdefs;
+    std::vector<std::unique_ptr<Attribut>> attribute;
 };
 
 class IdentDef {
@@ -185,7 +201,7 @@ public:
     void add_attribut(Attribut* attribut);
 
     AttrDef* attrdef = nullptr;
-    std::vector<Attribut*> attribute;  // not owned
+    std::vector<Attribut*> attribute;  // not owned, in the order written
 };
 
 class Attribut {
@@ -195,10 +211,10 @@ public:
     Attribut(const Attribut&) = delete;
     Attribut& operator=(const Attribut&) = delete;
 
-    void attach_lokalattribut(LokalAttribut* part);
+    void attach_lokalattribut(std::unique_ptr<LokalAttribut>&& part);
     LokalAttribut& get_lokalattribut() const;
     bool has_lokalattribut() const { return lokalattribut != nullptr; }
-    void attach_bezattribut(BezAttribut* part);
+    void attach_bezattribut(std::unique_ptr<BezAttribut>&& part);
     BezAttribut& get_bezattribut() const;
 
     AttrDef* attrdef = nullptr;
@@ -217,8 +233,8 @@ public:
     LokalAttribut(const LokalAttribut&) = delete;
     LokalAttribut& operator=(const LokalAttribut&) = delete;
 
-    void attach_direct(Attributtyp* typ);
-    void attach_indirect(Wertebereich* wertebereich);
+    void attach_direct(std::unique_ptr<Attributtyp>&& typ);
+    void attach_indirect(std::unique_ptr<Wertebereich>&& wertebereich);
     // The effective type: the one written in place, else the named domain's.
     Attributtyp& get_typ() const;
     // The same without throwing: null while a link on the way is missing.
@@ -261,7 +277,7 @@ public:
     Kodierung(const Kodierung&) = delete;
     Kodierung& operator=(const Kodierung&) = delete;
 
-    void attach_transferid(TransferID* part);
+    void attach_transferid(std::unique_ptr<TransferID>&& part);
 
     TransferDef* transferdef = nullptr;
     std::unique_ptr<TransferID> transferid;

@@ -7,16 +7,6 @@
 
 #include "interlis/iliAssoc.h"
 
-namespace {
-
-// Takes ownership of what a factory operation returns.
-template <class T>
-std::unique_ptr<T> own(T* created) {
-    return std::unique_ptr<T>(created);
-}
-
-}  // namespace
-
 IliParser::IliParser(IliLexer& lexer, DatenDefinitionFactory& factory)
     : lexer_(lexer), factory_(factory) {}
 
@@ -100,21 +90,20 @@ void IliParser::fail(const char* message, Result result) { throw Failure{message
 void IliParser::parseTransferSpec() {
     expect(IliToken::TRANSFER);
     std::string name = expectName();
-    transferdef_ = own(factory_.createTransferDef());
+    transferdef_ = factory_.createTransferDef();
     transferdef_->name = std::move(name);
     expect(IliToken::Semicolon);
     if (peek() == IliToken::DOMAIN) {
         std::unique_ptr<WertebereichDefMap> map = parseDomainSection();
-        transferdef_->attach_wertebereichdefmap(map.get());
-        (void)map.release();
+        transferdef_->attach_wertebereichdefmap(std::move(map));
     }
     parseModel();
     if (peek() == IliToken::DERIVATIVES) parseDerivatives();
     while (peek() == IliToken::VIEW) parseView();
     std::unique_ptr<Format> format = parseFormatSpec();
     std::unique_ptr<Kodierung> kodierung = parseCodeSpec();
-    transferdef_->attach_format(format.release());
-    transferdef_->attach_kodierung(kodierung.release());
+    transferdef_->attach_format(std::move(format));
+    transferdef_->attach_kodierung(std::move(kodierung));
     expect(IliToken::End);
 }
 
@@ -127,9 +116,8 @@ std::unique_ptr<WertebereichDefMap> IliParser::parseDomainSection() {
     std::unique_ptr<WertebereichDefMap> map;
     do {
         std::unique_ptr<WertebereichDef> def = parseDomainDef();
-        if (!map) map = own(factory_.createWertebereichDefMap());
-        map->add_wertebereichdef(def->name, def.get());
-        (void)def.release();
+        if (!map) map = factory_.createWertebereichDefMap();
+        map->add_wertebereichdef(def->name, std::move(def));
         openDomains_ = map.get();
     } while (peek() == IliToken::Name);
     openDomains_ = nullptr;
@@ -142,9 +130,9 @@ std::unique_ptr<WertebereichDef> IliParser::parseDomainDef() {
     expect(IliToken::Equals);
     std::unique_ptr<Attributtyp> typ = parseType();
     expect(IliToken::Semicolon);
-    std::unique_ptr<WertebereichDef> def = own(factory_.createWertebereichDef());
+    std::unique_ptr<WertebereichDef> def = factory_.createWertebereichDef();
     def->name = std::move(name);
-    def->attach_attributtyp(typ.release());
+    def->attach_attributtyp(std::move(typ));
     return def;
 }
 
@@ -152,14 +140,13 @@ std::unique_ptr<WertebereichDef> IliParser::parseDomainDef() {
 void IliParser::parseModel() {
     expect(IliToken::MODEL);
     std::string name = expectName();
-    std::unique_ptr<DatenModell> model = own(factory_.createDatenModell());
+    std::unique_ptr<DatenModell> model = factory_.createDatenModell();
     model->name = std::move(name);
     currentModel_ = model.get();
-    transferdef_->attach_datenmodell(model.release());
+    transferdef_->attach_datenmodell(std::move(model));
     if (peek() == IliToken::DOMAIN) {
         std::unique_ptr<WertebereichDefMap> map = parseDomainSection();
-        currentModel_->attach_wertebereichdefmap(map.get());
-        (void)map.release();
+        currentModel_->attach_wertebereichdefmap(std::move(map));
     }
     do {
         parseTopic(false);
@@ -176,15 +163,14 @@ void IliParser::parseTopic(bool derived) {
     expect(IliToken::TOPIC);
     std::string name = expectName();
     expect(IliToken::Equals);
-    std::unique_ptr<Thema> topic = own(factory_.createThema());
+    std::unique_ptr<Thema> topic = factory_.createThema();
     topic->name = name;
     Thema* entered = topic.get();
     if (derived) {
         derivedTopics_.push_back(std::move(topic));
     } else {
         // Entered at once, so a duplicate topic name fails at its TOPIC line.
-        currentModel_->add_thema(name, entered);
-        (void)topic.release();
+        currentModel_->add_thema(name, std::move(topic));
     }
     currentTopic_ = entered;
     int parts = 0;
@@ -194,8 +180,7 @@ void IliParser::parseTopic(bool derived) {
             parseTable();
         } else if (t == IliToken::DOMAIN) {
             std::unique_ptr<WertebereichDefMap> map = parseDomainSection();
-            currentTopic_->attach_wertebereichdefmap(map.get());
-            (void)map.release();
+            currentTopic_->attach_wertebereichdefmap(std::move(map));
         } else {
             break;
         }
@@ -214,10 +199,10 @@ void IliParser::parseTable() {
     expect(IliToken::TABLE);
     std::string name = expectName();
     expect(IliToken::Equals);
-    std::unique_ptr<Tabelle> table = own(factory_.createTabelle());
+    std::unique_ptr<Tabelle> table = factory_.createTabelle();
     table->optional = optional ? 1 : 0;
     table->name = name;
-    std::unique_ptr<AttrDef> attrdef = own(factory_.createAttrDef());
+    std::unique_ptr<AttrDef> attrdef = factory_.createAttrDef();
     currentAttrDef_ = attrdef.get();
     do {
         parseAttribute();
@@ -226,11 +211,10 @@ void IliParser::parseTable() {
     expect(IliToken::END);
     expectName();
     expect(IliToken::Semicolon);
-    table->attach_attrdef(attrdef.release());
+    table->attach_attrdef(std::move(attrdef));
     currentAttrDef_ = nullptr;
     // Entered only now: a relation cannot name its own table or one that follows.
-    currentTopic_->add_tabelle(name, table.get());
-    (void)table.release();
+    currentTopic_->add_tabelle(name, std::move(table));
 }
 
 // Identification = NO IDENT | IDENT IdentLine { IdentLine } .
@@ -248,7 +232,7 @@ void IliParser::parseIdentification() {
 // IdentLine = Name { ',' Name } ';' .
 void IliParser::parseIdentLine() {
     std::string name = expectName();
-    std::unique_ptr<IdentDef> ident = own(factory_.createIdentDef());
+    std::unique_ptr<IdentDef> ident = factory_.createIdentDef();
     currentIdent_ = ident.get();
     currentIdent_->add_attribut(&currentAttrDef_->findAttribut(name));
     while (accept(IliToken::Comma)) {
@@ -256,7 +240,7 @@ void IliParser::parseIdentLine() {
         currentIdent_->add_attribut(&currentAttrDef_->findAttribut(name));
     }
     expect(IliToken::Semicolon);
-    currentAttrDef_->add_identdef(ident.release());
+    currentAttrDef_->add_identdef(std::move(ident));
     currentIdent_ = nullptr;
 }
 
@@ -270,20 +254,20 @@ void IliParser::parseAttribute() {
     if (peek() == IliToken::Name) {
         std::string domain = expectName();
         std::unique_ptr<LokalAttribut> local = domainReference(domain);
-        attr = own(factory_.createAttribut());
-        attr->attach_lokalattribut(local.release());
+        attr = factory_.createAttribut();
+        attr->attach_lokalattribut(std::move(local));
     } else if (accept(IliToken::Arrow)) {
         std::string target = expectName();
-        std::unique_ptr<BezAttribut> relation = own(factory_.createBezAttribut());
+        std::unique_ptr<BezAttribut> relation = factory_.createBezAttribut();
         relation->attach_Definition(&findRelationTable(target));
-        attr = own(factory_.createAttribut());
-        attr->attach_bezattribut(relation.release());
+        attr = factory_.createAttribut();
+        attr->attach_bezattribut(std::move(relation));
     } else {
         std::unique_ptr<Attributtyp> typ = parseType();
-        std::unique_ptr<LokalAttribut> local = own(factory_.createLokalAttribut());
-        local->attach_direct(typ.release());
-        attr = own(factory_.createAttribut());
-        attr->attach_lokalattribut(local.release());
+        std::unique_ptr<LokalAttribut> local = factory_.createLokalAttribut();
+        local->attach_direct(std::move(typ));
+        attr = factory_.createAttribut();
+        attr->attach_lokalattribut(std::move(local));
     }
     std::string explanation;
     if (accept(IliToken::Explanation)) explanation = tokenText_;
@@ -291,7 +275,7 @@ void IliParser::parseAttribute() {
     attr->name = std::move(name);
     attr->optional = optional ? 1 : 0;
     attr->erklaerung = std::move(explanation);
-    currentAttrDef_->add_attribut(attr.release());
+    currentAttrDef_->add_attribut(std::move(attr));
 }
 
 // Derivatives = DERIVATIVES Name [ DomainSection ] Topic { Topic } END Name '.' .
@@ -382,7 +366,7 @@ std::unique_ptr<Format> IliParser::parseFormatSpec() {
         tidsize = expectPosInt();
     }
     expect(IliToken::Semicolon);
-    std::unique_ptr<Format> format = own(factory_.createFormat());
+    std::unique_ptr<Format> format = factory_.createFormat();
     format->frei = frei;
     format->linesize = linesize;
     format->tidsize = tidsize;
@@ -433,18 +417,18 @@ std::unique_ptr<Kodierung> IliParser::parseCodeSpec() {
             fail();
     }
     consume();
-    std::unique_ptr<TransferID> tid = own(factory_.createTransferID());
+    std::unique_ptr<TransferID> tid = factory_.createTransferID();
     tid->art = art;
     if (art == 4) tid->erklaerung = tokenText_;
     expect(IliToken::Semicolon);
     expect(IliToken::END);
     expect(IliToken::Dot);
-    std::unique_ptr<Kodierung> kodierung = own(factory_.createKodierung());
+    std::unique_ptr<Kodierung> kodierung = factory_.createKodierung();
     kodierung->font = std::move(font);
     kodierung->blankCode = blank;
     kodierung->undefinedCode = undefined;
     kodierung->continueCode = cont;
-    kodierung->attach_transferid(tid.release());
+    kodierung->attach_transferid(std::move(tid));
     return kodierung;
 }
 
@@ -465,10 +449,10 @@ std::int32_t IliParser::parseCodeValue(std::int32_t defaultCode) {
 
 // A use of a domain name: a Wertebereich pointing at the domain, held by a LokalAttribut.
 std::unique_ptr<LokalAttribut> IliParser::domainReference(const std::string& name) {
-    std::unique_ptr<Wertebereich> ref = own(factory_.createWertebereich());
+    std::unique_ptr<Wertebereich> ref = factory_.createWertebereich();
     ref->attach_Definition(&findDomain(name));
-    std::unique_ptr<LokalAttribut> local = own(factory_.createLokalAttribut());
-    local->attach_indirect(ref.release());
+    std::unique_ptr<LokalAttribut> local = factory_.createLokalAttribut();
+    local->attach_indirect(std::move(ref));
     return local;
 }
 

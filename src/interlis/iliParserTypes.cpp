@@ -6,11 +6,6 @@
 
 namespace {
 
-template <class T>
-std::unique_ptr<T> own(T* created) {
-    return std::unique_ptr<T>(created);
-}
-
 // About as many stack entries as the constructs around an attribute's type hold.
 constexpr int kEnumerationBase = 20;
 
@@ -27,7 +22,7 @@ std::unique_ptr<Attributtyp> IliParser::parseType() {
             const double min = expectConst();
             const int decimals = constDecimals_;
             const double max = expectConst();
-            std::unique_ptr<Laenge> t = own(factory_.createLaenge());
+            std::unique_ptr<Laenge> t = factory_.createLaenge();
             t->min = min;
             t->max = max;
             t->decimals = std::max(decimals, constDecimals_);
@@ -38,7 +33,7 @@ std::unique_ptr<Attributtyp> IliParser::parseType() {
             const double min = expectConst();
             const int decimals = constDecimals_;
             const double max = expectConst();
-            std::unique_ptr<Flaechenmass> t = own(factory_.createFlaechenmass());
+            std::unique_ptr<Flaechenmass> t = factory_.createFlaechenmass();
             t->min = min;
             t->max = max;
             t->decimals = std::max(decimals, constDecimals_);
@@ -54,7 +49,7 @@ std::unique_ptr<Attributtyp> IliParser::parseType() {
             const double min = expectConst();
             const int decimals = constDecimals_;
             const double max = expectConst();
-            std::unique_ptr<Winkel> t = own(factory_.createWinkel());
+            std::unique_ptr<Winkel> t = factory_.createWinkel();
             t->einheit = unit;
             t->min = min;
             t->max = max;
@@ -68,7 +63,7 @@ std::unique_ptr<Attributtyp> IliParser::parseType() {
             expect(IliToken::DotDot);
             const double max = expectConst();
             expect(IliToken::RBracket);
-            std::unique_ptr<Bereich> t = own(factory_.createBereich());
+            std::unique_ptr<Bereich> t = factory_.createBereich();
             t->min = min;
             t->max = max;
             t->decimals = std::max(decimals, constDecimals_);
@@ -78,19 +73,19 @@ std::unique_ptr<Attributtyp> IliParser::parseType() {
             consume();
             expect(IliToken::Star);
             const std::int32_t length = expectPosInt();
-            std::unique_ptr<Text> t = own(factory_.createText());
+            std::unique_ptr<Text> t = factory_.createText();
             t->laenge = length;
             return t;
         }
         case IliToken::DATE:
             consume();
-            return own(factory_.createDatum());
+            return factory_.createDatum();
         case IliToken::HALIGNMENT:
             consume();
-            return own(factory_.createHorizAlignment());
+            return factory_.createHorizAlignment();
         case IliToken::VALIGNMENT:
             consume();
-            return own(factory_.createVertAlignment());
+            return factory_.createVertAlignment();
         case IliToken::LParen:
             return parseEnumeration();
         case IliToken::POLYLINE:
@@ -110,7 +105,7 @@ std::unique_ptr<Attributtyp> IliParser::parseCoord() {
     if (accept(IliToken::COORD2)) {
         double v[4];
         for (double& x : v) x = expectConst();
-        std::unique_ptr<Koord2> t = own(factory_.createKoord2());
+        std::unique_ptr<Koord2> t = factory_.createKoord2();
         t->minOst = v[0];
         t->minNord = v[1];
         t->maxOst = v[2];
@@ -120,7 +115,7 @@ std::unique_ptr<Attributtyp> IliParser::parseCoord() {
     expect(IliToken::COORD3);
     double v[6];
     for (double& x : v) x = expectConst();
-    std::unique_ptr<Koord3> t = own(factory_.createKoord3());
+    std::unique_ptr<Koord3> t = factory_.createKoord3();
     t->minOst = v[0];
     t->minNord = v[1];
     t->minHoehe = v[2];
@@ -162,12 +157,12 @@ std::unique_ptr<Aufzaehlung> IliParser::parseEnumeration() {
         }
         std::unique_ptr<Aufzaehlung> sub;
         for (;;) {
-            std::unique_ptr<Element> element = own(factory_.createElement());
+            std::unique_ptr<Element> element = factory_.createElement();
             element->name = std::move(name);
-            if (sub) element->attach_unterAufzaehlung(sub.release());
+            if (sub) element->attach_unterAufzaehlung(std::move(sub));
             Level& level = levels.back();
-            if (!level.enumeration) level.enumeration = own(factory_.createAufzaehlung());
-            level.enumeration->add_element(element.release());
+            if (!level.enumeration) level.enumeration = factory_.createAufzaehlung();
+            level.enumeration->add_element(std::move(element));
             if (accept(IliToken::Comma)) break;
             expect(IliToken::RParen);
             sub = std::move(level.enumeration);
@@ -187,10 +182,10 @@ std::unique_ptr<Linientyp> IliParser::parseLineType() {
     std::unique_ptr<Stuetzpunkte> vertices = parseVertexSpec();
     std::unique_ptr<SchnittDef> overlaps;
     if (peek() == IliToken::WITHOUT) overlaps = parseOverlaps();
-    std::unique_ptr<Linientyp> line = own(factory_.createLinientyp());
-    line->attach_form(form.release());
-    line->attach_stuetzpunkte(vertices.release());
-    if (overlaps) line->attach_schnittdef(overlaps.release());
+    std::unique_ptr<Linientyp> line = factory_.createLinientyp();
+    line->attach_form(std::move(form));
+    line->attach_stuetzpunkte(std::move(vertices));
+    if (overlaps) line->attach_schnittdef(std::move(overlaps));
     return line;
 }
 
@@ -205,15 +200,15 @@ std::unique_ptr<Flaechentyp> IliParser::parseSurfaceType() {
     if (area || peek() == IliToken::WITHOUT) overlaps = parseOverlaps();
     std::unique_ptr<Flaechentyp> surface;
     if (area)
-        surface = own(factory_.createGebiet());
+        surface = factory_.createGebiet();
     else
-        surface = own(factory_.createEinzelflaeche());
-    surface->attach_form(form.release());
-    surface->attach_stuetzpunkte(vertices.release());
-    if (overlaps) surface->attach_schnittdef(overlaps.release());
+        surface = factory_.createEinzelflaeche();
+    surface->attach_form(std::move(form));
+    surface->attach_stuetzpunkte(std::move(vertices));
+    if (overlaps) surface->attach_schnittdef(std::move(overlaps));
     if (peek() == IliToken::LINEATTR) {
         std::unique_ptr<AttrDef> lineAttributes = parseLineAttributes();
-        surface->attach_linattrDef(lineAttributes.release());
+        surface->attach_linattrDef(std::move(lineAttributes));
     }
     return surface;
 }
@@ -226,7 +221,7 @@ std::unique_ptr<AttrDef> IliParser::parseLineAttributes() {
     expect(IliToken::LINEATTR);
     expect(IliToken::Equals);
     savedAttrDef_ = currentAttrDef_;
-    std::unique_ptr<AttrDef> attrdef = own(factory_.createAttrDef());
+    std::unique_ptr<AttrDef> attrdef = factory_.createAttrDef();
     currentAttrDef_ = attrdef.get();
     inLineAttributes_ = true;
     do {
@@ -243,7 +238,7 @@ std::unique_ptr<AttrDef> IliParser::parseLineAttributes() {
 // FormSpec = WITH '(' LineForm { ',' LineForm } ')' .   LineForm = STRAIGHTS | ARCS | Explanation .
 std::unique_ptr<Form> IliParser::parseFormSpec() {
     expect(IliToken::WITH);
-    std::unique_ptr<Form> form = own(factory_.createForm());
+    std::unique_ptr<Form> form = factory_.createForm();
     currentForm_ = form.get();
     expect(IliToken::LParen);
     do {
@@ -255,9 +250,9 @@ std::unique_ptr<Form> IliParser::parseFormSpec() {
                 currentForm_->formen |= 2;
                 break;
             case IliToken::Explanation: {
-                std::unique_ptr<FormCmt> comment = own(factory_.createFormCmt());
+                std::unique_ptr<FormCmt> comment = factory_.createFormCmt();
                 comment->erklaerung = tokenText_;
-                currentForm_->add_formcmt(comment.release());
+                currentForm_->add_formcmt(std::move(comment));
                 break;
             }
             default:
@@ -276,15 +271,15 @@ std::unique_ptr<Stuetzpunkte> IliParser::parseVertexSpec() {
     std::unique_ptr<Stuetzpunkte> vertices;
     if (peek() == IliToken::COORD2 || peek() == IliToken::COORD3) {
         std::unique_ptr<Attributtyp> coord = parseCoord();
-        std::unique_ptr<LokalAttribut> local = own(factory_.createLokalAttribut());
-        local->attach_direct(coord.release());
-        vertices = own(factory_.createStuetzpunkte());
-        vertices->attach_koordtyp(local.release());
+        std::unique_ptr<LokalAttribut> local = factory_.createLokalAttribut();
+        local->attach_direct(std::move(coord));
+        vertices = factory_.createStuetzpunkte();
+        vertices->attach_koordtyp(std::move(local));
     } else {
         std::string name = expectName();
-        vertices = own(factory_.createStuetzpunkte());
+        vertices = factory_.createStuetzpunkte();
         std::unique_ptr<LokalAttribut> local = domainReference(name);
-        vertices->attach_koordtyp(local.release());
+        vertices->attach_koordtyp(std::move(local));
     }
     std::string base;
     if (accept(IliToken::BASE)) {
@@ -301,7 +296,7 @@ std::unique_ptr<SchnittDef> IliParser::parseOverlaps() {
     expect(IliToken::OVERLAPS);
     expect(IliToken::Greater);
     const double value = expectConst();
-    std::unique_ptr<SchnittDef> overlaps = own(factory_.createSchnittDef());
+    std::unique_ptr<SchnittDef> overlaps = factory_.createSchnittDef();
     overlaps->ueberlappung = value;
     return overlaps;
 }

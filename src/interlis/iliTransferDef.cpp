@@ -22,10 +22,10 @@ TransferDef::~TransferDef() {
     wertebereichdefmap.reset();
 }
 
-void TransferDef::attach_datenmodell(DatenModell* model) {
+void TransferDef::attach_datenmodell(std::unique_ptr<DatenModell>&& model) {
     if (datenmodell) alreadyAttached("datenmodell", "TransferDef", "attach_datenmodell", __LINE__);
-    datenmodell.reset(model);
-    model->transferdef = this;
+    datenmodell = std::move(model);
+    datenmodell->transferdef = this;
 }
 
 DatenModell& TransferDef::get_datenmodell() const {
@@ -33,34 +33,34 @@ DatenModell& TransferDef::get_datenmodell() const {
     return *datenmodell;
 }
 
-void TransferDef::attach_auswertung(Auswertung* part) {
+void TransferDef::attach_auswertung(std::unique_ptr<Auswertung>&& part) {
     if (auswertung) alreadyAttached("auswertung", "TransferDef", "attach_auswertung", __LINE__);
-    auswertung.reset(part);
-    part->transferdef = this;
+    auswertung = std::move(part);
+    auswertung->transferdef = this;
 }
 
-void TransferDef::attach_sicht(Sicht* part) {
+void TransferDef::attach_sicht(std::unique_ptr<Sicht>&& part) {
     if (sicht) alreadyAttached("sicht", "TransferDef", "attach_sicht", __LINE__);
-    sicht.reset(part);
-    part->transferdef = this;
+    sicht = std::move(part);
+    sicht->transferdef = this;
 }
 
-void TransferDef::attach_format(Format* part) {
+void TransferDef::attach_format(std::unique_ptr<Format>&& part) {
     if (format) alreadyAttached("format", "TransferDef", "attach_format", __LINE__);
-    format.reset(part);
-    part->transferdef = this;
+    format = std::move(part);
+    format->transferdef = this;
 }
 
-void TransferDef::attach_kodierung(Kodierung* part) {
+void TransferDef::attach_kodierung(std::unique_ptr<Kodierung>&& part) {
     if (kodierung) alreadyAttached("kodierung", "TransferDef", "attach_kodierung", __LINE__);
-    kodierung.reset(part);
-    part->transferdef = this;
+    kodierung = std::move(part);
+    kodierung->transferdef = this;
 }
 
-void TransferDef::attach_wertebereichdefmap(WertebereichDefMap* map) {
+void TransferDef::attach_wertebereichdefmap(std::unique_ptr<WertebereichDefMap>&& map) {
     if (wertebereichdefmap)
         alreadyAttached("wertebereichdefmap", "TransferDef", "attach_wertebereichdefmap", __LINE__);
-    wertebereichdefmap.reset(map);
+    wertebereichdefmap = std::move(map);
 }
 
 // The outermost level: without a map the name is plainly undefined; with one, the map's own
@@ -83,10 +83,10 @@ Kodierung::~Kodierung() {
     if (transferid) transferid->kodierung = nullptr;
 }
 
-void Kodierung::attach_transferid(TransferID* part) {
+void Kodierung::attach_transferid(std::unique_ptr<TransferID>&& part) {
     if (transferid) alreadyAttached("transferid", "Kodierung", "attach_transferid", __LINE__);
-    transferid.reset(part);
-    part->kodierung = this;
+    transferid = std::move(part);
+    transferid->kodierung = this;
 }
 
 TransferID::TransferID() = default;

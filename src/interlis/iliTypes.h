@@ -127,10 +127,10 @@ public:
     Aufzaehlung();
     ~Aufzaehlung() override;
 
-    void add_element(Element* element);
+    void add_element(std::unique_ptr<Element>&& element);
 
-    std::vector<Element*> elemente;  // owned, in the order written
-    Element* element = nullptr;      // the element whose sub-enumeration this is
+    std::vector<std::unique_ptr<Element>> elemente;  // in the order written
+    Element* element = nullptr;                      // the element whose sub-enumeration this is
 };
 
 class Element {
@@ -140,7 +140,7 @@ public:
     Element(const Element&) = delete;
     Element& operator=(const Element&) = delete;
 
-    void attach_unterAufzaehlung(Aufzaehlung* aufzaehlung);
+    void attach_unterAufzaehlung(std::unique_ptr<Aufzaehlung>&& aufzaehlung);
 
     Aufzaehlung* aufzaehlung = nullptr;
     std::unique_ptr<Aufzaehlung> unterAufzaehlung;
@@ -152,9 +152,9 @@ public:
     Linientyp();
     ~Linientyp() override;
 
-    void attach_stuetzpunkte(Stuetzpunkte* part);
-    void attach_schnittdef(SchnittDef* part);
-    void attach_form(Form* part);
+    void attach_stuetzpunkte(std::unique_ptr<Stuetzpunkte>&& part);
+    void attach_schnittdef(std::unique_ptr<SchnittDef>&& part);
+    void attach_form(std::unique_ptr<Form>&& part);
 
     std::unique_ptr<Stuetzpunkte> stuetzpunkte;
     std::unique_ptr<SchnittDef> schnittdef;
@@ -166,10 +166,10 @@ public:
     Flaechentyp();
     ~Flaechentyp() override;
 
-    void attach_stuetzpunkte(Stuetzpunkte* part);
-    void attach_linattrDef(AttrDef* part);
-    void attach_schnittdef(SchnittDef* part);
-    void attach_form(Form* part);
+    void attach_stuetzpunkte(std::unique_ptr<Stuetzpunkte>&& part);
+    void attach_linattrDef(std::unique_ptr<AttrDef>&& part);
+    void attach_schnittdef(std::unique_ptr<SchnittDef>&& part);
+    void attach_form(std::unique_ptr<Form>&& part);
 
     std::unique_ptr<Stuetzpunkte> stuetzpunkte;
     std::unique_ptr<AttrDef> linattrDef;
@@ -196,9 +196,9 @@ public:
     Form(const Form&) = delete;
     Form& operator=(const Form&) = delete;
 
-    void add_formcmt(FormCmt* kommentar);
+    void add_formcmt(std::unique_ptr<FormCmt>&& kommentar);
 
-    std::vector<FormCmt*> kommentare;  // owned
+    std::vector<std::unique_ptr<FormCmt>> kommentare;
     Linientyp* linientyp = nullptr;
     Flaechentyp* flaechentyp = nullptr;
     std::int32_t formen = 0;  // bit 1 STRAIGHTS, bit 2 ARCS
@@ -222,7 +222,7 @@ public:
     Stuetzpunkte(const Stuetzpunkte&) = delete;
     Stuetzpunkte& operator=(const Stuetzpunkte&) = delete;
 
-    void attach_koordtyp(LokalAttribut* part);
+    void attach_koordtyp(std::unique_ptr<LokalAttribut>&& part);
 
     Linientyp* linientyp = nullptr;
     Flaechentyp* flaechentyp = nullptr;

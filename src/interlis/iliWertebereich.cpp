@@ -8,11 +8,11 @@ WertebereichDefMap::WertebereichDefMap() = default;
 WertebereichDefMap::~WertebereichDefMap() = default;
 
 void WertebereichDefMap::add_wertebereichdef(const std::string& key,
-                                             WertebereichDef* wertebereichdef) {
+                                             std::unique_ptr<WertebereichDef>&& wertebereichdef) {
     if (wertebereichdefs.count(key))
         fail(1, "Wertebereich <" + key + "> ist doppelt definiert", "WertebereichDefMap",
              "add_wertebereichdef", __LINE__);
-    wertebereichdefs.emplace(key, std::unique_ptr<WertebereichDef>(wertebereichdef));
+    wertebereichdefs.emplace(key, std::move(wertebereichdef));
 }
 
 WertebereichDef& WertebereichDefMap::get_wertebereichdef(const std::string& key) const {
@@ -33,10 +33,10 @@ WertebereichDef::~WertebereichDef() {
     for (Wertebereich* user : benutzer) user->Definition = nullptr;
 }
 
-void WertebereichDef::attach_attributtyp(Attributtyp* typ) {
+void WertebereichDef::attach_attributtyp(std::unique_ptr<Attributtyp>&& typ) {
     if (attributtyp)
         alreadyAttached("attributtyp", "WertebereichDef", "attach_attributtyp", __LINE__);
-    attributtyp.reset(typ);
+    attributtyp = std::move(typ);
 }
 
 Attributtyp& WertebereichDef::get_attributtyp() const {

@@ -3,10 +3,16 @@
 #include "interlis/iliDatDef.h"
 #include "opengis/daoTypes.h"
 
-daoAttrIter::daoAttrIter(const AttrDef& attrdef) { fill(attrdef.attribute); }
-daoAttrIter::daoAttrIter(const IdentDef& identdef) { fill(identdef.attribute); }
+daoAttrIter::daoAttrIter(const AttrDef& attrdef) {
+    entries_.reserve(attrdef.attribute.size());
+    for (Attribut* a : partsOf(attrdef.attribute)) add(a);
+}
 
-void daoAttrIter::fill(const std::vector<Attribut*>& attributes) {
-    entries_.reserve(attributes.size());
-    for (Attribut* a : attributes) entries_.emplace_back(a, daoAttributOf(*a));
+daoAttrIter::daoAttrIter(const IdentDef& identdef) {
+    entries_.reserve(identdef.attribute.size());
+    for (Attribut* a : identdef.attribute) add(a);
+}
+
+void daoAttrIter::add(Attribut* attribute) {
+    entries_.emplace_back(attribute, daoAttributOf(*attribute));
 }

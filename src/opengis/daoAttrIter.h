@@ -26,7 +26,7 @@ public:
     const std::vector<std::pair<Attribut*, daoAttribut*>>& entries() const { return entries_; }
 
 private:
-    void fill(const std::vector<Attribut*>& attributes);
+    void add(Attribut* attribute);
 
     std::vector<std::pair<Attribut*, daoAttribut*>> entries_;
     std::size_t position_ = 0;

@@ -50,7 +50,7 @@ std::string fixed(double value, int decimals) {
 // The leaves of an enumeration are its codes, numbered from 0 in the order written.
 int leafCount(const Aufzaehlung& enumeration) {
     int count = 0;
-    for (const Element* e : enumeration.elemente)
+    for (const Element* e : partsOf(enumeration.elemente))
         count += e->unterAufzaehlung ? leafCount(*e->unterAufzaehlung) : 1;
     return count;
 }
@@ -154,7 +154,7 @@ ValueCheck::TableRules& ValueCheck::rulesFor(daoTabelle& table, const Entries& e
     t.table = &table;
     t.name = qualifiedName(table);
     buildRules(t, &table, entries);
-    for (const IdentDef* ident : table.get_attrdef().identdefs) {
+    for (const IdentDef* ident : partsOf(table.get_attrdef().identdefs)) {
         std::vector<std::size_t> members;
         for (const Attribut* key : ident->attribute)
             for (std::size_t i = 0; i < entries.size(); ++i)

@@ -2,19 +2,33 @@
 
 #include "opengis/daoTypes.h"
 
-Tabelle* daoFactory::createTabelle() { return new daoTabelle(); }
-BezAttribut* daoFactory::createBezAttribut() { return new daoBezAttribut(); }
-Koord2* daoFactory::createKoord2() { return new daoKoord2(); }
-Koord3* daoFactory::createKoord3() { return new daoKoord3(); }
-Laenge* daoFactory::createLaenge() { return new daoLaenge(); }
-Flaechenmass* daoFactory::createFlaechenmass() { return new daoFlaechenmass(); }
-Winkel* daoFactory::createWinkel() { return new daoWinkel(); }
-Text* daoFactory::createText() { return new daoText(); }
-Bereich* daoFactory::createBereich() { return new daoBereich(); }
-HorizAlignment* daoFactory::createHorizAlignment() { return new daoHorizAlignment(); }
-VertAlignment* daoFactory::createVertAlignment() { return new daoVertAlignment(); }
-Aufzaehlung* daoFactory::createAufzaehlung() { return new daoAufzaehlung(); }
-Datum* daoFactory::createDatum() { return new daoDatum(); }
-Linientyp* daoFactory::createLinientyp() { return new daoLinientyp(); }
-Gebiet* daoFactory::createGebiet() { return new daoGebiet(); }
-Einzelflaeche* daoFactory::createEinzelflaeche() { return new daoEinzelflaeche(); }
+std::unique_ptr<Tabelle> daoFactory::createTabelle() { return std::make_unique<daoTabelle>(); }
+std::unique_ptr<BezAttribut> daoFactory::createBezAttribut() {
+    return std::make_unique<daoBezAttribut>();
+}
+std::unique_ptr<Koord2> daoFactory::createKoord2() { return std::make_unique<daoKoord2>(); }
+std::unique_ptr<Koord3> daoFactory::createKoord3() { return std::make_unique<daoKoord3>(); }
+std::unique_ptr<Laenge> daoFactory::createLaenge() { return std::make_unique<daoLaenge>(); }
+std::unique_ptr<Flaechenmass> daoFactory::createFlaechenmass() {
+    return std::make_unique<daoFlaechenmass>();
+}
+std::unique_ptr<Winkel> daoFactory::createWinkel() { return std::make_unique<daoWinkel>(); }
+std::unique_ptr<Text> daoFactory::createText() { return std::make_unique<daoText>(); }
+std::unique_ptr<Bereich> daoFactory::createBereich() { return std::make_unique<daoBereich>(); }
+std::unique_ptr<HorizAlignment> daoFactory::createHorizAlignment() {
+    return std::make_unique<daoHorizAlignment>();
+}
+std::unique_ptr<VertAlignment> daoFactory::createVertAlignment() {
+    return std::make_unique<daoVertAlignment>();
+}
+std::unique_ptr<Aufzaehlung> daoFactory::createAufzaehlung() {
+    return std::make_unique<daoAufzaehlung>();
+}
+std::unique_ptr<Datum> daoFactory::createDatum() { return std::make_unique<daoDatum>(); }
+std::unique_ptr<Linientyp> daoFactory::createLinientyp() {
+    return std::make_unique<daoLinientyp>();
+}
+std::unique_ptr<Gebiet> daoFactory::createGebiet() { return std::make_unique<daoGebiet>(); }
+std::unique_ptr<Einzelflaeche> daoFactory::createEinzelflaeche() {
+    return std::make_unique<daoEinzelflaeche>();
+}

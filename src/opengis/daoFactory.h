@@ -6,20 +6,20 @@
 
 class daoFactory : public DatenDefinitionFactory {
 public:
-    Tabelle* createTabelle() override;
-    BezAttribut* createBezAttribut() override;
-    Koord2* createKoord2() override;
-    Koord3* createKoord3() override;
-    Laenge* createLaenge() override;
-    Flaechenmass* createFlaechenmass() override;
-    Winkel* createWinkel() override;
-    Text* createText() override;
-    Bereich* createBereich() override;
-    HorizAlignment* createHorizAlignment() override;
-    VertAlignment* createVertAlignment() override;
-    Aufzaehlung* createAufzaehlung() override;
-    Datum* createDatum() override;
-    Linientyp* createLinientyp() override;
-    Gebiet* createGebiet() override;
-    Einzelflaeche* createEinzelflaeche() override;
+    std::unique_ptr<Tabelle> createTabelle() override;
+    std::unique_ptr<BezAttribut> createBezAttribut() override;
+    std::unique_ptr<Koord2> createKoord2() override;
+    std::unique_ptr<Koord3> createKoord3() override;
+    std::unique_ptr<Laenge> createLaenge() override;
+    std::unique_ptr<Flaechenmass> createFlaechenmass() override;
+    std::unique_ptr<Winkel> createWinkel() override;
+    std::unique_ptr<Text> createText() override;
+    std::unique_ptr<Bereich> createBereich() override;
+    std::unique_ptr<HorizAlignment> createHorizAlignment() override;
+    std::unique_ptr<VertAlignment> createVertAlignment() override;
+    std::unique_ptr<Aufzaehlung> createAufzaehlung() override;
+    std::unique_ptr<Datum> createDatum() override;
+    std::unique_ptr<Linientyp> createLinientyp() override;
+    std::unique_ptr<Gebiet> createGebiet() override;
+    std::unique_ptr<Einzelflaeche> createEinzelflaeche() override;
 };

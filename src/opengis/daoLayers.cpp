@@ -148,7 +148,7 @@ void daoLayers::createNames(TransferDef& model) {
         for (auto& [tableName, table] : topic->tabellen) {
             auto& daoTable = dynamic_cast<daoTabelle&>(*table);
             used.insert(asciiLower(daoTable.daoName));
-            for (Attribut* a : table->get_attrdef().attribute) {
+            for (Attribut* a : partsOf(table->get_attrdef().attribute)) {
                 daoAttribut* dao = daoAttributOf(*a);
                 if (dao && dao->hasGeom()) used.insert(asciiLower(dao->getGeomTabname(*a)));
             }
@@ -161,7 +161,7 @@ void daoLayers::createNames(TransferDef& model) {
     for (auto& [topicName, topic] : model.get_datenmodell().themen) {
         for (auto& [tableName, table] : topic->tabellen) {
             auto& daoTable = dynamic_cast<daoTabelle&>(*table);
-            for (Attribut* a : table->get_attrdef().attribute) {
+            for (Attribut* a : partsOf(table->get_attrdef().attribute)) {
                 daoAttribut* dao = daoAttributOf(*a);
                 if (!dao) continue;
                 auto layer = std::make_unique<Layer>();
@@ -264,7 +264,7 @@ void daoLayers::addLayerColumns(daoTabelle& table, engine::TableDef& definition)
     if (found == byTable_.end() || found->second.empty()) return;
     Layer& layer = *found->second.front();
     std::set<std::string> taken = {"id"};
-    for (Attribut* a : table.get_attrdef().attribute) {
+    for (Attribut* a : partsOf(table.get_attrdef().attribute)) {
         daoAttribut* dao = daoAttributOf(*a);
         if (!dao) continue;
         for (const daoAttribut::Column& c : dao->columns())

@@ -107,7 +107,7 @@ void daoTransfer::createNames() {
         for (auto& [tableName, table] : topic->tabellen) {
             size_t base = topicName.size() + 1 + tableName.size();
             longest = std::max(longest, base);
-            for (Attribut* a : table->get_attrdef().attribute)
+            for (Attribut* a : partsOf(table->get_attrdef().attribute))
                 if (hasGeometry(*a)) longest = std::max(longest, base + 1 + a->name.size());
         }
         bool shorten = longest > static_cast<size_t>(kMaxName);
@@ -126,7 +126,7 @@ void daoTransfer::createNames() {
             auto& daoTable = dynamic_cast<daoTabelle&>(*table);
             const std::string origin = "Thema <" + topicName + ">, Tabelle <" + tableName + ">";
             daoTable.daoName = names.claim(p + "_" + t, origin);
-            for (Attribut* a : table->get_attrdef().attribute) {
+            for (Attribut* a : partsOf(table->get_attrdef().attribute)) {
                 if (!hasGeometry(*a)) continue;
                 std::string an = a->name;
                 if (shorten && an.size() > static_cast<size_t>(kMaxAttribute)) {
@@ -158,14 +158,14 @@ void daoTransfer::createTables() {
             dropTableIfPresent(database_, daoTable.daoName);
             auto def = database_.createTableDef(daoTable.daoName);
             def->addColumn("id", engine::ColumnType::Long);
-            for (Attribut* a : table->get_attrdef().attribute) {
+            for (Attribut* a : partsOf(table->get_attrdef().attribute)) {
                 daoAttribut* dao = daoAttributOf(*a);
                 if (dao) dao->createFields(*a, *def);
             }
             if (layers_) layers_->addLayerColumns(daoTable, *def);
             def->append();
             def->close();
-            for (Attribut* a : table->get_attrdef().attribute) {
+            for (Attribut* a : partsOf(table->get_attrdef().attribute)) {
                 if (!hasGeometry(*a)) continue;
                 const std::string& geomName = daoAttributOf(*a)->getGeomTabname(*a);
                 dropTableIfPresent(database_, geomName);
@@ -181,7 +181,7 @@ void daoTransfer::createTables() {
                     auto attrDef = database_.createTableDef(name);
                     attrDef->addColumn("gid", engine::ColumnType::Long);
                     attrDef->addColumn("eseq", engine::ColumnType::Long);
-                    for (Attribut* la : lineAttributes->attribute)
+                    for (Attribut* la : partsOf(lineAttributes->attribute))
                         if (daoAttribut* dao = daoAttributOf(*la)) dao->createFields(*la, *attrDef);
                     attrDef->append();
                     attrDef->close();
@@ -207,7 +207,7 @@ void daoTransfer::createIndexes() {
             auto& daoTable = dynamic_cast<daoTabelle&>(*table);
             requests.push_back({daoTable.daoName, "idx0", {"id"}, true, true});
             int k = 1;
-            for (IdentDef* ident : table->get_attrdef().identdefs) {
+            for (IdentDef* ident : partsOf(table->get_attrdef().identdefs)) {
                 std::vector<std::string> columns;
                 daoAttrIter it(*ident);
                 for (it.first(); it.isValid(); it.next()) {
@@ -219,7 +219,7 @@ void daoTransfer::createIndexes() {
                                     std::move(columns), false, true});
                 ++k;
             }
-            for (Attribut* a : table->get_attrdef().attribute) {
+            for (Attribut* a : partsOf(table->get_attrdef().attribute)) {
                 if (!hasGeometry(*a)) continue;
                 requests.push_back({daoAttributOf(*a)->getGeomTabname(*a),
                                     "gid_pk",

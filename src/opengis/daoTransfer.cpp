@@ -99,7 +99,7 @@ void daoTransfer::beginTabelle(const std::string& name, Tabelle& modelTable) {
     table_ = dynamic_cast<daoTabelle*>(&modelTable);
     daoGeomTabOpts options;
     options.database = &database_;
-    for (Attribut* a : modelTable.get_attrdef().attribute) {
+    for (Attribut* a : partsOf(modelTable.get_attrdef().attribute)) {
         daoAttribut* dao = daoAttributOf(*a);
         if (!dao || !dao->hasGeom()) continue;
         dao->setGeomRs(*a, options);
@@ -111,7 +111,7 @@ void daoTransfer::beginTabelle(const std::string& name, Tabelle& modelTable) {
 void daoTransfer::endTabelle() {
     TraceScope trace("endTabelle");
     if (table_) {
-        for (Attribut* a : table_->get_attrdef().attribute) {
+        for (Attribut* a : partsOf(table_->get_attrdef().attribute)) {
             daoAttribut* dao = daoAttributOf(*a);
             if (dao && dao->hasGeom()) dao->getGeomRs(*a).closeRs();
         }

@@ -38,7 +38,7 @@ TEST_P(CorpusModels, ReadWithTheirTopicsAndTables) {
     ASSERT_NE(td->kodierung->transferid, nullptr);
     for (auto& [topicName, topic] : model.themen)
         for (auto& [tableName, table] : topic->tabellen)
-            for (Attribut* attr : table->get_attrdef().attribute) {
+            for (Attribut* attr : partsOf(table->get_attrdef().attribute)) {
                 EXPECT_NE(attr->has_lokalattribut(), attr->bezattribut != nullptr) << tableName;
                 if (attr->has_lokalattribut()) {
                     EXPECT_NO_THROW(attr->get_lokalattribut().get_typ());
@@ -116,7 +116,7 @@ TEST(CadastralModel, IdentificationsWithSeveralAttributesAndSeveralLines) {
         for (auto& [tn, table] : topic->tabellen) {
             const AttrDef& def = table->get_attrdef();
             if (def.identdefs.size() > 1) ++multiLine;
-            for (IdentDef* id : def.identdefs) {
+            for (IdentDef* id : partsOf(def.identdefs)) {
                 if (id->attribute.size() > 1) ++multiAttribute;
                 EXPECT_EQ(id->attrdef, &def);
             }

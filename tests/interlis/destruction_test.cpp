@@ -8,8 +8,8 @@ namespace {
 TEST(DeletedOnItsOwn, TabelleLeavesItsTopic) {
     Thema topic;
     auto* table = new Tabelle();
-    topic.add_tabelle("Haus", table);
-    topic.add_tabelle("Zweitname", new Tabelle());
+    topic.add_tabelle("Haus", adopt(table));
+    topic.add_tabelle("Zweitname", adopt(new Tabelle()));
     delete table;
     EXPECT_FALSE(topic.has_tabelle("Haus"));
     EXPECT_TRUE(topic.has_tabelle("Zweitname"));
@@ -18,7 +18,7 @@ TEST(DeletedOnItsOwn, TabelleLeavesItsTopic) {
 TEST(DeletedOnItsOwn, TabelleUnderTwoKeysLeavesBothEntries) {
     Thema topic;
     auto* table = new Tabelle();
-    topic.add_tabelle("A", table);
+    topic.add_tabelle("A", adopt(table));
     topic.tabellen.emplace("B", std::unique_ptr<Tabelle>(table));  // the same object again
     delete table;
     EXPECT_TRUE(topic.tabellen.empty());
@@ -27,8 +27,8 @@ TEST(DeletedOnItsOwn, TabelleUnderTwoKeysLeavesBothEntries) {
 TEST(DeletedOnItsOwn, ThemaLeavesItsModel) {
     DatenModell model;
     auto* topic = new Thema();
-    model.add_thema("P", topic);
-    topic->add_tabelle("A", new Tabelle());
+    model.add_thema("P", adopt(topic));
+    topic->add_tabelle("A", adopt(new Tabelle()));
     delete topic;
     EXPECT_FALSE(model.has_thema("P"));
 }
@@ -37,17 +37,17 @@ TEST(DeletedOnItsOwn, AttributLeavesItsDefinitionAndEveryIdentification) {
     AttrDef def;
     auto* a = new Attribut();
     auto* b = new Attribut();
-    def.add_attribut(a);
-    def.add_attribut(b);
+    def.add_attribut(adopt(a));
+    def.add_attribut(adopt(b));
     auto* first = new IdentDef();
     first->add_attribut(a);
-    def.add_identdef(first);
+    def.add_identdef(adopt(first));
     auto* second = new IdentDef();
     second->add_attribut(a);
     second->add_attribut(b);
-    def.add_identdef(second);
+    def.add_identdef(adopt(second));
     delete a;
-    EXPECT_EQ(def.attribute, (std::vector<Attribut*>{b}));
+    EXPECT_EQ(raw(def.attribute), (std::vector<Attribut*>{b}));
     EXPECT_TRUE(first->attribute.empty());
     EXPECT_EQ(second->attribute, (std::vector<Attribut*>{b}));
 }
@@ -56,17 +56,17 @@ TEST(DeletedOnItsOwn, IdentDefLeavesAndClearsOnlyTheLinksThatNameIt) {
     AttrDef def;
     auto* a = new Attribut();
     auto* b = new Attribut();
-    def.add_attribut(a);
-    def.add_attribut(b);
+    def.add_attribut(adopt(a));
+    def.add_attribut(adopt(b));
     auto* first = new IdentDef();
     first->add_attribut(a);
     first->add_attribut(b);
-    def.add_identdef(first);
+    def.add_identdef(adopt(first));
     auto* second = new IdentDef();
     second->add_attribut(b);
-    def.add_identdef(second);
+    def.add_identdef(adopt(second));
     delete first;
-    EXPECT_EQ(def.identdefs, (std::vector<IdentDef*>{second}));
+    EXPECT_EQ(raw(def.identdefs), (std::vector<IdentDef*>{second}));
     EXPECT_EQ(a->identdef, nullptr);
     EXPECT_EQ(b->identdef, second);
     EXPECT_EQ(def.attribute.size(), 2u);
@@ -74,7 +74,7 @@ TEST(DeletedOnItsOwn, IdentDefLeavesAndClearsOnlyTheLinksThatNameIt) {
 
 TEST(DeletedOnItsOwn, DomainAndItsReferencesForgetEachOther) {
     auto* domain = new WertebereichDef();
-    domain->attach_attributtyp(new Text());
+    domain->attach_attributtyp(adopt(new Text()));
     auto* kept = new Wertebereich();
     auto* gone = new Wertebereich();
     kept->attach_Definition(domain);
@@ -94,12 +94,12 @@ TEST(DeletedOnItsOwn, TransferLevelPartsClearTheirRole) {
     auto* tid = new TransferID();
     auto* evaluation = new Auswertung();
     auto* view = new Sicht();
-    td.attach_datenmodell(model);
-    td.attach_format(format);
-    td.attach_kodierung(coding);
-    td.attach_auswertung(evaluation);
-    td.attach_sicht(view);
-    coding->attach_transferid(tid);
+    td.attach_datenmodell(adopt(model));
+    td.attach_format(adopt(format));
+    td.attach_kodierung(adopt(coding));
+    td.attach_auswertung(adopt(evaluation));
+    td.attach_sicht(adopt(view));
+    coding->attach_transferid(adopt(tid));
     delete tid;
     EXPECT_EQ(coding->transferid, nullptr);
     delete model;
@@ -120,9 +120,9 @@ TEST(DeletedOnItsOwn, LinePartsClearTheirTypesField) {
     auto* vertices = new Stuetzpunkte();
     auto* overlaps = new SchnittDef();
     auto* form = new Form();
-    line.attach_stuetzpunkte(vertices);
-    line.attach_schnittdef(overlaps);
-    line.attach_form(form);
+    line.attach_stuetzpunkte(adopt(vertices));
+    line.attach_schnittdef(adopt(overlaps));
+    line.attach_form(adopt(form));
     EXPECT_EQ(vertices->linientyp, &line);
     delete vertices;
     delete overlaps;
@@ -135,9 +135,9 @@ TEST(DeletedOnItsOwn, LinePartsClearTheirTypesField) {
     auto* areaForm = new Form();
     auto* areaVertices = new Stuetzpunkte();
     auto* areaOverlaps = new SchnittDef();
-    area.attach_form(areaForm);
-    area.attach_stuetzpunkte(areaVertices);
-    area.attach_schnittdef(areaOverlaps);
+    area.attach_form(adopt(areaForm));
+    area.attach_stuetzpunkte(adopt(areaVertices));
+    area.attach_schnittdef(adopt(areaOverlaps));
     EXPECT_EQ(areaForm->flaechentyp, &area);
     delete areaForm;
     delete areaVertices;
@@ -151,24 +151,24 @@ TEST(DeletedOnItsOwn, EnumerationPartsLeaveTheirOwners) {
     Aufzaehlung top;
     auto* rot = new Element();
     auto* gruen = new Element();
-    top.add_element(rot);
-    top.add_element(gruen);
+    top.add_element(adopt(rot));
+    top.add_element(adopt(gruen));
     auto* sub = new Aufzaehlung();
-    gruen->attach_unterAufzaehlung(sub);
-    sub->add_element(new Element());
+    gruen->attach_unterAufzaehlung(adopt(sub));
+    sub->add_element(adopt(new Element()));
     EXPECT_EQ(sub->element, gruen);
     delete sub;
     EXPECT_EQ(gruen->unterAufzaehlung, nullptr);
     delete rot;
-    EXPECT_EQ(top.elemente, (std::vector<Element*>{gruen}));
+    EXPECT_EQ(raw(top.elemente), (std::vector<Element*>{gruen}));
 
     Form form;
     auto* c1 = new FormCmt();
     auto* c2 = new FormCmt();
-    form.add_formcmt(c1);
-    form.add_formcmt(c2);
+    form.add_formcmt(adopt(c1));
+    form.add_formcmt(adopt(c2));
     delete c1;
-    EXPECT_EQ(form.kommentare, (std::vector<FormCmt*>{c2}));
+    EXPECT_EQ(raw(form.kommentare), (std::vector<FormCmt*>{c2}));
 }
 
 TEST(WholeStructure, DeletingTheTransferDefinitionFreesEveryObjectOnce) {

@@ -10,7 +10,7 @@ class MyKoord2 : public Koord2 {};
 
 class Koord2Factory : public DatenDefinitionFactory {
 public:
-    Koord2* createKoord2() override { return new MyKoord2(); }
+    std::unique_ptr<Koord2> createKoord2() override { return std::make_unique<MyKoord2>(); }
 };
 
 TEST(FactoryOverride, EveryCoord2IsOfTheSubclassAndNothingElseIs) {

@@ -72,11 +72,11 @@ public:
 };
 }  // namespace
 
-#define KV_COUNTING(Class)                    \
-    Class* CountingFactory::create##Class() { \
-        calls.push_back(#Class);              \
-        ++created[#Class];                    \
-        return new Counted<Class>();          \
+#define KV_COUNTING(Class)                                    \
+    std::unique_ptr<Class> CountingFactory::create##Class() { \
+        calls.push_back(#Class);                              \
+        ++created[#Class];                                    \
+        return std::make_unique<Counted<Class>>();            \
     }
 KV_MODEL_CLASSES(KV_COUNTING)
 #undef KV_COUNTING

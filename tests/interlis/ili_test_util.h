@@ -68,7 +68,7 @@ public:
     std::vector<std::string> calls;
     std::map<std::string, int> created;
 
-#define KV_COUNTING(Class) Class* create##Class() override;
+#define KV_COUNTING(Class) std::unique_ptr<Class> create##Class() override;
     KV_MODEL_CLASSES(KV_COUNTING)
 #undef KV_COUNTING
 };
@@ -80,4 +80,18 @@ public:
 template <class T>
 const std::type_info& dynamicType(const T& object) {
     return typeid(object);
+}
+
+// Hands a part made with new to its owner, as the reader hands the factory's objects.
+template <class T>
+std::unique_ptr<T> adopt(T* part) {
+    return std::unique_ptr<T>(part);
+}
+
+// The parts an owner holds, as plain pointers to compare.
+template <class T>
+std::vector<T*> raw(const std::vector<std::unique_ptr<T>>& parts) {
+    std::vector<T*> pointers;
+    for (const auto& part : parts) pointers.push_back(part.get());
+    return pointers;
 }

@@ -42,29 +42,26 @@ std::function<void()> on(F f) {
 TEST(ModelAssociations, EveryFailureCarriesItsNumberClassMethodAndMessage) {
     const std::vector<AssocFailure> rows = {
         {"duplicate thema", on<DatenModell>([](DatenModell& m) {
-             m.add_thema("Strasse", new Thema());
+             m.add_thema("Strasse", adopt(new Thema()));
              std::unique_ptr<Thema> second(new Thema());  // stays ours when refused
-             m.add_thema("Strasse", second.get());
-             (void)second.release();
+             m.add_thema("Strasse", std::move(second));
          }),
          1, "DatenModell", "add_thema", "Thema <Strasse> ist doppelt definiert"},
         {"missing thema", on<DatenModell>([](DatenModell& m) { m.get_thema("Strasse"); }), 2,
          "DatenModell", "get_thema", "Thema <Strasse> ist nicht definiert"},
         {"duplicate tabelle", on<Thema>([](Thema& t) {
-             t.add_tabelle("Strasse", new Tabelle());
+             t.add_tabelle("Strasse", adopt(new Tabelle()));
              std::unique_ptr<Tabelle> second(new Tabelle());  // stays ours when refused
-             t.add_tabelle("Strasse", second.get());
-             (void)second.release();
+             t.add_tabelle("Strasse", std::move(second));
          }),
          1, "Thema", "add_tabelle", "Tabelle <Strasse> ist doppelt definiert"},
         {"missing tabelle", on<Thema>([](Thema& t) { t.get_tabelle("Haus"); }), 2, "Thema",
          "get_tabelle", "Tabelle <Haus> ist nicht definiert"},
         {"duplicate domain", on<WertebereichDefMap>([](WertebereichDefMap& m) {
-             m.add_wertebereichdef("Art", new WertebereichDef());
+             m.add_wertebereichdef("Art", adopt(new WertebereichDef()));
              std::unique_ptr<WertebereichDef> second(
                  new WertebereichDef());  // stays ours when refused
-             m.add_wertebereichdef("Art", second.get());
-             (void)second.release();
+             m.add_wertebereichdef("Art", std::move(second));
          }),
          1, "WertebereichDefMap", "add_wertebereichdef",
          "Wertebereich <Art> ist doppelt definiert"},
@@ -72,91 +69,80 @@ TEST(ModelAssociations, EveryFailureCarriesItsNumberClassMethodAndMessage) {
          on<WertebereichDefMap>([](WertebereichDefMap& m) { m.get_wertebereichdef("Art"); }), 2,
          "WertebereichDefMap", "get_wertebereichdef", "Wertebereich <Art> ist nicht definiert"},
         {"second datenmodell", on<TransferDef>([](TransferDef& t) {
-             t.attach_datenmodell(new DatenModell());
+             t.attach_datenmodell(adopt(new DatenModell()));
              std::unique_ptr<DatenModell> second(new DatenModell());  // stays ours when refused
-             t.attach_datenmodell(second.get());
-             (void)second.release();
+             t.attach_datenmodell(std::move(second));
          }),
          3, "TransferDef", "attach_datenmodell", "schon ein <datenmodell> verbunden"},
         {"no datenmodell", on<TransferDef>([](TransferDef& t) { t.get_datenmodell(); }), 4,
          "TransferDef", "get_datenmodell", "kein <datenmodell> verbunden"},
         {"second format", on<TransferDef>([](TransferDef& t) {
-             t.attach_format(new Format());
+             t.attach_format(adopt(new Format()));
              std::unique_ptr<Format> second(new Format());  // stays ours when refused
-             t.attach_format(second.get());
-             (void)second.release();
+             t.attach_format(std::move(second));
          }),
          3, "TransferDef", "attach_format", "schon ein <format> verbunden"},
         {"second kodierung", on<TransferDef>([](TransferDef& t) {
-             t.attach_kodierung(new Kodierung());
+             t.attach_kodierung(adopt(new Kodierung()));
              std::unique_ptr<Kodierung> second(new Kodierung());  // stays ours when refused
-             t.attach_kodierung(second.get());
-             (void)second.release();
+             t.attach_kodierung(std::move(second));
          }),
          3, "TransferDef", "attach_kodierung", "schon ein <kodierung> verbunden"},
         {"second transfer domains", on<TransferDef>([](TransferDef& t) {
-             t.attach_wertebereichdefmap(new WertebereichDefMap());
+             t.attach_wertebereichdefmap(adopt(new WertebereichDefMap()));
              std::unique_ptr<WertebereichDefMap> second(
                  new WertebereichDefMap());  // stays ours when refused
-             t.attach_wertebereichdefmap(second.get());
-             (void)second.release();
+             t.attach_wertebereichdefmap(std::move(second));
          }),
          3, "TransferDef", "attach_wertebereichdefmap", "schon ein <wertebereichdefmap> verbunden"},
         {"second model domains", on<DatenModell>([](DatenModell& m) {
-             m.attach_wertebereichdefmap(new WertebereichDefMap());
+             m.attach_wertebereichdefmap(adopt(new WertebereichDefMap()));
              std::unique_ptr<WertebereichDefMap> second(
                  new WertebereichDefMap());  // stays ours when refused
-             m.attach_wertebereichdefmap(second.get());
-             (void)second.release();
+             m.attach_wertebereichdefmap(std::move(second));
          }),
          3, "DatenModell", "attach_wertebereichdefmap", "schon ein <wertebereichdefmap> verbunden"},
         {"second topic domains", on<Thema>([](Thema& t) {
-             t.attach_wertebereichdefmap(new WertebereichDefMap());
+             t.attach_wertebereichdefmap(adopt(new WertebereichDefMap()));
              std::unique_ptr<WertebereichDefMap> second(
                  new WertebereichDefMap());  // stays ours when refused
-             t.attach_wertebereichdefmap(second.get());
-             (void)second.release();
+             t.attach_wertebereichdefmap(std::move(second));
          }),
          3, "Thema", "attach_wertebereichdefmap", "schon ein <wertebereichdefmap> verbunden"},
         {"second attrdef", on<Tabelle>([](Tabelle& t) {
-             t.attach_attrdef(new AttrDef());
+             t.attach_attrdef(adopt(new AttrDef()));
              std::unique_ptr<AttrDef> second(new AttrDef());  // stays ours when refused
-             t.attach_attrdef(second.get());
-             (void)second.release();
+             t.attach_attrdef(std::move(second));
          }),
          3, "Tabelle", "attach_attrdef", "schon ein <attrdef> verbunden"},
         {"no attrdef", on<Tabelle>([](Tabelle& t) { t.get_attrdef(); }), 4, "Tabelle",
          "get_attrdef", "kein <attrdef> verbunden"},
         {"second lokalattribut", on<Attribut>([](Attribut& a) {
-             a.attach_lokalattribut(new LokalAttribut());
+             a.attach_lokalattribut(adopt(new LokalAttribut()));
              std::unique_ptr<LokalAttribut> second(new LokalAttribut());  // stays ours when refused
-             a.attach_lokalattribut(second.get());
-             (void)second.release();
+             a.attach_lokalattribut(std::move(second));
          }),
          3, "Attribut", "attach_lokalattribut", "schon ein <lokalattribut> verbunden"},
         {"no lokalattribut", on<Attribut>([](Attribut& a) { a.get_lokalattribut(); }), 4,
          "Attribut", "get_lokalattribut", "kein <lokalattribut> verbunden"},
         {"second bezattribut", on<Attribut>([](Attribut& a) {
-             a.attach_bezattribut(new BezAttribut());
+             a.attach_bezattribut(adopt(new BezAttribut()));
              std::unique_ptr<BezAttribut> second(new BezAttribut());  // stays ours when refused
-             a.attach_bezattribut(second.get());
-             (void)second.release();
+             a.attach_bezattribut(std::move(second));
          }),
          3, "Attribut", "attach_bezattribut", "schon ein <bezattribut> verbunden"},
         {"no bezattribut", on<Attribut>([](Attribut& a) { a.get_bezattribut(); }), 4, "Attribut",
          "get_bezattribut", "kein <bezattribut> verbunden"},
         {"second direct", on<LokalAttribut>([](LokalAttribut& l) {
-             l.attach_direct(new Text());
-             std::unique_ptr<Text> second(new Text());  // stays ours when refused
-             l.attach_direct(second.get());
-             (void)second.release();
+             l.attach_direct(adopt(new Text()));
+             std::unique_ptr<Attributtyp> second(new Text());  // stays ours when refused
+             l.attach_direct(std::move(second));
          }),
          3, "LokalAttribut", "attach_direct", "schon ein <direct> verbunden"},
         {"second indirect", on<LokalAttribut>([](LokalAttribut& l) {
-             l.attach_indirect(new Wertebereich());
+             l.attach_indirect(adopt(new Wertebereich()));
              std::unique_ptr<Wertebereich> second(new Wertebereich());  // stays ours when refused
-             l.attach_indirect(second.get());
-             (void)second.release();
+             l.attach_indirect(std::move(second));
          }),
          3, "LokalAttribut", "attach_indirect", "schon ein <indirect> verbunden"},
         {"second domain reference", on<WertebereichDef>([](WertebereichDef& d) {
@@ -176,19 +162,17 @@ TEST(ModelAssociations, EveryFailureCarriesItsNumberClassMethodAndMessage) {
         {"no relation target", on<BezAttribut>([](BezAttribut& b) { b.get_Definition(); }), 4,
          "BezAttribut", "get_Definition", "kein <Definition> verbunden"},
         {"second attributtyp", on<WertebereichDef>([](WertebereichDef& d) {
-             d.attach_attributtyp(new Datum());
-             std::unique_ptr<Datum> second(new Datum());  // stays ours when refused
-             d.attach_attributtyp(second.get());
-             (void)second.release();
+             d.attach_attributtyp(adopt(new Datum()));
+             std::unique_ptr<Attributtyp> second(new Datum());  // stays ours when refused
+             d.attach_attributtyp(std::move(second));
          }),
          3, "WertebereichDef", "attach_attributtyp", "schon ein <attributtyp> verbunden"},
         {"no attributtyp", on<WertebereichDef>([](WertebereichDef& d) { d.get_attributtyp(); }), 4,
          "WertebereichDef", "get_attributtyp", "kein <attributtyp> verbunden"},
         {"second transferid", on<Kodierung>([](Kodierung& k) {
-             k.attach_transferid(new TransferID());
+             k.attach_transferid(adopt(new TransferID()));
              std::unique_ptr<TransferID> second(new TransferID());  // stays ours when refused
-             k.attach_transferid(second.get());
-             (void)second.release();
+             k.attach_transferid(std::move(second));
          }),
          3, "Kodierung", "attach_transferid", "schon ein <transferid> verbunden"},
     };
@@ -208,18 +192,18 @@ TEST(ModelAssociations, ModelReadingFailuresAreEXili) {
 TEST(ModelAssociations, FailedAddOrAttachLeavesTheObjectUnchanged) {
     Thema topic;
     auto* first = new Tabelle();
-    topic.add_tabelle("Haus", first);
+    topic.add_tabelle("Haus", adopt(first));
     auto second = std::make_unique<Tabelle>();
-    EXPECT_THROW(topic.add_tabelle("Haus", second.get()), EXassoc);
+    EXPECT_THROW(topic.add_tabelle("Haus", std::move(second)), EXassoc);
     EXPECT_EQ(&topic.get_tabelle("Haus"), first);
     EXPECT_EQ(second->thema, nullptr);
     EXPECT_EQ(topic.tabellen.size(), 1u);
 
     TransferDef td;
     auto* model = new DatenModell();
-    td.attach_datenmodell(model);
+    td.attach_datenmodell(adopt(model));
     auto other = std::make_unique<DatenModell>();
-    EXPECT_THROW(td.attach_datenmodell(other.get()), EXassoc);
+    EXPECT_THROW(td.attach_datenmodell(std::move(other)), EXassoc);
     EXPECT_EQ(&td.get_datenmodell(), model);
     EXPECT_EQ(other->transferdef, nullptr);
 }
@@ -230,19 +214,19 @@ TEST(ModelAssociations, AttachAndAddSetTheBackPointers) {
     auto* format = new Format();
     auto* coding = new Kodierung();
     auto* tid = new TransferID();
-    td.attach_datenmodell(model);
-    td.attach_format(format);
-    td.attach_kodierung(coding);
-    coding->attach_transferid(tid);
+    td.attach_datenmodell(adopt(model));
+    td.attach_format(adopt(format));
+    td.attach_kodierung(adopt(coding));
+    coding->attach_transferid(adopt(tid));
     EXPECT_EQ(model->transferdef, &td);
     EXPECT_EQ(format->transferdef, &td);
     EXPECT_EQ(coding->transferdef, &td);
     EXPECT_EQ(tid->kodierung, coding);
 
     auto* topic = new Thema();
-    model->add_thema("P", topic);
+    model->add_thema("P", adopt(topic));
     auto* table = new Tabelle();
-    topic->add_tabelle("A", table);
+    topic->add_tabelle("A", adopt(table));
     EXPECT_EQ(topic->datenmodell, model);
     EXPECT_EQ(table->thema, topic);
     EXPECT_TRUE(model->has_thema("P"));
@@ -254,7 +238,7 @@ TEST(KeyedCollections, IterateInByteOrderNotDeclarationOrder) {
     for (const char* name : {"gebaeude", "Zone", "Anlage"}) {
         auto* t = new Tabelle();
         t->name = name;
-        topic.add_tabelle(name, t);
+        topic.add_tabelle(name, adopt(t));
     }
     std::vector<std::string> order;
     for (auto& [name, table] : topic.tabellen) order.push_back(table->name);
@@ -264,7 +248,7 @@ TEST(KeyedCollections, IterateInByteOrderNotDeclarationOrder) {
 TEST(KeyedCollections, HasAnswersWithoutThrowing) {
     Thema topic;
     EXPECT_FALSE(topic.has_tabelle("Haus"));
-    topic.add_tabelle("Haus", new Tabelle());
+    topic.add_tabelle("Haus", adopt(new Tabelle()));
     EXPECT_TRUE(topic.has_tabelle("Haus"));
     EXPECT_FALSE(topic.has_tabelle("haus"));
     WertebereichDefMap map;
@@ -277,11 +261,11 @@ TEST(AttrDefLists, KeepDeclarationOrderAndFindTheFirstOfTwoEqualNames) {
     first->name = "Nr";
     auto* second = new Attribut();
     second->name = "Nr";
-    def.add_attribut(first);
-    def.add_attribut(second);
+    def.add_attribut(adopt(first));
+    def.add_attribut(adopt(second));
     ASSERT_EQ(def.attribute.size(), 2u);
-    EXPECT_EQ(def.attribute[0], first);
-    EXPECT_EQ(def.attribute[1], second);
+    EXPECT_EQ(def.attribute[0].get(), first);
+    EXPECT_EQ(def.attribute[1].get(), second);
     EXPECT_EQ(&def.findAttribut("Nr"), first);
     EXPECT_TRUE(def.hasAttribut("Nr"));
     EXPECT_FALSE(def.hasAttribut("nr"));
@@ -292,15 +276,15 @@ TEST(AttrDefLists, IdentDefListsItsAttributesAndEachKnowsItsLastIdentification) 
     AttrDef def;
     auto* a = new Attribut();
     auto* b = new Attribut();
-    def.add_attribut(a);
-    def.add_attribut(b);
+    def.add_attribut(adopt(a));
+    def.add_attribut(adopt(b));
     auto* first = new IdentDef();
     first->add_attribut(a);
-    def.add_identdef(first);
+    def.add_identdef(adopt(first));
     auto* second = new IdentDef();
     second->add_attribut(b);
     second->add_attribut(a);
-    def.add_identdef(second);
+    def.add_identdef(adopt(second));
     EXPECT_EQ(second->attribute, (std::vector<Attribut*>{b, a}));
     EXPECT_EQ(a->identdef, second);
     EXPECT_EQ(b->identdef, second);
@@ -311,16 +295,16 @@ TEST(AttrDefLists, IdentDefListsItsAttributesAndEachKnowsItsLastIdentification) 
 TEST(LokalAttributTyp, IsTheDirectTypeOrTheDomainsType) {
     LokalAttribut direct;
     auto* text = new Text();
-    direct.attach_direct(text);
+    direct.attach_direct(adopt(text));
     EXPECT_EQ(&direct.get_typ(), text);
 
     WertebereichDef domain;
     auto* date = new Datum();
-    domain.attach_attributtyp(date);
+    domain.attach_attributtyp(adopt(date));
     LokalAttribut indirect;
     auto* ref = new Wertebereich();
     ref->attach_Definition(&domain);
-    indirect.attach_indirect(ref);
+    indirect.attach_indirect(adopt(ref));
     EXPECT_EQ(&indirect.get_typ(), date);
     EXPECT_EQ(domain.benutzer, (std::list<Wertebereich*>{ref}));
 
@@ -330,7 +314,7 @@ TEST(LokalAttributTyp, IsTheDirectTypeOrTheDomainsType) {
     LokalAttribut dangling;
     auto* ref2 = new Wertebereich();
     ref2->attach_Definition(&untyped);
-    dangling.attach_indirect(ref2);
+    dangling.attach_indirect(adopt(ref2));
     EXPECT_EQ(thrown<EXassoc>([&] { dangling.get_typ(); }).getMessage(),
               "kein <attributtyp> verbunden");
 }
@@ -342,15 +326,15 @@ struct DomainLevels {
     Thema* topic = new Thema();
 
     DomainLevels() {
-        td.attach_datenmodell(model);
-        model->add_thema("P", topic);
+        td.attach_datenmodell(adopt(model));
+        model->add_thema("P", adopt(topic));
     }
-    static WertebereichDefMap* mapOf(std::initializer_list<const char*> names) {
-        auto* map = new WertebereichDefMap();
+    static std::unique_ptr<WertebereichDefMap> mapOf(std::initializer_list<const char*> names) {
+        auto map = std::make_unique<WertebereichDefMap>();
         for (const char* n : names) {
             auto* def = new WertebereichDef();
             def->name = n;
-            map->add_wertebereichdef(n, def);
+            map->add_wertebereichdef(n, adopt(def));
         }
         return map;
     }
@@ -401,22 +385,22 @@ Attribut* addTyped(AttrDef& def, const char* name, Attributtyp* typ,
     if (domain) {
         auto* ref = new Wertebereich();
         ref->attach_Definition(domain);
-        local->attach_indirect(ref);
+        local->attach_indirect(adopt(ref));
     } else {
-        local->attach_direct(typ);
+        local->attach_direct(adopt(typ));
     }
-    attr->attach_lokalattribut(local);
-    def.add_attribut(attr);
+    attr->attach_lokalattribut(adopt(local));
+    def.add_attribut(adopt(attr));
     return attr;
 }
 
 TEST(LinAttrItWalk, VisitsPolylinesWrittenInPlaceOrThroughADomain) {
     WertebereichDef grenze;
-    grenze.attach_attributtyp(new Linientyp());
+    grenze.attach_attributtyp(adopt(new Linientyp()));
     AttrDef def;
     auto* relation = new Attribut();
-    relation->attach_bezattribut(new BezAttribut());
-    def.add_attribut(relation);
+    relation->attach_bezattribut(adopt(new BezAttribut()));
+    def.add_attribut(adopt(relation));
     Attribut* geometrie = addTyped(def, "Geometrie", new Linientyp());
     addTyped(def, "Name", new Text());
     Attribut* grenzeAttr = addTyped(def, "Grenze", nullptr, &grenze);

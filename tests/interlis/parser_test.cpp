@@ -43,7 +43,7 @@ TEST(SmallestModel, YieldsOneTopicTableAttributeFormatAndCoding) {
     EXPECT_EQ(table.optional, 0);
     EXPECT_EQ(table.thema, &topic);
     ASSERT_EQ(table.get_attrdef().attribute.size(), 1u);
-    Attribut* x = table.get_attrdef().attribute[0];
+    Attribut* x = table.get_attrdef().attribute[0].get();
     EXPECT_EQ(x->name, "X");
     EXPECT_EQ(x->optional, 0);
     EXPECT_EQ(x->erklaerung, "");
@@ -89,7 +89,8 @@ TEST(Tables, AttributesKeepFileOrderAndTablesNameOrder) {
                          "TABLE Anlage = x: DATE; NO IDENT END Anlage;"));
     const Thema& p = td->get_datenmodell().get_thema("P");
     std::vector<std::string> attrs;
-    for (Attribut* a : p.get_tabelle("Zone").get_attrdef().attribute) attrs.push_back(a->name);
+    for (Attribut* a : partsOf(p.get_tabelle("Zone").get_attrdef().attribute))
+        attrs.push_back(a->name);
     EXPECT_EQ(attrs, (std::vector<std::string>{"c", "a", "b"}));
     EXPECT_EQ(p.tabellen.begin()->first, "Anlage");
 }
@@ -115,8 +116,8 @@ TEST(Identifications, EachLineIsOneIdentDefInOrder) {
               (std::vector<Attribut*>{&def.findAttribut("N"), &def.findAttribut("Nr")}));
     EXPECT_EQ(def.identdefs[1]->attribute, (std::vector<Attribut*>{&def.findAttribut("G")}));
     EXPECT_EQ(def.identdefs[0]->attrdef, &def);
-    EXPECT_EQ(def.findAttribut("N").identdef, def.identdefs[0]);
-    EXPECT_EQ(def.findAttribut("G").identdef, def.identdefs[1]);
+    EXPECT_EQ(def.findAttribut("N").identdef, def.identdefs[0].get());
+    EXPECT_EQ(def.findAttribut("G").identdef, def.identdefs[1].get());
 }
 
 TEST(Domains, AttributesNamingADomainShareItsTypeObject) {
@@ -201,7 +202,7 @@ TEST(Enumerations, NestedElementsAndBackPointers) {
     ASSERT_EQ(e->elemente.size(), 3u);
     EXPECT_EQ(e->elemente[0]->name, "rot");
     EXPECT_EQ(e->elemente[0]->unterAufzaehlung, nullptr);
-    Element* gruen = e->elemente[1];
+    Element* gruen = e->elemente[1].get();
     ASSERT_NE(gruen->unterAufzaehlung, nullptr);
     EXPECT_EQ(gruen->unterAufzaehlung->element, gruen);
     ASSERT_EQ(gruen->unterAufzaehlung->elemente.size(), 2u);

@@ -21,43 +21,55 @@ template <class T, class Part, class Attach>
 std::function<void()> twice(Attach attach) {
     return [attach] {
         T owner;
-        attach(owner, new Part());
+        attach(owner, std::make_unique<Part>());
         auto second = std::make_unique<Part>();
-        attach(owner, second.get());
-        (void)second.release();
+        attach(owner, std::move(second));
     };
 }
 
 TEST(TypeLinks, SecondAttachThrowsAssoc3WithItsOwnMessage) {
     const std::vector<SecondAttach> rows = {
-        {"polyline vertices", twice<Linientyp, Stuetzpunkte>([](Linientyp& l, Stuetzpunkte* p) {
-             l.attach_stuetzpunkte(p);
+        {"polyline vertices",
+         twice<Linientyp, Stuetzpunkte>([](Linientyp& l, std::unique_ptr<Stuetzpunkte>&& p) {
+             l.attach_stuetzpunkte(std::move(p));
          }),
          "Linientyp", "attach_stuetzpunkte", "schon ein <stuetzpunkte> verbunden"},
         {"polyline overlaps",
-         twice<Linientyp, SchnittDef>([](Linientyp& l, SchnittDef* p) { l.attach_schnittdef(p); }),
+         twice<Linientyp, SchnittDef>([](Linientyp& l, std::unique_ptr<SchnittDef>&& p) {
+             l.attach_schnittdef(std::move(p));
+         }),
          "Linientyp", "attach_schnittdef", "schon ein <schnittdef> verbunden"},
-        {"polyline form", twice<Linientyp, Form>([](Linientyp& l, Form* p) { l.attach_form(p); }),
+        {"polyline form", twice<Linientyp, Form>([](Linientyp& l, std::unique_ptr<Form>&& p) {
+             l.attach_form(std::move(p));
+         }),
          "Linientyp", "attach_form", "schon ein <form> verbunden"},
         {"surface vertices",
          twice<Einzelflaeche, Stuetzpunkte>(
-             [](Einzelflaeche& s, Stuetzpunkte* p) { s.attach_stuetzpunkte(p); }),
+             [](Einzelflaeche& s, std::unique_ptr<Stuetzpunkte>&& p) {
+                 s.attach_stuetzpunkte(std::move(p));
+             }),
          "Flaechentyp", "attach_stuetzpunkte", "schon ein <stuetzpunkte> verbunden"},
         {"area line attributes",
-         twice<Gebiet, AttrDef>([](Gebiet& g, AttrDef* p) { g.attach_linattrDef(p); }),
+         twice<Gebiet, AttrDef>(
+             [](Gebiet& g, std::unique_ptr<AttrDef>&& p) { g.attach_linattrDef(std::move(p)); }),
          "Flaechentyp", "attach_linattrDef", "schon ein <linattrDef> verbunden"},
-        {"area overlaps",
-         twice<Gebiet, SchnittDef>([](Gebiet& g, SchnittDef* p) { g.attach_schnittdef(p); }),
+        {"area overlaps", twice<Gebiet, SchnittDef>([](Gebiet& g, std::unique_ptr<SchnittDef>&& p) {
+             g.attach_schnittdef(std::move(p));
+         }),
          "Flaechentyp", "attach_schnittdef", "schon ein <schnittdef> verbunden"},
         {"surface form",
-         twice<Einzelflaeche, Form>([](Einzelflaeche& s, Form* p) { s.attach_form(p); }),
+         twice<Einzelflaeche, Form>(
+             [](Einzelflaeche& s, std::unique_ptr<Form>&& p) { s.attach_form(std::move(p)); }),
          "Flaechentyp", "attach_form", "schon ein <form> verbunden"},
-        {"vertex type", twice<Stuetzpunkte, LokalAttribut>([](Stuetzpunkte& s, LokalAttribut* p) {
-             s.attach_koordtyp(p);
-         }),
+        {"vertex type",
+         twice<Stuetzpunkte, LokalAttribut>(
+             [](Stuetzpunkte& s, std::unique_ptr<LokalAttribut>&& p) {
+                 s.attach_koordtyp(std::move(p));
+             }),
          "Stuetzpunkte", "attach_koordtyp", "schon ein <koordtyp> verbunden"},
-        {"sub-enumeration", twice<Element, Aufzaehlung>([](Element& e, Aufzaehlung* p) {
-             e.attach_unterAufzaehlung(p);
+        {"sub-enumeration",
+         twice<Element, Aufzaehlung>([](Element& e, std::unique_ptr<Aufzaehlung>&& p) {
+             e.attach_unterAufzaehlung(std::move(p));
          }),
          "Element", "attach_unterAufzaehlung", "schon ein <unterAufzaehlung> verbunden"},
     };
@@ -76,9 +88,9 @@ TEST(TypeLinks, AttachSetsTheBackPointersOfTheParts) {
     auto* form = new Form();
     auto* vertices = new Stuetzpunkte();
     auto* overlaps = new SchnittDef();
-    line.attach_form(form);
-    line.attach_stuetzpunkte(vertices);
-    line.attach_schnittdef(overlaps);
+    line.attach_form(adopt(form));
+    line.attach_stuetzpunkte(adopt(vertices));
+    line.attach_schnittdef(adopt(overlaps));
     EXPECT_EQ(form->linientyp, &line);
     EXPECT_EQ(vertices->linientyp, &line);
     EXPECT_EQ(overlaps->linientyp, &line);
@@ -86,14 +98,14 @@ TEST(TypeLinks, AttachSetsTheBackPointersOfTheParts) {
 
     Einzelflaeche surface;
     auto* sform = new Form();
-    surface.attach_form(sform);
+    surface.attach_form(adopt(sform));
     EXPECT_EQ(sform->flaechentyp, &surface);
 
     Aufzaehlung top;
     auto* e = new Element();
-    top.add_element(e);
+    top.add_element(adopt(e));
     auto* sub = new Aufzaehlung();
-    e->attach_unterAufzaehlung(sub);
+    e->attach_unterAufzaehlung(adopt(sub));
     EXPECT_EQ(e->aufzaehlung, &top);
     EXPECT_EQ(sub->element, e);
     EXPECT_EQ(top.element, nullptr);
@@ -135,9 +147,9 @@ TEST(TypeDestruction, DeepEnumerationIsDeleted) {
     Aufzaehlung* level = top.get();
     for (int i = 0; i < 5000; ++i) {
         auto* e = new Element();
-        level->add_element(e);
+        level->add_element(adopt(e));
         auto* sub = new Aufzaehlung();
-        e->attach_unterAufzaehlung(sub);
+        e->attach_unterAufzaehlung(adopt(sub));
         level = sub;
     }
     top.reset();
