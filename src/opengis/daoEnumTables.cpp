@@ -42,9 +42,11 @@ char blankCodeOf(const TransferDef& model) {
     return '_';
 }
 
+}  // namespace
+
 // Collects enumerations once each: a domain or built-in type by its identity, an attribute's
 // own enumeration for that attribute.
-class Collector {
+class daoEnumTables::Collector {
 public:
     Collector(std::vector<daoEnumTables::Enumeration>& list, char blank, std::string model)
         : list_(list), blank_(blank), model_(std::move(model)) {}
@@ -89,7 +91,10 @@ private:
     std::map<const void*, size_t> index_;
 };
 
-void addDomains(Collector& collect, const WertebereichDefMap* domains, const std::string& prefix) {
+namespace {
+
+void addDomains(daoEnumTables::Collector& collect, const WertebereichDefMap* domains,
+                const std::string& prefix) {
     if (!domains) return;
     for (const auto& [name, domain] : domains->wertebereichdefs)
         if (domain->attributtyp) collect.of(*domain->attributtyp, prefix + name);
@@ -120,18 +125,33 @@ daoEnumTables::daoEnumTables(const TransferDef& model) {
             const auto& daoTable = dynamic_cast<const daoTabelle&>(*table);
             tables_.push_back(daoTable.daoName);
             for (const auto& attribute : table->get_attrdef().attribute) {
-                if (!attribute->has_lokalattribut()) continue;
-                const LokalAttribut& local = attribute->get_lokalattribut();
-                size_t found = Collector::npos;
-                if (local.direct)
-                    found = collect.of(*local.direct, daoTable.daoName + "_" + attribute->name);
-                else if (const Attributtyp* type = local.find_typ())
-                    found = collect.of(*type, "");
-                if (found != Collector::npos)
-                    uses_.push_back({daoTable.daoName, attribute->name, found});
+                use(collect, daoTable.daoName, *attribute, daoTable.daoName);
+                // The boundary lines' own attributes, in their table beside the geometry table.
+                if (const AttrDef* lineAttributes = lineAttributesOf(*attribute)) {
+                    const std::string& lineTable =
+                        daoAttributOf(*attribute)->getLineAttrTabname(*attribute);
+                    tables_.push_back(lineTable);
+                    // Own enumerations named after the geometry table: enum_<P_T_A>_<attribute>.
+                    const std::string& geometryTable =
+                        daoAttributOf(*attribute)->getGeomTabname(*attribute);
+                    for (const auto& lineAttribute : lineAttributes->attribute)
+                        use(collect, lineTable, *lineAttribute, geometryTable);
+                }
             }
         }
     }
+}
+
+void daoEnumTables::use(Collector& collect, const std::string& table, const Attribut& attribute,
+                        const std::string& owner) {
+    if (!attribute.has_lokalattribut()) return;
+    const LokalAttribut& local = attribute.get_lokalattribut();
+    size_t found = Collector::npos;
+    if (local.direct)
+        found = collect.of(*local.direct, owner + "_" + attribute.name);
+    else if (const Attributtyp* type = local.find_typ())
+        found = collect.of(*type, "");
+    if (found != Collector::npos) uses_.push_back({table, attribute.name, found});
 }
 
 void daoEnumTables::createNames(const std::function<std::string(const std::string&)>& claim) {

@@ -18,6 +18,7 @@
 
 class TransferDef;
 class Aufzaehlung;
+class Attribut;
 
 class daoEnumTables {
 public:
@@ -64,7 +65,14 @@ public:
     // The entries of one enumeration, codes as the transfer file writes them.
     static std::vector<Entry> entriesOf(const Aufzaehlung& enumeration, char blank);
 
+    class Collector;
+
 private:
+    // The enumeration column an attribute of `table` makes, if any; an enumeration of its own
+    // is named after `owner` and the attribute.
+    void use(Collector& collect, const std::string& table, const Attribut& attribute,
+             const std::string& owner);
+
     std::vector<Enumeration> enumerations_;
     std::vector<Use> uses_;
     std::vector<std::string> tables_;  // the data tables of the model

@@ -47,10 +47,6 @@ ModelCount countEnumerations(const std::string& modelText) {
     ModelCount count;
     bool horizontal = false, vertical = false;
     for (size_t i = 0; i < t.size(); ++i) {
-        if (t[i] == "LINEATTR") {  // line attributes have tables of their own
-            while (i < t.size() && t[i] != "END") ++i;
-            continue;
-        }
         horizontal = horizontal || t[i] == "HALIGNMENT";
         vertical = vertical || t[i] == "VALIGNMENT";
         if (t[i] != "(" || i == 0) continue;
