@@ -85,6 +85,12 @@ public:
     virtual void close() = 0;
 };
 
+// One code of a coded column and the text a reader shows for it.
+struct CodedValue {
+    std::int64_t code = 0;
+    std::string text;
+};
+
 struct DateValue {
     int year = 0;
     int month = 0;
@@ -218,6 +224,15 @@ public:
     // of rows. Engines that cannot fail with kGeneral.
     virtual void deleteRows(const std::string& table, const std::string& column,
                             const std::string& value);
+
+    // Describes a column of a map layer as holding the codes of the named list, for readers
+    // that show their texts (a GeoPackage's data column constraints: a coded field domain).
+    // Called after the table was made; targets without such descriptions, and tables that are
+    // no layer, are left as they are.
+    virtual void describeCodes(const std::string& table, const std::string& column,
+                               const std::string& list, const std::vector<CodedValue>& values) {
+        (void)table, (void)column, (void)list, (void)values;
+    }
 
     // Map layers: whether this target stores them (a GeoPackage file, PostgreSQL with PostGIS).
     virtual bool hasLayers() const { return false; }

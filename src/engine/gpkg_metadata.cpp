@@ -150,6 +150,15 @@ std::string rtreeName(const std::string& table, const std::string& column) {
     return "rtree_" + table + "_" + column;
 }
 
+// Whether the file has the schema extension's table of column descriptions.
+bool hasDataColumns(Connection& connection, const std::string& what) {
+    Statement statement = connection.prepare(
+        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'gpkg_data_columns'", what);
+    const int rc = sqlite3_step(statement.get());
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) connection.raiseSqlite(rc, what);
+    return rc == SQLITE_ROW;
+}
+
 }  // namespace
 
 int srsIdOf(int srid) { return srid > 0 ? srid : -1; }
@@ -280,6 +289,12 @@ void unregisterTable(Connection& connection, const std::string& table) {
     for (const std::string& column : geometryColumns)
         connection.runSchemaChange(
             "DROP TABLE IF EXISTS " + quoteIdentifier(rtreeName(table, column)), what);
+    if (hasDataColumns(connection, what)) {
+        Statement statement = connection.prepare(
+            "DELETE FROM gpkg_data_columns WHERE lower(table_name) = lower(?1)", what);
+        bindText(connection, statement.get(), 1, table, what);
+        finish(connection, statement, what);
+    }
     for (const char* sql : {"DELETE FROM gpkg_extensions WHERE lower(table_name) = lower(?1)",
                             "DELETE FROM gpkg_geometry_columns WHERE lower(table_name) = lower(?1)",
                             "DELETE FROM gpkg_contents WHERE lower(table_name) = lower(?1)"}) {
@@ -414,6 +429,67 @@ void createSpatialIndex(Connection& connection, const std::string& table,
         bindReal(connection, extent.get(), 5, maxY, what);
     }
     finish(connection, extent, what);
+}
+
+void describeCodes(Connection& connection, const std::string& table, const std::string& column,
+                   const std::string& list, const std::vector<CodedValue>& values) {
+    const std::string what = "Codes der Spalte <" + column + "> in <" + table + "> beschreiben";
+    {
+        Statement layer = connection.prepare(
+            "SELECT 1 FROM gpkg_contents WHERE lower(table_name) = lower(?1)", what);
+        bindText(connection, layer.get(), 1, table, what);
+        const int rc = sqlite3_step(layer.get());
+        if (rc == SQLITE_DONE) return;
+        if (rc != SQLITE_ROW) connection.raiseSqlite(rc, what);
+    }
+    if (!hasDataColumns(connection, what)) {
+        connection.runSchemaChange(
+            "CREATE TABLE IF NOT EXISTS gpkg_data_columns (table_name TEXT NOT NULL, column_name "
+            "TEXT NOT NULL, name TEXT, title TEXT, description TEXT, mime_type TEXT, "
+            "constraint_name TEXT, CONSTRAINT pk_gdc PRIMARY KEY (table_name, column_name), "
+            "CONSTRAINT gdc_tn UNIQUE (table_name, name))",
+            what);
+        connection.runSchemaChange(
+            "CREATE TABLE IF NOT EXISTS gpkg_data_column_constraints (constraint_name TEXT NOT "
+            "NULL, constraint_type TEXT NOT NULL, value TEXT, min NUMERIC, min_is_inclusive "
+            "BOOLEAN, max NUMERIC, max_is_inclusive BOOLEAN, description TEXT, CONSTRAINT "
+            "gdcc_ntv UNIQUE (constraint_name, constraint_type, value))",
+            what);
+        for (const char* extended : {"gpkg_data_columns", "gpkg_data_column_constraints"}) {
+            Statement extension = connection.prepare(
+                "INSERT INTO gpkg_extensions (table_name, column_name, extension_name, "
+                "definition, scope) SELECT ?1, NULL, 'gpkg_schema', "
+                "'http://www.geopackage.org/spec/#extension_schema', 'read-write' WHERE NOT "
+                "EXISTS (SELECT 1 FROM gpkg_extensions WHERE table_name = ?1 AND "
+                "extension_name = 'gpkg_schema')",
+                what);
+            bindText(connection, extension.get(), 1, extended, what);
+            finish(connection, extension, what);
+        }
+    }
+    Statement forget = connection.prepare(
+        "DELETE FROM gpkg_data_column_constraints WHERE constraint_name = ?1", what);
+    bindText(connection, forget.get(), 1, list, what);
+    finish(connection, forget, what);
+    for (const CodedValue& value : values) {
+        Statement entry = connection.prepare(
+            "INSERT INTO gpkg_data_column_constraints (constraint_name, constraint_type, value, "
+            "description) VALUES (?1, 'enum', ?2, ?3)",
+            what);
+        bindText(connection, entry.get(), 1, list, what);
+        bindText(connection, entry.get(), 2, std::to_string(value.code), what);
+        bindText(connection, entry.get(), 3, value.text, what);
+        finish(connection, entry, what);
+    }
+    Statement described = connection.prepare(
+        "INSERT OR REPLACE INTO gpkg_data_columns (table_name, column_name, name, "
+        "constraint_name) VALUES ((SELECT table_name FROM gpkg_contents WHERE lower(table_name) = "
+        "lower(?1)), ?2, ?2, ?3)",
+        what);
+    bindText(connection, described.get(), 1, table, what);
+    bindText(connection, described.get(), 2, column, what);
+    bindText(connection, described.get(), 3, list, what);
+    finish(connection, described, what);
 }
 
 }  // namespace engine::sqlite::gpkg

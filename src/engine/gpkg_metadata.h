@@ -48,6 +48,13 @@ std::string geometryProblem(const LayerColumn& column, const geometry::Geometry&
 // The geometry as the column stores it: a GeoPackage blob in the column's reference system.
 void encode(const LayerColumn& column, const geometry::Geometry& value, std::string& blob);
 
+// The column of a layer (a table in gpkg_contents) as holding the codes of the list `list`:
+// its entry in gpkg_data_columns and the list's enum entries in gpkg_data_column_constraints
+// (the GeoPackage schema extension), each list written anew. A table that is no layer is left
+// alone.
+void describeCodes(Connection& connection, const std::string& table, const std::string& column,
+                   const std::string& list, const std::vector<CodedValue>& values);
+
 // The geometry column of a registered layer, or nothing.
 std::optional<LayerColumn> layerColumn(Connection& connection, const std::string& table);
 

@@ -120,6 +120,11 @@ public:
 
     bool hasLayers() const override { return geoPackage_; }
 
+    void describeCodes(const std::string& table, const std::string& column, const std::string& list,
+                       const std::vector<CodedValue>& values) override {
+        if (geoPackage_) gpkg::describeCodes(open_(), table, column, list, values);
+    }
+
     void addSpatialReference(const SpatialReference& reference) override {
         if (!geoPackage_) Database::addSpatialReference(reference);
         gpkg::addSpatialReference(open_(), reference);

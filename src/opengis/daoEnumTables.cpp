@@ -195,6 +195,14 @@ void daoEnumTables::fillTables(engine::Database& database) const {
         rows->update();
     }
     rows->close();
+    // For readers that show a layer's codes as their texts (a GIS's value lists).
+    for (const Use& use : uses_) {
+        const Enumeration& e = enumerations_[use.enumeration];
+        std::vector<engine::CodedValue> values;
+        values.reserve(e.entries.size());
+        for (const Entry& entry : e.entries) values.push_back({entry.code, entry.text});
+        database.describeCodes(use.table, use.column, e.table, values);
+    }
 }
 
 void daoEnumTables::addForeignKeys(std::vector<engine::IndexRequest>& requests) const {

@@ -12,7 +12,7 @@ import sys
 import tempfile
 import unittest
 
-from osgeo import ogr
+from osgeo import gdal, ogr
 
 import gis_cases
 import gis_targets
@@ -100,6 +100,30 @@ class LayerCases(unittest.TestCase):
             converted.source = None
         finally:
             shutil.rmtree(work, ignore_errors=True)
+
+    def test_enumeration_columns_read_as_coded_domains(self):
+        """A GeoPackage describes every enumeration column of a layer as a coded field domain,
+        so that a GIS shows the model's texts instead of bare codes."""
+        if self.target_name != "gpkg":
+            self.skipTest("PostgreSQL links the codes by foreign keys instead")
+        target = gis_targets.TARGETS[self.target_name]()
+        case = {case.name: case for case in gis_cases.CASES}["cadastre_2463"]
+        converted = Converted(case, target)
+        try:
+            self.assertEqual(converted.status, case.status, converted.output)
+            source = gdal.OpenEx(target.path, gdal.OF_VECTOR)
+            definition = source.GetLayerByName("Bodenbedeckung_BoFlaeche").GetLayerDefn()
+            field = definition.GetFieldDefn(definition.GetFieldIndex("Art"))
+            self.assertEqual(field.GetDomainName(), "enum_DM01AVSO24LV95_Bodenbedeckung_BBArt")
+            domain = source.GetFieldDomain(field.GetDomainName())
+            self.assertEqual(domain.GetDomainType(), ogr.OFDT_CODED)
+            codes = domain.GetEnumeration()
+            self.assertEqual(codes["0"], "Gebaeude")
+            self.assertEqual(codes["2"], "Trottoir")
+            self.assertEqual(len(codes), 41)
+            source = None
+        finally:
+            converted.close()
 
     def check(self, c):
         case = c.case
