@@ -1,49 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "RecordingUi.h"
 #include "TempDir.h"
 #include "basics/bxex.h"
 #include "ui/CProgressDlg.h"
 #include "ui/DlgEditLine.h"
 #include "ui/DlgLogView.h"
 
-namespace {
-// A front end that records what the dialogs ask of it.
-struct RecordingUi : ui::UserInterface {
-    struct View : ui::ProgressView {
-        RecordingUi& owner;
-        explicit View(RecordingUi& o) : owner(o) {}
-        ~View() override { owner.viewOpen = false; }
-        void setCaption(const std::string& c) override { owner.caption = c; }
-        void setRange(int lo, int hi) override { owner.range = {lo, hi}; }
-        void setPosition(int p) override { owner.position = p; }
-        void setStatusText(const std::string& t) override { owner.status = t; }
-        void pumpMessages() override { ++owner.pumps; }
-    };
-    void warning(const std::string&) override {}
-    bool confirm(const std::string&) override { return false; }
-    bool ask(const std::string&) override { return false; }
-    void error(const std::string&) override {}
-    void showProtocol(const std::string& c, const std::string& t) override {
-        shownCaption = c;
-        shownText = t;
-    }
-    std::unique_ptr<ui::ProgressView> createProgressView(CProgressDlg&) override {
-        if (failCreate) return nullptr;
-        viewOpen = true;
-        return std::make_unique<View>(*this);
-    }
-    LineAnswer showEditLine(DlgEditLine& d) override {
-        d.m_line = editedLine;
-        return endCode;
-    }
-
-    bool failCreate = false, viewOpen = false;
-    std::string caption, status, shownCaption, shownText, editedLine;
-    std::pair<int, int> range{-1, -1};
-    int position = -1, pumps = 0;
-    LineAnswer endCode = LineAnswer::Corrected;
-};
-}  // namespace
+namespace {}  // namespace
 
 TEST(ProgressDialog, DisablesTheMainWindowWhileItsWindowExists) {
     RecordingUi ui;

@@ -4,7 +4,9 @@
 
 #include <deque>
 #include <functional>
+#include <new>
 
+#include "RecordingUi.h"
 #include "TempDir.h"
 #include "ui/Argumente.h"
 #include "ui/DlgAbout.h"
@@ -14,40 +16,15 @@ namespace {
 
 const char* const kHeader = "SCNT\nErste Datei\n////\nMTID M\n";
 
-// What the handlers asked of the person in front of the screen.
-struct RecordingUi : ui::UserInterface {
-    void warning(const std::string& t) override { warnings.push_back(t); }
-    bool confirm(const std::string&) override {
+// The handlers' front end: it records what they ask and shows no progress window.
+struct WindowlessUi : RecordingUi {
+    WindowlessUi() { failCreate = true; }
+    // Set: the question before replacing data fails as a full memory would.
+    bool confirm(const std::string& text) override {
         if (outOfMemory) throw std::bad_alloc();
-        return false;
+        return RecordingUi::confirm(text);
     }
-    bool ask(const std::string&) override { return false; }
-    void error(const std::string& t) override { errors.push_back(t); }
-    void showProtocol(const std::string&, const std::string&) override {}
-    std::unique_ptr<ui::ProgressView> createProgressView(CProgressDlg&) override { return {}; }
-    LineAnswer showEditLine(DlgEditLine&) override { return LineAnswer::Abort; }
-
-    std::string pickFile(const ui::FilePicker& request) override {
-        requests.push_back(request);
-        if (answers.empty()) return {};
-        std::string a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    bool showOptions(Optionen& dialog) override {
-        ++optionsShown;
-        return options ? options(dialog) : false;
-    }
-    void showAbout(DlgAbout& dialog) override { about.push_back(dialog.m_caption); }
-    void showHelp(ui::HelpTopic topic) override { help.push_back(topic); }
-
-    std::deque<std::string> answers;  // the picker's answers in turn; none: cancelled
-    std::vector<ui::FilePicker> requests;
-    std::function<bool(Optionen&)> options;
-    std::vector<std::string> warnings, errors, about;
-    std::vector<ui::HelpTopic> help;
-    int optionsShown = 0;
-    bool outOfMemory = false;  // the run runs out of memory when it asks to replace data
+    bool outOfMemory = false;
 };
 
 // The main window's three fields.
@@ -71,7 +48,7 @@ struct FakeFields : Argumente::View {
 };
 
 struct MainDialog : ::testing::Test {
-    RecordingUi ui;
+    WindowlessUi ui;
     Argumente dialog{ui};
     FakeFields fields{dialog};
     TempDir dir;
@@ -292,7 +269,7 @@ struct FakeOptionsControls : Optionen::View {
 }  // namespace
 
 TEST(OptionsDialog, StartsOnAutomaticAndSwitchesTheFileControls) {
-    RecordingUi ui;
+    WindowlessUi ui;
     Optionen options(ui);
     FakeOptionsControls controls(options);
     options.attach(&controls);
@@ -319,7 +296,7 @@ TEST(OptionsDialog, StartsOnAutomaticAndSwitchesTheFileControls) {
 }
 
 TEST(OptionsDialog, OpensOnAChosenModelWithItsFileControlsOn) {
-    RecordingUi ui;
+    WindowlessUi ui;
     Optionen options(ui);
     FakeOptionsControls controls(options);
     options.attach(&controls);
@@ -336,7 +313,7 @@ TEST(OptionsDialog, OpensOnAChosenModelWithItsFileControlsOn) {
 }
 
 TEST(OptionsDialog, ThePickerFillsTheField) {
-    RecordingUi ui;
+    WindowlessUi ui;
     Optionen options(ui);
     FakeOptionsControls controls(options);
     options.attach(&controls);
@@ -416,7 +393,7 @@ TEST_F(MainDialog, TheArgumentsChooseTheTransferFileAndTarget) {
         {"three", {itf, "a", "b"}, false, "", "", "Aufruf: kolvari-gui [TRANSFERDATEI [ZIEL]]"},
     };
     for (const Case& c : cases) {
-        RecordingUi fresh;
+        WindowlessUi fresh;
         Argumente main(fresh);
         FakeFields shown(main);
         main.attach(&shown);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "RecordingUi.h"
 #include "SqliteQuery.h"
 #include "TempDir.h"
 #include "basics/bxex.h"
@@ -15,42 +16,6 @@
 #include "ui/DlgEditLine.h"
 
 namespace {
-struct RecordingUi : ui::UserInterface {
-    struct View : ui::ProgressView {
-        RecordingUi& ui;
-        CProgressDlg& dialog;
-        View(RecordingUi& u, CProgressDlg& d) : ui(u), dialog(d) {}
-        void setCaption(const std::string&) override {}
-        void setRange(int, int) override {}
-        void setPosition(int p) override { ui.positions.push_back(p); }
-        void setStatusText(const std::string& t) override { ui.statuses.push_back(t); }
-        void pumpMessages() override {
-            if (ui.cancelAtPump > 0 && --ui.cancelAtPump == 0) dialog.OnCancel();
-        }
-    };
-    void warning(const std::string&) override {}
-    bool confirm(const std::string&) override { return true; }
-    bool ask(const std::string&) override { return false; }
-    void error(const std::string&) override {}
-    void showProtocol(const std::string&, const std::string&) override {}
-    std::unique_ptr<ui::ProgressView> createProgressView(CProgressDlg& d) override {
-        return std::make_unique<View>(*this, d);
-    }
-    LineAnswer showEditLine(DlgEditLine& d) override {
-        messages.push_back(d.m_message);
-        if (answers.empty()) return LineAnswer::Abort;
-        auto [answer, line] = answers.front();
-        answers.erase(answers.begin());
-        if (answer == LineAnswer::Corrected) d.m_line = line;
-        return answer;
-    }
-
-    std::vector<int> positions;
-    std::vector<std::string> statuses, messages;
-    std::vector<std::pair<LineAnswer, std::string>> answers;
-    int cancelAtPump = 0;
-};
-
 class DatabaseTransfer : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -119,9 +84,9 @@ TEST_F(DatabaseTransfer, LineCorrectionAnswers) {
         "TABL Zone_Flaeche\nETAB\nTABL Zone\nOBJX 1 1.0 2.0 @\nOBJX 2 1.0 2.0 @\n"
         "OBJX 3 1.0 2.0 @\nOBJX 4 1.0 2.0 @\nETAB\n";
     // Corrected, then skipped, then skipped always: the fourth line is skipped unasked.
-    ui.answers = {{LineAnswer::Corrected, "OBJE 1 1.0 2.0 @"},
-                  {LineAnswer::Skip, ""},
-                  {LineAnswer::SkipAlways, ""}};
+    ui.lineAnswers = {{LineAnswer::Corrected, "OBJE 1 1.0 2.0 @"},
+                      {LineAnswer::Skip, ""},
+                      {LineAnswer::SkipAlways, ""}};
     EXPECT_EQ(run(body), "ok");
     EXPECT_EQ(ui.messages.size(), 3u);
     EXPECT_EQ(ui.messages[0],
