@@ -14,7 +14,6 @@
 #include <list>
 #include <map>
 #include <memory>
-#include <ranges>
 #include <string>
 #include <vector>
 
@@ -39,9 +38,36 @@ class Sicht;
 
 // The parts in `owned` as plain pointers, for a walk over them; a list of borrowed pointers
 // passes as it is.
+// (A small view of its own: clang 14, which builds the sanitizer and fuzz targets, cannot
+// compile the standard library's range views.)
 template <class T>
-auto partsOf(const std::vector<std::unique_ptr<T>>& owned) {
-    return owned | std::views::transform([](const std::unique_ptr<T>& part) { return part.get(); });
+class PartsView {
+public:
+    using Owned = std::vector<std::unique_ptr<T>>;
+    class iterator {
+    public:
+        explicit iterator(typename Owned::const_iterator at) : at_(at) {}
+        T* operator*() const { return at_->get(); }
+        iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        bool operator==(const iterator& other) const { return at_ == other.at_; }
+        bool operator!=(const iterator& other) const { return at_ != other.at_; }
+
+    private:
+        typename Owned::const_iterator at_;
+    };
+    explicit PartsView(const Owned& owned) : owned_(owned) {}
+    iterator begin() const { return iterator(owned_.begin()); }
+    iterator end() const { return iterator(owned_.end()); }
+
+private:
+    const Owned& owned_;
+};
+template <class T>
+PartsView<T> partsOf(const std::vector<std::unique_ptr<T>>& owned) {
+    return PartsView<T>(owned);
 }
 template <class T>
 const std::vector<T*>& partsOf(const std::vector<T*>& borrowed) {
