@@ -459,7 +459,7 @@ void describeCodes(Connection& connection, const std::string& table, const std::
             Statement extension = connection.prepare(
                 "INSERT INTO gpkg_extensions (table_name, column_name, extension_name, "
                 "definition, scope) SELECT ?1, NULL, 'gpkg_schema', "
-                "'http://www.geopackage.org/spec/#extension_schema', 'read-write' WHERE NOT "
+                "'http://www.geopackage.org/spec131/#extension_schema', 'read-write' WHERE NOT "
                 "EXISTS (SELECT 1 FROM gpkg_extensions WHERE table_name = ?1 AND "
                 "extension_name = 'gpkg_schema')",
                 what);
