@@ -31,9 +31,31 @@ VertAlignment::~VertAlignment() = default;
 
 Aufzaehlung::Aufzaehlung() = default;
 
+namespace {
+// Moves the nested enumerations of the elements into `nested`, each cut loose from its element.
+void takeNested(std::vector<std::unique_ptr<Element>>& elemente,
+                std::vector<std::unique_ptr<Aufzaehlung>>& nested) {
+    for (std::unique_ptr<Element>& e : elemente) {
+        if (!e->unterAufzaehlung) continue;
+        e->unterAufzaehlung->element = nullptr;
+        nested.push_back(std::move(e->unterAufzaehlung));
+    }
+}
+}  // namespace
+
 Aufzaehlung::~Aufzaehlung() {
+    // Nested enumerations are deleted one after the other here, not each from within its
+    // parent's destructor: a deeply nested enumeration would take stack for every level.
+    std::vector<std::unique_ptr<Aufzaehlung>> nested;
+    takeNested(elemente, nested);
     deleteParts(elemente, &Element::aufzaehlung);
     if (element) (void)element->unterAufzaehlung.release();
+    while (!nested.empty()) {
+        std::unique_ptr<Aufzaehlung> sub = std::move(nested.back());
+        nested.pop_back();
+        takeNested(sub->elemente, nested);
+        sub.reset();
+    }
 }
 
 void Aufzaehlung::add_element(std::unique_ptr<Element>&& e) {

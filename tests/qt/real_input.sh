@@ -21,6 +21,10 @@ for tool in Xvfb openbox xdotool xprop xwininfo sqlite3; do
     command -v "$tool" >/dev/null 2>&1 || skip "$tool fehlt (scripts/setup.sh installiert es)"
 done
 
+# In a sanitizer build: the X session's libraries keep memory to the end, which is no leak of ours.
+LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan-desktop.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export LSAN_OPTIONS
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/kolvari-test-XXXXXX")
 xvfb_pid=
 wm_pid=
