@@ -48,17 +48,15 @@ std::string reasonOf(sqlite3* db, int rc) {
             return "die Datenbank oder der Datentr\xE4ger ist voll";
         case SQLITE_IOERR:
             switch (error) {
+                // A full disk or quota, a file at its size limit, no right to write: the
+                // reason alone says it.
                 case ENOSPC:
-                    return "kein Platz mehr auf dem Datentr\xE4ger";
                 case EFBIG:
-                    return "die Datei hat die gr\xF6\xDFte erlaubte Gr\xF6\xDF"
-                           "e erreicht";
                 case EDQUOT:
-                    return "das Speicherkontingent auf dem Datentr\xE4ger ist ersch\xF6pft";
                 case EROFS:
                 case EACCES:
                 case EPERM:
-                    return reasonOfErrno(error);
+                    return FTerror::reason(error);
                 case 0:
                     return rc == SQLITE_IOERR_WRITE
                                ? "Schreibfehler beim Zugriff auf die Datei"
