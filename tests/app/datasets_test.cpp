@@ -49,6 +49,19 @@ protected:
         return rows;
     }
 
+    // "table|count" for each table, in one query (a server query costs a connection).
+    static std::vector<std::string> counts(const EngineTarget& target,
+                                           const std::vector<std::string>& tables,
+                                           const std::string& where) {
+        std::string sql;
+        for (const std::string& t : tables)
+            sql += std::string(sql.empty() ? "" : " UNION ALL ") + "SELECT '" + t +
+                   "', count(*) FROM \"" + t + "\"" + where;
+        std::vector<std::string> rows = target.query(sql);
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+
     // The row count of every table of a single conversion of the file against the dataset's
     // rows in the region.
     void expectCountsOfSingleConversion(const std::string& file, const std::string& dataset) {
@@ -60,11 +73,8 @@ protected:
         ASSERT_EQ(run.status, 0) << run.err;
         const std::vector<std::string> tables = datasetTables(alone);
         EXPECT_EQ(tables, datasetTables(*target_));
-        for (const std::string& t : tables)
-            EXPECT_EQ(target_->queryOne("SELECT count(*) FROM \"" + t + "\" WHERE \"dataset\" = '" +
-                                        dataset + "'"),
-                      alone.queryOne("SELECT count(*) FROM \"" + t + "\""))
-                << t;
+        EXPECT_EQ(counts(*target_, tables, " WHERE \"dataset\" = '" + dataset + "'"),
+                  counts(alone, tables, ""));
     }
 
     TempDir dir_;
