@@ -35,6 +35,39 @@ GeometryPtr lineString(GEOSContextHandle_t context, const std::vector<Point>& po
     return own(context, GEOSGeom_createLineString_r(context, sequence));
 }
 
+namespace {
+// The raw pointers of the parts, no longer owned here: GEOS takes them over in the call that
+// follows, whether it succeeds or not.
+std::vector<GEOSGeometry*> handOver(std::vector<GeometryPtr>& parts) {
+    std::vector<GEOSGeometry*> raw;
+    raw.reserve(parts.size());
+    for (GeometryPtr& part : parts) raw.push_back(part.release());
+    parts.clear();
+    return raw;
+}
+}  // namespace
+
+GeometryPtr collection(GEOSContextHandle_t context, int type, std::vector<GeometryPtr>&& parts) {
+    std::vector<GEOSGeometry*> raw = handOver(parts);
+    return own(context, GEOSGeom_createCollection_r(context, type, raw.data(),
+                                                    static_cast<unsigned>(raw.size())));
+}
+
+GeometryPtr polygon(GEOSContextHandle_t context, GeometryPtr shell,
+                    std::vector<GeometryPtr>&& holes) {
+    std::vector<GEOSGeometry*> raw = handOver(holes);
+    return own(context, GEOSGeom_createPolygon_r(context, shell.release(), raw.data(),
+                                                 static_cast<unsigned>(raw.size())));
+}
+
+GeometryPtr linearRing(GEOSContextHandle_t context, const GEOSGeometry* line) {
+    const GEOSCoordSequence* sequence = GEOSGeom_getCoordSeq_r(context, line);
+    GEOSCoordSequence* copy = sequence ? GEOSCoordSeq_clone_r(context, sequence) : nullptr;
+    if (copy == nullptr) throw Failure("GEOS failed");
+    // The ring takes the copy over, also when it fails.
+    return own(context, GEOSGeom_createLinearRing_r(context, copy));
+}
+
 GeometryPtr point(GEOSContextHandle_t context, const Point& p) {
     return own(context, GEOSGeom_createPointFromXY_r(context, p.x, p.y));
 }

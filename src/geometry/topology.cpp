@@ -40,26 +40,18 @@ Point insidePoint(GEOSContextHandle_t c, const GEOSGeometry* g) {
 }
 
 // The boundary lines as one GEOS multi line string; lines of fewer than two points are left
-// out (a single point bounds nothing).
-GeometryPtr multiLine(GEOSContextHandle_t c, const std::vector<std::vector<Point>>& lines) {
-    std::vector<GEOSGeometry*> parts;
+// out (a single point bounds nothing). When `owned` is given (the caller's lines themselves),
+// each line is released as soon as GEOS holds its copy, so the two are not held at once.
+GeometryPtr multiLine(GEOSContextHandle_t c, const std::vector<std::vector<Point>>& lines,
+                      std::vector<std::vector<Point>>* owned = nullptr) {
+    std::vector<GeometryPtr> parts;
     parts.reserve(lines.size());
-    try {
-        for (const auto& line : lines) {
-            GeometryPtr part = geos::lineString(c, line);
-            if (part) parts.push_back(part.release());
-        }
-    } catch (...) {
-        for (GEOSGeometry* part : parts) GEOSGeom_destroy_r(c, part);
-        throw;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        GeometryPtr part = geos::lineString(c, lines[i]);
+        if (part) parts.push_back(std::move(part));
+        if (owned != nullptr) std::vector<Point>().swap((*owned)[i]);
     }
-    // The collection takes the parts over.
-    GEOSGeometry* collection = GEOSGeom_createCollection_r(c, GEOS_MULTILINESTRING, parts.data(),
-                                                           static_cast<unsigned>(parts.size()));
-    if (collection == nullptr) {
-        for (GEOSGeometry* part : parts) GEOSGeom_destroy_r(c, part);
-    }
-    return geos::own(c, collection);
+    return geos::collection(c, GEOS_MULTILINESTRING, std::move(parts));
 }
 
 // Why GEOS finds a polygon invalid, as our kind of problem and its place.
@@ -142,7 +134,7 @@ const GEOSGeometry* outerFace(GEOSContextHandle_t c, const GEOSGeometry* faces) 
 // The usual surface, quickly: lines that join end to end into closed rings only (GEOS's line
 // merger joins them where exactly two meet), the ring with the largest envelope outside, and
 // the polygon valid. Nullptr for anything else; the polygonizer then finds out what is wrong.
-GeometryPtr simplePolygon(GEOSContextHandle_t c, const GEOSGeometry* lines) {
+GeometryPtr simplePolygon(GEOSContextHandle_t c, const GEOSGeometry* lines) try {
     GeometryPtr none(nullptr, geos::GeometryDeleter{c});
     GEOSGeometry* merged = GEOSLineMerge_r(c, lines);
     if (merged == nullptr) return none;
@@ -157,12 +149,7 @@ GeometryPtr simplePolygon(GEOSContextHandle_t c, const GEOSGeometry* lines) {
             GEOSGeomGetNumPoints_r(c, line) < 4) {
             return none;
         }
-        const GEOSCoordSequence* sequence = GEOSGeom_getCoordSeq_r(c, line);
-        GEOSCoordSequence* copy = sequence ? GEOSCoordSeq_clone_r(c, sequence) : nullptr;
-        if (copy == nullptr) return none;
-        GEOSGeometry* ring = GEOSGeom_createLinearRing_r(c, copy);
-        if (ring == nullptr) return none;
-        rings.emplace_back(ring, geos::GeometryDeleter{c});
+        rings.push_back(geos::linearRing(c, line));
         double minX = 0, minY = 0, maxX = 0, maxY = 0;
         GEOSGeom_getXMin_r(c, line, &minX);
         GEOSGeom_getYMin_r(c, line, &minY);
@@ -175,18 +162,16 @@ GeometryPtr simplePolygon(GEOSContextHandle_t c, const GEOSGeometry* lines) {
         }
     }
     if (rings.empty()) return none;
-    std::vector<GEOSGeometry*> holes;
+    GeometryPtr shell = std::move(rings[outer]);
+    std::vector<GeometryPtr> holes;
     for (std::size_t i = 0; i < rings.size(); ++i) {
-        if (i != outer) holes.push_back(rings[i].get());
+        if (i != outer) holes.push_back(std::move(rings[i]));
     }
-    // The polygon takes the rings over.
-    GEOSGeometry* polygon = GEOSGeom_createPolygon_r(c, rings[outer].get(), holes.data(),
-                                                     static_cast<unsigned>(holes.size()));
-    if (polygon == nullptr) return none;
-    for (GeometryPtr& ring : rings) ring.release();
-    GeometryPtr result(polygon, geos::GeometryDeleter{c});
-    if (GEOSisValid_r(c, polygon) != 1) return none;
+    GeometryPtr result = geos::polygon(c, std::move(shell), std::move(holes));
+    if (GEOSisValid_r(c, result.get()) != 1) return none;
     return result;
+} catch (const geos::Failure&) {
+    return GeometryPtr(nullptr, geos::GeometryDeleter{c});
 }
 
 SurfaceResult surfaceOf(GEOSContextHandle_t c, const std::vector<std::vector<Point>>& lines) {
@@ -229,14 +214,12 @@ SurfaceResult surfaceOf(GEOSContextHandle_t c, const std::vector<std::vector<Poi
     if (invalid && GEOSGetNumGeometries_r(c, invalid.get()) > 0) {
         const GEOSGeometry* ring = GEOSGetGeometryN_r(c, invalid.get(), 0);
         Problem problem{ProblemKind::SelfIntersection, geos::firstPoint(c, ring)};
-        const GEOSCoordSequence* sequence = GEOSGeom_getCoordSeq_r(c, ring);
-        GEOSCoordSequence* copy = sequence ? GEOSCoordSeq_clone_r(c, sequence) : nullptr;
-        GEOSGeometry* shell = copy ? GEOSGeom_createLinearRing_r(c, copy) : nullptr;
-        GEOSGeometry* polygon = shell ? GEOSGeom_createPolygon_r(c, shell, nullptr, 0) : nullptr;
-        if (polygon != nullptr) {
-            const GeometryPtr owned(polygon, geos::GeometryDeleter{c});
+        try {
+            const GeometryPtr polygon = geos::polygon(c, geos::linearRing(c, ring), {});
             Problem found{ProblemKind::SelfIntersection, {}};
-            if (validityProblem(c, polygon, found)) problem.where = found.where;
+            if (validityProblem(c, polygon.get(), found)) problem.where = found.where;
+        } catch (const geos::Failure&) {
+            // The place stays the ring's first point.
         }
         result.problems.push_back(problem);
     }
@@ -322,11 +305,11 @@ void collectCandidate(void* item, void* userdata) {
 }
 
 // The noded network. The caller's lines are handed to GEOS and, when the caller gave them
-// away, released at once. Lines that meet only at their ends (the usual case) are already
-// noded: GEOS's simplicity check costs less time and memory than its noder.
+// away, released line by line as GEOS takes them. Lines that meet only at their ends (the usual
+// case) are already noded: GEOS's simplicity check costs less time and memory than its noder.
 GeometryPtr nodedNetwork(GEOSContextHandle_t c, std::vector<std::vector<Point>>* owned,
                          const std::vector<std::vector<Point>>& lines) {
-    GeometryPtr all = multiLine(c, lines);
+    GeometryPtr all = multiLine(c, lines, owned);
     if (owned != nullptr) std::vector<std::vector<Point>>().swap(*owned);
     if (GEOSisSimple_r(c, all.get()) == 1) return all;
     // Nodes where lines cross or touch; lines or pieces given twice come out once.
