@@ -79,10 +79,13 @@ std::vector<Point> ringPoints(GEOSContextHandle_t context, const GEOSGeometry* r
     if (sequence == nullptr || !GEOSCoordSeq_getSize_r(context, sequence, &size)) {
         throw Failure("GEOS failed");
     }
+    // In one copy, as three doubles a point; z is GEOS's (or undefined) and set to 0 after.
     std::vector<Point> points(size);
-    for (unsigned int i = 0; i < size; ++i) {
-        GEOSCoordSeq_getXY_r(context, sequence, i, &points[i].x, &points[i].y);
+    if (size > 0 && !GEOSCoordSeq_copyToBuffer_r(context, sequence,
+                                                 reinterpret_cast<double*>(points.data()), 1, 0)) {
+        throw Failure("GEOS failed");
     }
+    for (Point& p : points) p.z = 0;
     char isCcw = 0;
     if (size >= 4 && GEOSCoordSeq_isCCW_r(context, sequence, &isCcw) &&
         (isCcw != 0) != counterClockwise) {
