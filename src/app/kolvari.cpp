@@ -44,7 +44,7 @@ const char* const kHelp =
     "chstens\n"
     "10 Sekunden auf den Server; connect_timeout=SEKUNDEN in der URI \xC3\xA4ndert das.\n"
     "Eine Zeile der Transferdatei (mit ihren Fortsetzungszeilen) hat h\xC3\xB6"
-    "chstens 1048576\n"
+    "chstens 16777216\n"
     "Zeichen; ein Objekt mit l\xC3\xA4ngerer Zeile wird \xC3\xBC"
     "bersprungen, jede andere\n"
     "l\xC3\xA4ngere Zeile beendet die Konvertierung.\n"

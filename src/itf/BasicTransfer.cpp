@@ -315,7 +315,7 @@ private:
         std::string where = "Zeile " + STRcnv::toString(scanner_.firstLineNumber()) + ": ";
         if (!fileName_.empty()) where = "Transferdatei <" + fileName_ + ">, " + where;
         where += block
-                     ? "Textblock l\xE4nger als " + std::to_string(scanner_.maxBlock()) + " Zeichen"
+                     ? "Textblock l\xE4nger als " + std::to_string(scanner_.maxLine()) + " Zeichen"
                      : "Zeile l\xE4nger als " + std::to_string(scanner_.maxLine()) +
                            " Zeichen (mit ihren Fortsetzungszeilen)";
         const bool object =

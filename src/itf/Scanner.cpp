@@ -186,7 +186,7 @@ void Scanner::readText(TextJoin join) {
     current_.clear();
     tooLong_ = false;
     firstLine_ = lineCount_ + 1;
-    const std::size_t limit = maxBlock();
+    const std::size_t limit = maxLine_;
     std::string_view s;
     bool got = readRawLine(s, limit);
     bool first = true;

@@ -54,9 +54,8 @@ public:
     // The longest logical line (with its continuation lines) the scanner keeps, in characters.
     // A longer one is read to its end but not kept, so that a file without line ends cannot
     // fill the memory; it is marked too long.
-    static constexpr std::size_t defaultMaxLine = 1 << 20;
-    // A free-text block (the description, a model text) may be this many times as long.
-    static constexpr std::size_t blockLines = 16;
+    // A free-text block (the description, a model text) is held to the same length.
+    static constexpr std::size_t defaultMaxLine = 1 << 24;
 
     explicit Scanner(std::size_t blockSize = defaultBlockSize,
                      std::size_t maxLine = defaultMaxLine);
@@ -91,12 +90,11 @@ public:
     void setContinuationMark(char mark) { continuationMark_ = mark; }
 
     int lineNumber() const { return lineCount_; }
-    // The current line (or block) was longer than the scanner keeps: its text is cut short,
+    // The current line (or block) was longer than maxLine(): its text is cut short,
     // only its code is sure. It began on the physical line `firstLineNumber()`.
     bool tooLong() const { return tooLong_; }
     int firstLineNumber() const { return firstLine_; }
     std::size_t maxLine() const { return maxLine_; }
-    std::size_t maxBlock() const { return maxLine_ * blockLines; }
     // Offset in bytes, from the start of the file, of the next character the scanner has not
     // yet taken; 0 without input, -1 once the input has ended.
     long position() const;

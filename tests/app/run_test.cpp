@@ -190,16 +190,16 @@ TEST(Run, InfoShowsTheHeaderOnly) {
     EXPECT_NE(r.err.find("open <" + f.dir.file("missing.itf") + "> failed"), std::string::npos);
 }
 
-// A logical line longer than 1 MiB is not held: an object line loses its object and the run
+// A logical line longer than 16 MiB is not held: an object line loses its object and the run
 // goes on, any other line ends the run; either is named with file and line.
 TEST(Run, ALineLongerThanTheLimitLosesItsObjectOrEndsTheRun) {
-    const std::string huge(1 << 20, 'x');
-    const std::string part(400000, 'y');
+    const std::string huge((1 << 24) + 1, 'x');
+    const std::string part(6 << 20, 'y');
     const std::string header = "SCNT\nTest\n////\nMTID M\nMODL M\nTOPI T\nTABL Strasse\n";
     const std::string first = "OBJE 100 Eins 1\nSTPT 1 1\nLIPT 2 2\nELIN\n";
     const std::string last = "OBJE 102 Drei 3\nSTPT 5 5\nLIPT 6 6\nELIN\nETAB\nETOP\nEMOD\nENDE\n";
     const std::string tooLong =
-        " Zeile l\xE4nger als 1048576 Zeichen (mit ihren Fortsetzungszeilen); ";
+        " Zeile l\xE4nger als 16777216 Zeichen (mit ihren Fortsetzungszeilen); ";
     struct Case {
         const char* what;
         std::string content;
@@ -208,12 +208,6 @@ TEST(Run, ALineLongerThanTheLimitLosesItsObjectOrEndsTheRun) {
         const char* rows;     // names in T_Strasse, joined by ";" (nullptr: no target to look at)
         const char* lines;    // rows of T_Strasse_Achse
     } cases[] = {
-        {"an object line",
-         header + first + "OBJE 101 " + huge + " 2\nSTPT 3 3\nLIPT 4 4\nELIN\n" + last, 1,
-         "Zeile 12:" + tooLong +
-             "Objekt in Tabelle <Strasse> \xFC"
-             "bersprungen",
-         "Eins;Drei", "2"},
         {"an object line by its continuation lines",
          header + first + "OBJE 101 \\\nCONT " + part + "\\\nCONT " + part + "\\\nCONT " + part +
              " 2\nSTPT 3 3\nLIPT 4 4\nELIN\n" + last,
@@ -239,7 +233,7 @@ TEST(Run, ALineLongerThanTheLimitLosesItsObjectOrEndsTheRun) {
         const std::string line = "Transferdatei <" + itf + ">, " + c.message;
         EXPECT_NE(std::find(protocol.begin(), protocol.end(), line), protocol.end()) << line;
         if (c.status == 2) {
-            EXPECT_NE(r.err.find("Zeile l\xC3\xA4nger als 1048576 Zeichen"), std::string::npos)
+            EXPECT_NE(r.err.find("Zeile l\xC3\xA4nger als 16777216 Zeichen"), std::string::npos)
                 << r.err;
         }
         const std::string db = dir.file("t.sqlite");

@@ -218,7 +218,7 @@ TEST_P(ScannerTest, PositionIsTheByteOffsetOfTheNextUnreadCharacter) {
 }
 
 // A logical line longer than the scanner keeps is read to its end and marked, not kept; the
-// lines after it read as usual. The limit here is 10 characters (a block: 160).
+// lines after it read as usual. The limit here is 10 characters.
 TEST_P(ScannerTest, LinesLongerThanTheLimitAreMarkedAndPassed) {
     struct Case {
         const char* what;
@@ -264,7 +264,7 @@ TEST_P(ScannerTest, LinesLongerThanTheLimitAreMarkedAndPassed) {
 }
 
 TEST_P(ScannerTest, TextBlocksLongerThanTheirLimitAreMarkedAndTheirEndFound) {
-    for (const int length : {159, 160, 161, 1000}) {
+    for (const int length : {9, 10, 11, 100}) {
         SCOPED_TRACE(length);
         in_.clear();
         in_.str("SCNT\n" + std::string(static_cast<size_t>(length) - 2, 'a') +
@@ -273,9 +273,9 @@ TEST_P(ScannerTest, TextBlocksLongerThanTheirLimitAreMarkedAndTheirEndFound) {
         s.open(in_);
         s.readText(Scanner::TextJoin::lineFeed);
         EXPECT_EQ(s.code(), Scanner::BLOCK_END);
-        EXPECT_EQ(s.tooLong(), length > 160);
+        EXPECT_EQ(s.tooLong(), length > 10);
         EXPECT_EQ(s.firstLineNumber(), 2);
-        EXPECT_LE(s.line().size(), 160u);
+        EXPECT_LE(s.line().size(), 10u);
         s.next();
         EXPECT_EQ(s.line(), "MTID M");
         EXPECT_FALSE(s.tooLong());
