@@ -24,7 +24,7 @@ public:
     // limited far beyond what models use and far below what would strain the stack of any walk
     // of the tree (codes, lookup tables, the value check); a deeper one is refused with a
     // report.
-    static constexpr int kMaxEnumerationDepth = 100;
+    static constexpr int kMaxEnumerationDepth = 500;
 
     IliParser(IliLexer& lexer, DatenDefinitionFactory& factory);
     ~IliParser();

@@ -157,7 +157,7 @@ TEST(EnumTablesText, LandCoverCodesReadAsTheirNames) {
 // table, on a stack of 256 KB (a thirty-second of what a program gets); one level more is refused
 // by the model reader with its line.
 TEST(EnumTables, TheDeepestNestingConvertsOnASmallStackAndOneMoreIsRefused) {
-    for (const int depth : {100, 101}) {
+    for (const int depth : {500, 501}) {
         SCOPED_TRACE(depth);
         TempDir dir;
         std::string type = "leaf";
@@ -175,7 +175,7 @@ TEST(EnumTables, TheDeepestNestingConvertsOnASmallStackAndOneMoreIsRefused) {
         const auto has = [&](const std::string& line) {
             return std::find(protocol.begin(), protocol.end(), line) != protocol.end();
         };
-        if (depth == 100) {
+        if (depth == 500) {
             EXPECT_EQ(r.status, 1) << r.err;  // the code 2 is none of the enumeration
             EXPECT_TRUE(
                 has("Pr\xFC"
@@ -188,7 +188,7 @@ TEST(EnumTables, TheDeepestNestingConvertsOnASmallStackAndOneMoreIsRefused) {
         } else {
             EXPECT_EQ(r.status, 2) << r.err;
             EXPECT_TRUE(
-                has("Zeile 5: Syntaxfehler: Aufz\xE4hlung tiefer als 100 Stufen "
+                has("Zeile 5: Syntaxfehler: Aufz\xE4hlung tiefer als 500 Stufen "
                     "verschachtelt"));
         }
     }

@@ -157,7 +157,7 @@ TEST(SyntaxErrors, ATableNameIsCheckedOnlyAtItsEnd) {
 }
 
 const std::string kTooDeep =
-    "Zeile 4: Syntaxfehler: Aufz\xE4hlung tiefer als 100 Stufen verschachtelt\n";
+    "Zeile 4: Syntaxfehler: Aufz\xE4hlung tiefer als 500 Stufen verschachtelt\n";
 
 // An enumeration of `depth` levels, each level's sub-enumeration after `element`.
 std::string nested(int depth, const std::string& element = "e (") {
