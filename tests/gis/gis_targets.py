@@ -62,6 +62,8 @@ class GeoPackageTarget:
                 blobs = db.execute('SELECT "%s" FROM "%s"' % (column, table)).fetchall()
                 drawn = sum(1 for (b,) in blobs if b is not None and not b[3] & 0x10)
                 test.assertEqual(indexed, drawn, rtree)
+                test.assertEqual(db.execute("SELECT rtreecheck(?)", (rtree.strip('"'),))
+                                 .fetchone()[0], "ok", rtree)
 
     def enum_links(self, layer, column):
         """The lookup tables a column's codes are linked to: by the table enum_columns, and
