@@ -175,6 +175,17 @@ void daoEnumTables::use(Collector& collect, const std::string& table, const Attr
         uses_.push_back({table, dao->columnName(attribute), found});
 }
 
+void daoEnumTables::addTableLike(const std::string& table, const std::string& like) {
+    tables_.push_back(table);
+    const size_t count = uses_.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (uses_[i].table != like) continue;
+        Use copy = uses_[i];
+        copy.table = table;
+        uses_.push_back(std::move(copy));
+    }
+}
+
 void daoEnumTables::createNames(const std::function<std::string(const std::string&)>& claim) {
     for (Enumeration& e : enumerations_) e.table = claim("enum_" + e.source);
     mappingTable_ = claim(kMappingTable);
