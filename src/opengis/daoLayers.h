@@ -64,6 +64,8 @@ public:
     void createLayerTables(const dataset::MakeTable& make);
     // The spatial index of every layer.
     void addIndexRequests(std::vector<engine::IndexRequest>& requests) const;
+    // The names of the layers.
+    std::vector<std::string> names() const;
 
     // ---- the read ----
     void beginTabelle(daoTabelle& table);
