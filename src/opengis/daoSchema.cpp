@@ -54,6 +54,9 @@ public:
         }
     }
 
+    // Every name claimed, in lower case.
+    const std::set<std::string>& used() const { return used_; }
+
 private:
     // shortenName to maxChars characters, then to fewer until reserved more bytes fit too.
     std::string fit(const std::string& name, int maxChars, size_t reserved) const {
@@ -69,6 +72,33 @@ private:
     int maxBytes_;
     std::set<std::string> used_;
 };
+
+// Column names, like table names, are told apart without regard to ASCII case, on every engine:
+// an attribute whose columns would take a name already used in its table (`NAME` after `Name`,
+// `ID` beside the key `id`) gets the first free number after its name, reported as for tables.
+void nameColumns(const AttrDef& attributes, std::set<std::string> taken,
+                 const std::string& origin) {
+    for (Attribut* a : partsOf(attributes.attribute)) {
+        daoAttribut* dao = daoAttributOf(*a);
+        if (!dao) continue;
+        std::vector<std::string> suffixes;
+        for (const daoAttribut::Column& c : dao->columns()) suffixes.emplace_back(c.suffix);
+        if (suffixes.empty()) suffixes.emplace_back();  // the index name of such an attribute
+        auto free = [&](const std::string& base) {
+            return std::none_of(suffixes.begin(), suffixes.end(), [&](const std::string& suffix) {
+                return taken.count(asciiLower(base + suffix)) > 0;
+            });
+        };
+        std::string base = a->name;
+        for (int k = 2; !free(base); ++k) base = a->name + "_" + std::to_string(k);
+        if (base != a->name)
+            yyerr::instance().error("Spalte <" + a->name + "> (" + origin + ", Attribut <" +
+                                    a->name + ">): Name bereits vergeben, umbenannt zu <" + base +
+                                    ">");
+        for (const std::string& suffix : suffixes) taken.insert(asciiLower(base + suffix));
+        dao->setColumnName(*a, base);
+    }
+}
 
 bool hasGeometry(const Attribut& a) {
     daoAttribut* dao = daoAttributOf(a);
@@ -126,6 +156,7 @@ void daoTransfer::createNames() {
             auto& daoTable = dynamic_cast<daoTabelle&>(*table);
             const std::string origin = "Thema <" + topicName + ">, Tabelle <" + tableName + ">";
             daoTable.daoName = names.claim(p + "_" + t, origin);
+            nameColumns(table->get_attrdef(), {"id"}, origin);
             for (Attribut* a : partsOf(table->get_attrdef().attribute)) {
                 if (!hasGeometry(*a)) continue;
                 std::string an = a->name;
@@ -137,15 +168,24 @@ void daoTransfer::createNames() {
                 const std::string attribute = origin + ", Attribut <" + a->name + ">";
                 const std::string geomName = names.claim(daoTable.daoName + "_" + an, attribute);
                 daoAttributOf(*a)->setGeomTabname(*a, geomName);
-                if (lineAttributesOf(*a))
+                if (const AttrDef* lineAttributes = lineAttributesOf(*a)) {
                     daoAttributOf(*a)->setLineAttrTabname(
                         *a, names.claim(geomName + "_lineattr", attribute));
+                    nameColumns(*lineAttributes, {"gid", "eseq"}, attribute);
+                }
             }
         }
     }
     enums_ = std::make_unique<daoEnumTables>(*model_);
     enums_->createNames([&](const std::string& name) { return names.claim(name); });
     if (layers_) layers_->createNames(*model_);
+    if (lineLayers_) {
+        std::set<std::string> taken = names.used();
+        for (const std::string& layer : layers_->names()) taken.insert(asciiLower(layer));
+        lineLayers_->createNames(*model_, std::move(taken));
+        for (const auto& [layer, lineAttributeTable] : lineLayers_->attributeTables())
+            enums_->addTableLike(layer, lineAttributeTable);
+    }
 }
 
 void daoTransfer::createTables() {
@@ -191,6 +231,7 @@ void daoTransfer::createTables() {
     }
     if (enums_) enums_->createTables(database_);
     if (layers_) layers_->createLayerTables();
+    if (lineLayers_) lineLayers_->createTables();
     batch.commit();
 }
 
@@ -237,6 +278,7 @@ void daoTransfer::createIndexes() {
     }
     if (enums_ && database_.hasForeignKeys()) enums_->addForeignKeys(requests);
     if (layers_) layers_->addIndexRequests(requests);
+    if (lineLayers_) lineLayers_->addIndexRequests(requests);
     engine::IndexOutcomes outcomes;
     {
         SchemaBatch batch(database_);
