@@ -240,6 +240,7 @@ void Connection::finish() {
 }
 
 void Connection::closeHandle() noexcept {
+    reused_.clear();
     if (db_) sqlite3_close_v2(db_);  // statements still held by record sets finish it later
     db_ = nullptr;
     inGroup_ = false;
@@ -327,6 +328,20 @@ Statement Connection::prepare(const std::string& sql, const std::string& what) {
         raiseSqlite(rc, what);
     }
     return Statement(statement);
+}
+
+ReusedStatement Connection::reuse(const std::string& sql, const std::string& what) {
+    requireOpen();
+    Statement& statement = reused_[sql];
+    if (!statement) {
+        try {
+            statement = prepare(sql, what);
+        } catch (...) {
+            reused_.erase(sql);
+            throw;
+        }
+    }
+    return ReusedStatement(statement.get());
 }
 
 void Connection::beginSchema() {

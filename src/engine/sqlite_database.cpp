@@ -211,7 +211,7 @@ public:
         std::optional<std::string> found = findTable(connection, table);
         if (!found) raiseNoTable(connection, table);
         const std::string what = "Zeilen der Tabelle <" + table + "> l\xF6schen";
-        Statement statement = connection.prepare(
+        ReusedStatement statement = connection.reuse(
             "DELETE FROM " + quoteIdentifier(*found) + " WHERE " + quoteIdentifier(column) + " = ?",
             what);
         const std::string text = cp1252ToUtf8(value);

@@ -349,16 +349,16 @@ void daoTransfer::doObjekt(LineTokenizer& line) {
         recordSet_->setWhole(idColumn_, id);
         if (layers_) layers_->beginObject();
         const int index = setValues(attributes_->entries(), line, 2, *recordSet_, true);
+        reportValueCount(line, index);
+        // The check holds the object as the file gives it, before and whether or not its row is
+        // stored: an object whose row is refused is still in the file for the references to it.
+        if (check_) check_->object(tid, line, spans_);
         if (layers_) {
-            reportValueCount(line, index);
-            if (check_) check_->object(tid, line, spans_);
             rowPending_ = true;
             pendingId_ = id;
             return;
         }
         recordSet_->update();
-        reportValueCount(line, index);
-        if (check_) check_->object(tid, line, spans_);
     } catch (const engine::EngineError& e) {
         if (!isValueFailure(e)) throw;
         reportObjectFailure(e.getMessage());

@@ -339,8 +339,9 @@ void Argumente::OnTransferFile() {
     request.defaultExtension = ".itf";
     request.mustExist = true;
     std::string chosen = ui_.pickFile(request);
-    // Also after a cancelled picker: the target is proposed and the header read again.
-    chooseTransferFile(chosen.empty() ? m_transferFile : chosen);
+    // A cancelled picker changes nothing: a target typed or picked since stays the target.
+    if (chosen.empty()) return;
+    chooseTransferFile(chosen);
 }
 
 void Argumente::chooseTransferFile(const std::string& path) {
