@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "basics/bxex.h"
 #include "basics/textconv.h"
@@ -484,7 +485,7 @@ void daoLayers::buildAreas(Layer& layer) {
     if (!geos_) geos_ = std::make_unique<geometry::GeosContext>();
     geometry::AreaResult result;
     try {
-        result = geometry::buildAreas(*geos_, layer.areaLines, layer.labels);
+        result = geometry::buildAreas(*geos_, std::move(layer.areaLines), layer.labels);
     } catch (const std::exception& e) {
         report(layer, {},
                std::string("Gebietsfl\xE4") + "chen nicht gebildet: " + e.what() + kStaysEmpty);
