@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -79,6 +80,17 @@ AreaResult buildAreas(GeosContext& context, const std::vector<std::vector<Point>
 AreaResult buildAreas(GeosContext& context, std::vector<std::vector<Point>>&& lines,
                       const std::vector<Point>& labels,
                       std::size_t windowVertices = kAreaWindowVertices);
+
+// The same faces handed on one at a time as they are found, instead of all held until the
+// table is done: `take` gets each label that gets a face (its index in `labels`) with that
+// face's polygon, once, in no particular order; a label that gets none is not named. The lines
+// are taken over as above. Returns the problems, as AreaResult holds them. Should GEOS fail on
+// the network, the faces already handed on stay and the one problem added is InvalidPolygon
+// at the first line's start; what `take` throws ends the call and comes out of it.
+using FaceSink = std::function<void(std::size_t label, Geometry&& polygon)>;
+std::vector<Problem> buildAreas(GeosContext& context, std::vector<std::vector<Point>>&& lines,
+                                const std::vector<Point>& labels, const FaceSink& take,
+                                std::size_t windowVertices = kAreaWindowVertices);
 
 // The faces of an AREA table's boundary network made before its objects are read, so that each
 // object takes the polygon around its label point when it is stored: the faces and problems of
