@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "basics/textconv.h"
+#include "engine/pg_messages.h"
 #include "engine/pg_uri.h"
 
 namespace engine::pg {
@@ -25,7 +26,8 @@ std::string sqlState(const PGresult* result) {
     return state ? state : "";
 }
 
-// The server's words without libpq's line ends.
+// The server's (or libpq's) words without their line ends; they are English, and go to the user
+// only as the detail of a sentence of our own.
 std::string serverText(const PGresult* result, PGconn* conn) {
     const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
     std::string text = primary ? primary : (conn ? PQerrorMessage(conn) : "");
@@ -38,7 +40,7 @@ std::string serverText(const PGresult* result, PGconn* conn) {
 }
 
 // Why no connection came about, in German where libpq's text tells the common cases apart;
-// libpq's own words follow for the details (host, port, user; never a password).
+// libpq's own words follow as the detail (host, port, user; never a password).
 std::string connectFailure(PGconn* conn) {
     const std::string text = serverText(nullptr, conn);
     auto has = [&](const char* part) { return text.find(part) != std::string::npos; };
@@ -57,7 +59,8 @@ std::string connectFailure(PGconn* conn) {
         reason = "die Anmeldung wurde abgelehnt (Benutzer oder Passwort)";
     else if (has("does not exist") && has("database"))
         reason = "die Datenbank gibt es auf dem Server nicht";
-    return reason.empty() ? text : reason + " (" + text + ")";
+    if (reason.empty()) reason = "die Verbindung kam nicht zustande";
+    return reason + quotedDetail(text);
 }
 
 int numberOf(const std::string& state) {
@@ -212,13 +215,14 @@ bool Connection::isConnectionLost(const PGresult* result) const {
 }
 
 void Connection::raiseServer(const PGresult* result, const std::string& what) {
-    const std::string reason = serverText(result, conn_);
+    const std::string words = serverText(result, conn_);
+    const std::string reason = failureText(sqlState(result), words);
     if (isConnectionLost(result)) {
         // Nothing can be committed any more; the server has rolled the open group back.
         lost_ = true;
         dropHandle();
         fail(kGeneral, "Datenbank <" + shownName_ + ">: die Verbindung ist abgebrochen (" + what +
-                           "): " + reason +
+                           ")" + quotedDetail(words) +
                            ". Die Zeilen der schon festgeschriebenen Gruppen bleiben in der "
                            "Datenbank, die der letzten nicht.");
     }
