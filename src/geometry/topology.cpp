@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "geometry/geos_handle.h"
@@ -697,14 +698,11 @@ private:
     std::size_t vertices_ = 0;
 };
 
-// Hands each face found to `take` and returns the problems; throws geos::Failure when GEOS
-// fails on the network.
-std::vector<Problem> areasOf(GEOSContextHandle_t c, std::vector<std::vector<Point>>* owned,
-                             const std::vector<std::vector<Point>>& lines,
-                             const std::vector<Point>& labels, const FaceSink& take,
-                             std::size_t windowVertices) {
-    std::vector<Problem> problems;
-    FaceAssigner assigner(c, labels, take, problems);
+// The faces of the network, each handed to `take` while GEOS holds it; throws geos::Failure
+// when GEOS fails on the network.
+template <typename Take>
+void facesOf(GEOSContextHandle_t c, std::vector<std::vector<Point>>* owned,
+             const std::vector<std::vector<Point>>& lines, std::size_t windowVertices, Take take) {
     GeometryPtr network = nodedNetwork(c, owned, lines, windowVertices);
     std::size_t vertices = 0;
     for (int i = 0; i < GEOSGetNumGeometries_r(c, network.get()); ++i) {
@@ -715,12 +713,24 @@ std::vector<Problem> areasOf(GEOSContextHandle_t c, std::vector<std::vector<Poin
         const GeometryPtr faces = geos::own(c, GEOSPolygonize_r(c, &input, 1));
         network.reset();
         for (int i = 0; i < GEOSGetNumGeometries_r(c, faces.get()); ++i) {
-            assigner.take(GEOSGetGeometryN_r(c, faces.get(), i));
+            take(GEOSGetGeometryN_r(c, faces.get(), i));
         }
     } else {
         Windows windows(c, network.get(), windowVertices);
-        windows.run([&](const GEOSGeometry* face) { assigner.take(face); });
+        windows.run(take);
     }
+}
+
+// Hands each face found to `take` and returns the problems; throws geos::Failure when GEOS
+// fails on the network.
+std::vector<Problem> areasOf(GEOSContextHandle_t c, std::vector<std::vector<Point>>* owned,
+                             const std::vector<std::vector<Point>>& lines,
+                             const std::vector<Point>& labels, const FaceSink& take,
+                             std::size_t windowVertices) {
+    std::vector<Problem> problems;
+    FaceAssigner assigner(c, labels, take, problems);
+    facesOf(c, owned, lines, windowVertices,
+            [&](const GEOSGeometry* face) { assigner.take(face); });
     assigner.finish();
     return problems;
 }
@@ -778,6 +788,97 @@ std::vector<Problem> buildAreas(GeosContext& context, std::vector<std::vector<Po
     } catch (const geos::Failure&) {
         return {{ProblemKind::InvalidPolygon, where}};
     }
+}
+
+struct AreaFaces::State {
+    GEOSContextHandle_t c = nullptr;
+    std::vector<GeometryPtr> faces;
+    std::vector<bool> taken;
+    geos::TreePtr tree{nullptr, {nullptr}};
+    std::optional<Problem> failure;
+    std::vector<std::size_t> candidates;
+};
+
+AreaFaces::AreaFaces(GeosContext& context, std::vector<std::vector<Point>>&& lines,
+                     std::size_t windowVertices)
+    : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.c = contextOf(context);
+    const Point where = firstLinePoint(lines);
+    std::vector<std::vector<Point>> owned = std::move(lines);
+    try {
+        facesOf(s.c, &owned, owned, windowVertices, [&](const GEOSGeometry* face) {
+            s.faces.push_back(geos::own(s.c, GEOSGeom_clone_r(s.c, face)));
+        });
+        s.tree = geos::TreePtr(GEOSSTRtree_create_r(s.c, 10), {s.c});
+        if (!s.tree) throw geos::Failure("GEOS failed");
+        for (std::size_t f = 0; f < s.faces.size(); ++f) {
+            GEOSSTRtree_insert_r(s.c, s.tree.get(), s.faces[f].get(),
+                                 reinterpret_cast<void*>(static_cast<std::uintptr_t>(f)));
+        }
+    } catch (const geos::Failure&) {
+        // GEOS could not node or polygonize the network at all: no object gets a face.
+        s.faces.clear();
+        s.tree.reset();
+        s.failure = Problem{ProblemKind::InvalidPolygon, where};
+    }
+    s.taken.assign(s.faces.size(), false);
+}
+
+AreaFaces::~AreaFaces() = default;
+
+const std::optional<Problem>& AreaFaces::failure() const { return state_->failure; }
+
+AreaFaces::Found AreaFaces::find(const Point& label, std::size_t number) {
+    State& s = *state_;
+    Found found;
+    if (s.failure) return found;
+    try {
+        if (!s.faces.empty()) {
+            const GeometryPtr point = geos::point(s.c, label);
+            s.candidates.clear();
+            GEOSSTRtree_query_r(s.c, s.tree.get(), point.get(), collectCandidate, &s.candidates);
+            std::sort(s.candidates.begin(), s.candidates.end());
+            for (std::size_t f : s.candidates) {
+                const GEOSPreparedGeometry* made = GEOSPrepare_r(s.c, s.faces[f].get());
+                if (made == nullptr) throw geos::Failure("GEOS failed");
+                const geos::PreparedPtr prepared(made, geos::PreparedDeleter{s.c});
+                if (GEOSPreparedContains_r(s.c, prepared.get(), point.get()) != 1) continue;
+                if (s.taken[f]) {
+                    found.problem = Problem{ProblemKind::TwoLabelsInFace, label, number};
+                } else {
+                    found.face = f;
+                    found.polygon = geos::polygonOf(s.c, s.faces[f].get());
+                }
+                return found;
+            }
+        }
+        found.problem = Problem{ProblemKind::LabelOutsideFaces, label, number};
+    } catch (const geos::Failure&) {
+        found = Found{};
+        found.problem = Problem{ProblemKind::InvalidPolygon, label, number};
+    }
+    return found;
+}
+
+void AreaFaces::take(std::size_t face) {
+    if (face < state_->taken.size()) state_->taken[face] = true;
+}
+
+std::vector<Problem> AreaFaces::untaken() const {
+    const State& s = *state_;
+    std::vector<Problem> problems;
+    for (std::size_t f = 0; f < s.faces.size(); ++f) {
+        if (s.taken[f]) continue;
+        Point where{};
+        try {
+            where = insidePoint(s.c, s.faces[f].get());
+        } catch (const geos::Failure&) {
+            // The place stays unknown; the fault is still told.
+        }
+        problems.push_back({ProblemKind::FaceWithoutLabel, where});
+    }
+    return problems;
 }
 
 }  // namespace geometry
