@@ -252,6 +252,13 @@ void Connection::closeHandle() noexcept {
 
 void Connection::close() {
     if (!db_) return;
+    if (whole_) {
+        // The load did not end as a whole: its rows go, the ones before stay.
+        whole_ = false;
+        if (sqlite3_get_autocommit(db_) == 0)
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        inGroup_ = false;
+    }
     try {
         commit();
         finish();
@@ -281,7 +288,9 @@ void Connection::raise(int number, std::string description) {
         abortSchema();
         description += "; keine \xC4nderung am Schema ist geblieben";
     }
-    if (db_ && !(inSchema_ && goesOn)) {
+    // In a whole load nothing is committed half: the caller goes on after a refused value,
+    // and any other failure ends the run, whose close rolls the load back.
+    if (db_ && !(inSchema_ && goesOn) && !whole_) {
         // After some failures SQLite has already rolled the transaction back.
         inGroup_ = sqlite3_get_autocommit(db_) == 0;
         if (inGroup_) {
@@ -380,8 +389,20 @@ void Connection::afterRow() {
     if (group_.counted()) commit();
 }
 
+void Connection::beginWhole() {
+    requireOpen();
+    commit();
+    whole_ = true;
+}
+
+void Connection::commitWhole() {
+    if (!whole_) return;
+    whole_ = false;
+    commit();
+}
+
 void Connection::commit() {
-    if (!db_ || !inGroup_) return;
+    if (!db_ || !inGroup_ || whole_) return;
     int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) {
         inGroup_ = false;

@@ -81,6 +81,11 @@ public:
     void beforeRow();
     void afterRow();
     void commit();
+    // One transaction for all rows from here to commitWhole (see Database::beginWholeLoad):
+    // commit() leaves the group open, and a close without commitWhole rolls it back.
+    void beginWhole();
+    void commitWhole();
+    bool inWhole() const { return whole_; }
 
     // The tables' names as the schema spells them, by their ASCII lower-case form (UTF-8):
     // what findTable would otherwise scan the whole schema for at each lookup. Filled from the
@@ -101,6 +106,7 @@ private:
     sqlite3* db_ = nullptr;
     bool inGroup_ = false;
     bool inSchema_ = false;
+    bool whole_ = false;
     RowGroup group_;
     std::unordered_map<std::string, std::string> spellings_;
     std::unordered_map<std::string, Statement> reused_;  // by their SQL
