@@ -55,6 +55,9 @@ const char* const kHelp =
     "  -y, --yes                Daten in einer bestehenden Zieldatei ohne R\xC3\xBC"
     "ckfrage ersetzen\n"
     "      --schema NAME        Schema im PostgreSQL-Ziel (Vorgabe: public; wird angelegt)\n"
+    "      --dataset NAME       die Zeilen geh\xC3\xB6ren zum Datensatz NAME: die Tabellen des\n"
+    "                           Ziels teilen sich mehrere Datens\xC3\xA4tze (etwa Gemeinden);\n"
+    "                           ersetzt werden nur die Zeilen von NAME\n"
     "      --postgis            im PostgreSQL-Ziel zus\xC3\xA4tzlich Kartenebenen mit PostGIS\n"
     "      --srs EPSG:N         Bezugssystem der Kartenebenen (Vorgabe: aus dem Modell, LV95\n"
     "                           oder LV03, sonst undefiniert)\n"
@@ -92,6 +95,7 @@ struct Settings {
     std::string modelFile;
     std::vector<std::string> modelDirs;
     std::optional<std::string> schema;
+    std::optional<std::string> dataset;
     bool postgis = false;
     bool check = false;
     std::optional<int> srs;              // EPSG code of the map layers
@@ -152,6 +156,13 @@ const Option kOptions[] = {
      [](Settings& s, const Value& v) {
          if (v->empty()) return std::string("--schema braucht einen Namen");
          s.schema = arg(*v);
+         return std::string();
+     }},
+    {"--dataset", nullptr, Takes::Value, "--dataset braucht einen Namen",
+     [](Settings& s, const Value& v) {
+         const std::string problem = Argumente::datasetProblem(arg(*v));
+         if (!problem.empty()) return "--dataset: " + cp1252ToUtf8(problem);
+         s.dataset = arg(*v);
          return std::string();
      }},
     {"--postgis", nullptr, Takes::Nothing, "",
@@ -340,6 +351,7 @@ int convert(Settings& settings) {
     run.m_modelDirs = settings.modelDirs;
     run.m_schema = settings.schema.value_or("");
     run.m_postgis = settings.postgis;
+    run.setDataset(settings.dataset.value_or(""));
     if ((settings.srs || settings.arcTolerance) &&
         !Argumente::isGeoPackageTarget(run.m_databaseFile) && !settings.postgis)
         return usage(std::string(settings.srs ? "--srs" : "--arc-tolerance") +

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "basics/textconv.h"
+#include "engine/pg_messages.h"
 #include "engine/pg_uri.h"
 
 namespace engine::pg {
@@ -25,7 +26,8 @@ std::string sqlState(const PGresult* result) {
     return state ? state : "";
 }
 
-// The server's words without libpq's line ends.
+// The server's (or libpq's) words without their line ends; they are English, and go to the user
+// only as the detail of a sentence of our own.
 std::string serverText(const PGresult* result, PGconn* conn) {
     const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
     std::string text = primary ? primary : (conn ? PQerrorMessage(conn) : "");
@@ -38,7 +40,7 @@ std::string serverText(const PGresult* result, PGconn* conn) {
 }
 
 // Why no connection came about, in German where libpq's text tells the common cases apart;
-// libpq's own words follow for the details (host, port, user; never a password).
+// libpq's own words follow as the detail (host, port, user; never a password).
 std::string connectFailure(PGconn* conn) {
     const std::string text = serverText(nullptr, conn);
     auto has = [&](const char* part) { return text.find(part) != std::string::npos; };
@@ -57,7 +59,8 @@ std::string connectFailure(PGconn* conn) {
         reason = "die Anmeldung wurde abgelehnt (Benutzer oder Passwort)";
     else if (has("does not exist") && has("database"))
         reason = "die Datenbank gibt es auf dem Server nicht";
-    return reason.empty() ? text : reason + " (" + text + ")";
+    if (reason.empty()) reason = "die Verbindung kam nicht zustande";
+    return reason + quotedDetail(text);
 }
 
 int numberOf(const std::string& state) {
@@ -165,6 +168,13 @@ void Connection::finish() {
 
 void Connection::close() {
     if (!conn_) return;
+    if (whole_) {
+        // The load did not end as a whole: the server rolls its transaction back.
+        whole_ = false;
+        for (RowSink* sink : sinks_) sink->dropRows();
+        dropHandle();
+        return;
+    }
     try {
         settlePending();
         commit();
@@ -192,7 +202,9 @@ void Connection::raise(int number, std::string description) {
         description += "; keine \xC4nderung am Schema ist geblieben";
     }
     const bool goesOn = number == kValueRefused || number == kNoColumn;
-    if (conn_ && inGroup_ && !goesOn) {
+    // In a whole load nothing is committed half: a failure ends the run, whose close rolls
+    // the load back.
+    if (conn_ && inGroup_ && !goesOn && !whole_) {
         try {
             commit();
         } catch (const EngineError& error) {
@@ -213,13 +225,14 @@ bool Connection::isConnectionLost(const PGresult* result) const {
 }
 
 void Connection::raiseServer(const PGresult* result, const std::string& what) {
-    const std::string reason = serverText(result, conn_);
+    const std::string words = serverText(result, conn_);
+    const std::string reason = failureText(sqlState(result), words);
     if (isConnectionLost(result)) {
         // Nothing can be committed any more; the server has rolled the open group back.
         lost_ = true;
         dropHandle();
         fail(kGeneral, "Datenbank <" + shownName_ + ">: die Verbindung ist abgebrochen (" + what +
-                           "): " + reason +
+                           ")" + quotedDetail(words) +
                            ". Die Zeilen der schon festgeschriebenen Gruppen bleiben in der "
                            "Datenbank, die der letzten nicht.");
     }
@@ -423,10 +436,33 @@ void Connection::flushSinks() {
     for (RowSink* sink : std::vector<RowSink*>(sinks_)) sink->flushRows();
 }
 
+void Connection::beginWhole() {
+    requireOpen();
+    commit();
+    whole_ = true;
+}
+
+void Connection::commitWhole() {
+    if (!whole_) return;
+    whole_ = false;
+    commit();
+}
+
+std::string Connection::literal(const std::string& utf8) {
+    requireOpen();
+    char* escaped = PQescapeLiteral(conn_, utf8.data(), utf8.size());
+    if (!escaped)
+        raise(kGeneral, "Text f\xFCr den Server aufbereiten: " + serverText(nullptr, conn_));
+    std::string text(escaped);
+    PQfreemem(escaped);
+    return text;
+}
+
 void Connection::commit() {
     if (!conn_ || !inGroup_) return;
     flushSinks();
     settle();
+    if (whole_) return;     // the rows are the server's; the commit comes with commitWhole
     if (!inGroup_) return;  // a failing sink has ended the group
     Result result(PQexec(conn_, "COMMIT"));
     inGroup_ = false;  // committed, or rolled back by the server

@@ -7,8 +7,11 @@
 // The layers are fed by the same callbacks as the data and geometry tables, so arcs reach them
 // before the segment tables drop them. Points and polylines are known when their object ends
 // and go into its row; the polygons of a surface or area table are known only once the table's
-// boundary lines and its objects are both read, and are set afterwards, by the row's id. Only
-// the lines of the model table being read are held.
+// boundary lines and its objects are both read. An area table's lines come before its objects:
+// its faces are made when the objects begin, and each object's polygon goes into its row as it
+// is stored. A surface table's lines come after its objects: their polygons are set afterwards,
+// by the row's id (so are an area table's without lines before its objects). Only the lines of
+// the model table being read are held.
 //
 // Bad geometry never ends the run: each fault is one counted protocol line naming the layer, the
 // object's TID and the place, and the feature keeps an empty geometry.
@@ -23,6 +26,7 @@
 #include "engine/engine.h"
 #include "geometry/arcs.h"
 #include "geometry/geometry.h"
+#include "opengis/daoDataset.h"
 
 class Attribut;
 class LineTokenizer;
@@ -39,6 +43,8 @@ struct daoLayerOptions {
     double arcTolerance = 0.001;
     // An EPSG code for every layer instead of the one found from the model; 0: found.
     int srs = 0;
+    // Not empty: the rows are those of this dataset (see daoDataset.h).
+    std::string dataset;
 };
 
 class daoLayers {
@@ -56,8 +62,9 @@ public:
     void addReferences();
     // The layer columns (tid, geometry) of a data table whose model table has a geometry.
     void addLayerColumns(daoTabelle& table, engine::TableDef& definition);
-    // The layer tables of further geometry attributes, replacing tables of their names.
-    void createLayerTables();
+    // The layer tables of further geometry attributes, each made by `make` (which replaces a
+    // table of its name, or with a dataset keeps it).
+    void createLayerTables(const dataset::MakeTable& make);
     // The spatial index of every layer.
     void addIndexRequests(std::vector<engine::IndexRequest>& requests) const;
     // The names of the layers.
@@ -87,9 +94,15 @@ private:
     struct Layer;
 
     Layer* layerOf(const Attribut& attribute);
+    // The rows of this run's dataset, where there is one.
+    engine::RowFilter rowFilter() const;
     geometry::Point pointAt(LineTokenizer& line, int first, bool withZ) const;
     void buildSurfaces(Layer& layer);
     void buildAreas(Layer& layer);
+    void makeFaces(Layer& layer);
+    void findFace(Layer& layer);
+    void faceStored(Layer& layer, std::string_view tid);
+    void reportUntakenFaces(Layer& layer);
     void report(const Layer& layer, std::string_view tid, const std::string& text) const;
 
     engine::Database& database_;

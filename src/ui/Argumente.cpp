@@ -17,6 +17,7 @@
 #include "engine/reference_systems.h"
 #include "interlis/yyerr.h"
 #include "itf/BasicTransfer.h"
+#include "opengis/daoDataset.h"
 #include "opengis/daoLogfile.h"
 #include "opengis/daoTransfer.h"
 #include "opengis/layerReference.h"
@@ -98,6 +99,16 @@ void Argumente::doit() {
     auto started = std::chrono::steady_clock::now();
     summary_ = Summary();
     yyerr::instance().clear();
+    // Before anything is opened: a name that cannot be a dataset's changes nothing.
+    if (!m_dataset.empty()) {
+        const std::string problem = datasetProblem(m_dataset);
+        if (!problem.empty()) {
+            ui_.error(problem);
+            outcome_ = Outcome::Failed;
+            summary_.failure = problem;
+            return;
+        }
+    }
     const std::string protocolFile = protocolFileOf(m_transferFile);
     summary_.protocolFile = protocolFile;
 
@@ -210,6 +221,7 @@ void Argumente::convertInto(engine::Database& database, const std::string& proto
     options.check = m_check;
     options.layers.srs = m_srs;
     options.layers.arcTolerance = m_arcTolerance;
+    options.dataset = m_dataset;
     // The dialogs outlive the transfer: a failure closes the progress window only after the
     // transfer has closed its tables.
     CProgressDlg progress(ui_);
@@ -218,6 +230,8 @@ void Argumente::convertInto(engine::Database& database, const std::string& proto
     BasicTransfer reader(&transfer.getTransfer());
     transfer.setReader(reader);
     readTransferFile(reader);
+    // A dataset's rows are one transaction; it ends here, before the user is asked anything.
+    database.commitWholeLoad();
     summary_.tables = transfer.tablesRead();
     summary_.objects = transfer.objectsRead();
     // The reader ends quietly at the end of the input; a file cut off before its "ENDE" line
@@ -271,6 +285,8 @@ void Argumente::offerProtocol(const std::string& protocolFile) {
     viewer.DoModal(ui_);
 }
 
+std::string Argumente::datasetProblem(const std::string& name) { return dataset::problemOf(name); }
+
 std::string Argumente::proposedTarget(const std::string& transferFile) {
     return engine::proposedTarget(transferFile);
 }
@@ -323,8 +339,9 @@ void Argumente::OnTransferFile() {
     request.defaultExtension = ".itf";
     request.mustExist = true;
     std::string chosen = ui_.pickFile(request);
-    // Also after a cancelled picker: the target is proposed and the header read again.
-    chooseTransferFile(chosen.empty() ? m_transferFile : chosen);
+    // A cancelled picker changes nothing: a target typed or picked since stays the target.
+    if (chosen.empty()) return;
+    chooseTransferFile(chosen);
 }
 
 void Argumente::chooseTransferFile(const std::string& path) {
