@@ -71,6 +71,10 @@ public:
     // Runs a statement that changes the schema in a transaction of its own, after the rows; in
     // a schema batch, in the batch's one transaction.
     void runSchemaChange(const std::string& sql, const std::string& what);
+    // The same for a change of one table (made, dropped, a column added) or of none (an index).
+    void runTableChange(const std::string& sql, const std::string& what, const std::string&) {
+        runSchemaChange(sql, what);
+    }
     void beginSchema();
     void endSchema();
     // Rolls a schema batch back; a failure inside the batch does so by itself.
