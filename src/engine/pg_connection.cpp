@@ -149,7 +149,7 @@ void Connection::dropHandle() noexcept {
     inGroup_ = false;
     inSchema_ = false;
     copyStatement_.clear();
-    catalog_.clear();
+    forgetCatalog();
 }
 
 // A transaction that writes its commit record and waits for it to be on the server's disk:
@@ -315,17 +315,43 @@ Result Connection::run(const std::string& sql, const std::vector<std::string>& p
 void Connection::runSchemaChange(const std::string& sql, const std::string& what) {
     requireOpen();
     if (!inSchema_) commit();
-    catalog_.clear();
+    forgetCatalog();
+    run(sql, {}, what);
+}
+
+void Connection::runTableChange(const std::string& sql, const std::string& what,
+                                const std::string& table) {
+    requireOpen();
+    if (!inSchema_) commit();
+    if (!table.empty()) {
+        catalog_.erase(table);
+        forgotten_.insert(table);
+    }
     run(sql, {}, what);
 }
 
 const std::optional<CatalogTable>* Connection::knownTable(const std::string& name) const {
+    static const std::optional<CatalogTable> none;
     auto found = catalog_.find(name);
-    return found == catalog_.end() ? nullptr : &found->second;
+    if (found != catalog_.end()) return &found->second;
+    return wholeSchema_ && !forgotten_.count(name) ? &none : nullptr;
 }
 
 void Connection::rememberTable(const std::string& name, std::optional<CatalogTable> table) {
     catalog_[name] = std::move(table);
+    forgotten_.erase(name);
+}
+
+void Connection::rememberSchema(std::map<std::string, std::optional<CatalogTable>> tables) {
+    catalog_ = std::move(tables);
+    forgotten_.clear();
+    wholeSchema_ = true;
+}
+
+void Connection::forgetCatalog() {
+    catalog_.clear();
+    forgotten_.clear();
+    wholeSchema_ = false;
 }
 
 void Connection::beginSchema() {
@@ -341,7 +367,7 @@ void Connection::endSchema() {
     Result result(PQexec(conn_, "COMMIT"));
     inSchema_ = false;  // committed, or rolled back by the server
     if (!result || PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
-        catalog_.clear();
+        forgetCatalog();
         raiseServer(result.get(), "Datenbank <" + shownName_ + ">: Schema festschreiben");
     }
 }
@@ -349,7 +375,7 @@ void Connection::endSchema() {
 void Connection::abortSchema() noexcept {
     if (!inSchema_) return;
     inSchema_ = false;
-    catalog_.clear();  // what the batch made or dropped is undone
+    forgetCatalog();  // what the batch made or dropped is undone
     if (conn_ && !lost_) Result(PQexec(conn_, "ROLLBACK"));
 }
 

@@ -310,6 +310,10 @@ TEST_F(PgTest, WhatIsKnownOfTheTablesFollowsEveryChange) {
     addTable(*database, "T", {{"d", ColumnType::Date}, {"id", ColumnType::Long}});
     addRows(*database, "T", {{"2024-02-29", "7"}});
     EXPECT_EQ(rows("SELECT d || '/' || id FROM \"T\""), std::vector<std::string>{"2024-02-29/7"});
+    // A column added to a table written before takes values at once.
+    database->openTableDef("T")->addColumn("z", ColumnType::Double);
+    addRows(*database, "T", {{"2024-03-01", "9", "0.5"}});
+    EXPECT_EQ(rows("SELECT z FROM \"T\" WHERE id = 9"), std::vector<std::string>{"0.5"});
     // A table of an undone batch is gone again, also where it had been looked at.
     EXPECT_FALSE(database->hasTable("U"));
     database->beginSchema();
@@ -324,8 +328,8 @@ TEST_F(PgTest, WhatIsKnownOfTheTablesFollowsEveryChange) {
     database->deleteTable("T");
     EXPECT_FALSE(database->hasTable("T"));
     database->abortSchema();
-    addRows(*database, "T", {{"2000-01-01", "8"}});
-    EXPECT_EQ(rows("SELECT count(*) FROM \"T\""), std::vector<std::string>{"2"});
+    addRows(*database, "T", {{"2000-01-01", "8", nullptr}});
+    EXPECT_EQ(rows("SELECT count(*) FROM \"T\""), std::vector<std::string>{"3"});
 }
 
 }  // namespace
