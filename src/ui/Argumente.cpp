@@ -89,7 +89,69 @@ void Argumente::reportFailure(const std::string& text) {
     summary_.failure = text;
 }
 
+void Argumente::doitMany() {
+    const auto started = std::chrono::steady_clock::now();
+    const std::vector<std::string> files = m_transferFiles;
+    const std::string dataset = m_dataset;
+    Summary total;
+    Outcome worst = Outcome::Clean;
+    // How bad an outcome is: a failure weighs more than a declined replace.
+    auto weight = [](Outcome o) {
+        return o == Outcome::Failed ? 3 : o == Outcome::Declined ? 2 : o == Outcome::CountedErrors;
+    };
+    int counts[4] = {0, 0, 0, 0};  // clean, with errors, failed, declined
+    size_t done = 0;
+    offerEachProtocol_ = false;
+    cancelled_ = false;
+    for (const std::string& file : files) {
+        m_transferFile = file;
+        m_dataset = datasetOf(file);
+        fileOfFiles_ = ": Datei " + std::to_string(done + 1) + " von " +
+                       std::to_string(files.size()) + " <" + datasetOf(file) + ">";
+        doit();
+        ++done;
+        if (weight(outcome_) > weight(worst)) worst = outcome_;
+        total.tables += summary_.tables;
+        total.objects += summary_.objects;
+        total.errors += summary_.errors;
+        if (total.protocolFile.empty() && outcome_ != Outcome::Clean)
+            total.protocolFile = summary_.protocolFile;
+        counts[outcome_ == Outcome::Clean           ? 0
+               : outcome_ == Outcome::CountedErrors ? 1
+               : outcome_ == Outcome::Failed        ? 2
+                                                    : 3] += 1;
+        // "Abbrechen" in the progress window stops the whole run, not only this file.
+        if (cancelled_) break;
+    }
+    offerEachProtocol_ = true;
+    fileOfFiles_.clear();
+    m_transferFile = files.front();
+    m_dataset = dataset;
+    if (total.protocolFile.empty()) total.protocolFile = summary_.protocolFile;
+    total.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::string text = "Insgesamt " + std::to_string(files.size()) + " Dateien: ";
+    const char* const kinds[] = {"ohne Fehler", "mit Fehlern im Protokoll", "abgebrochen",
+                                 "abgelehnt"};
+    bool first = true;
+    for (int k = 0; k < 4; ++k) {
+        if (counts[k] == 0) continue;
+        text += (first ? "" : ", ") + std::to_string(counts[k]) + " " + kinds[k];
+        first = false;
+    }
+    if (done < files.size())
+        text += (first ? "" : ", ") + std::to_string(files.size() - done) + " nicht begonnen";
+    summary_ = total;
+    outcome_ = worst;
+    totalText_ = text + "; " + countsText(total.objects, total.tables, total.seconds);
+}
+
 void Argumente::doit() {
+    totalText_.clear();
+    if (m_transferFiles.size() > 1 && fileOfFiles_.empty()) {
+        doitMany();
+        return;
+    }
     if (m_transferFile.empty()) {
         ui_.warning("Sie m\xFCssen eine Interlis-Transferdatei ausw\xE4hlen");
         outcome_ = Outcome::Declined;
@@ -163,10 +225,23 @@ std::string secondsText(double seconds) {
 }
 }  // namespace
 
+std::string Argumente::countsText(long long objects, long long tables, double seconds) {
+    return counted(objects, "Objekt", "Objekte") + " aus " +
+           counted(tables, "Tabelle", "Tabellen") + " in " + secondsText(seconds);
+}
+
+std::string Argumente::datasetOf(const std::string& transferFile) {
+    const size_t separator = transferFile.find_last_of("/\\");
+    std::string name =
+        separator == std::string::npos ? transferFile : transferFile.substr(separator + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.erase(dot);
+    return name;
+}
+
 std::string Argumente::outcomeText() const {
-    const std::string read = counted(summary_.objects, "Objekt", "Objekte") + " aus " +
-                             counted(summary_.tables, "Tabelle", "Tabellen") + " in " +
-                             secondsText(summary_.seconds);
+    if (!totalText_.empty() && outcome_ != Outcome::None) return totalText_;
+    const std::string read = countsText(summary_.objects, summary_.tables, summary_.seconds);
     switch (outcome_) {
         case Outcome::Clean:
             return "Konvertierung ohne Fehler beendet: " + read;
@@ -213,11 +288,17 @@ void Argumente::convertInto(engine::Database& database, const std::string& proto
     // The dialogs outlive the transfer: a failure closes the progress window only after the
     // transfer has closed its tables.
     CProgressDlg progress(ui_);
+    progress.m_captionSuffix = fileOfFiles_;
     EditLineCorrector lines(ui_);
     daoTransfer transfer(database, m_transferFile, options, progress, lines);
     BasicTransfer reader(&transfer.getTransfer());
     transfer.setReader(reader);
-    readTransferFile(reader);
+    try {
+        readTransferFile(reader);
+    } catch (...) {
+        cancelled_ = progress.cancelRequested();
+        throw;
+    }
     summary_.tables = transfer.tablesRead();
     summary_.objects = transfer.objectsRead();
     // The reader ends quietly at the end of the input; a file cut off before its "ENDE" line
@@ -229,7 +310,7 @@ void Argumente::convertInto(engine::Database& database, const std::string& proto
     if (yyerr::instance().count() > 0) {
         outcome_ = Outcome::CountedErrors;
         summary_.errors = yyerr::instance().count();
-        offerProtocol(protocolFile);
+        if (offerEachProtocol_) offerProtocol(protocolFile);
     }
 }
 
@@ -321,13 +402,47 @@ void Argumente::OnTransferFile() {
     request.filter = "Interlis-Transferdatei (*.itf)|*.itf||";
     request.defaultExtension = ".itf";
     request.mustExist = true;
-    std::string chosen = ui_.pickFile(request);
+    request.multiple = true;
+    std::vector<std::string> chosen = ui_.pickFiles(request);
     // Also after a cancelled picker: the target is proposed and the header read again.
-    chooseTransferFile(chosen.empty() ? m_transferFile : chosen);
+    if (chosen.empty() && m_transferFiles.size() > 1) chosen = m_transferFiles;
+    chooseTransferFiles(chosen);
+}
+
+void Argumente::chooseTransferFiles(const std::vector<std::string>& paths) {
+    if (paths.size() <= 1) {
+        m_transferFiles.clear();
+        chooseTransferFile(paths.empty() ? m_transferFile : paths.front());
+        return;
+    }
+    m_transferFiles = paths;
+    m_transferFile = paths.front();
+    // The region's database in the folder of the files, named after the folder.
+    const std::string folder = FTfname::dir(paths.front());
+    const std::string name = datasetOf(folder);
+    m_databaseFile = FTfname::join(
+        folder, (name.empty() ? std::string("Datensaetze") : name) + engine::kFileExtension);
+    m_description =
+        std::to_string(paths.size()) + " Transferdateien, jede ein Datensatz des einen Ziels:";
+    for (const std::string& path : paths) {
+        ItfHeader header;
+        std::string shown;
+        try {
+            readHeader(path, header);
+            shown = header.description;
+        } catch (const EXroot& e) {
+            shown = e.getMessage();
+        }
+        // The first line of each file's description.
+        shown = shown.substr(0, shown.find_first_of("\r\n"));
+        m_description += "\n" + datasetOf(path) + ": " + shown;
+    }
+    toControls();
 }
 
 void Argumente::chooseTransferFile(const std::string& path) {
     if (path.empty()) return;
+    m_transferFiles.clear();
     m_transferFile = path;
     m_databaseFile = proposedTarget(m_transferFile);
     std::string unreadable;

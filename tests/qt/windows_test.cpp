@@ -203,6 +203,29 @@ TEST(FilePicker, ARealPickerAddsTheDefaultExtensionOrIsCancelled) {
         << QDir::homePath().toStdString();
 }
 
+TEST(FilePicker, ARealPickerForTransferFilesTakesSeveralAtOnce) {
+    TempDir dir;
+    const std::string a = dir.write("a.itf", ""), b = dir.write("b.itf", "");
+    kvqt::QtUi ui;
+    ui::FilePicker request;
+    request.filter = "Interlis-Transferdatei (*.itf)|*.itf||";
+    request.defaultExtension = ".itf";
+    request.initialFile = a;
+    request.multiple = true;
+    ModalScript script({[&](QWidget* modal) {
+        auto* picker = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(picker, nullptr);
+        EXPECT_EQ(picker->fileMode(), QFileDialog::ExistingFiles);
+        auto* name = picker->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->clear();
+        QTest::keyClicks(name, QStringLiteral("\"a.itf\" \"b.itf\""));
+        QTest::keyClick(name, Qt::Key_Return);
+    }});
+    EXPECT_EQ(ui.pickFiles(request), std::vector<std::string>({a, b}));
+    EXPECT_TRUE(script.done());
+}
+
 TEST_F(MainWindowTest, TheOptionsTakeTheSchemaAndLayersOfAServerTarget) {
     ModalScript script;
     script.add([&](QWidget* options) {

@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -146,7 +147,13 @@ ArgumenteWindow::~ArgumenteWindow() { dialog_.attach(nullptr); }
 void ArgumenteWindow::toControls() {
     databaseFile_->setText(toQ(dialog_.m_databaseFile));
     description_->setPlainText(toQ(dialog_.m_description));
-    transferFile_->setText(toQ(dialog_.m_transferFile));
+    if (dialog_.m_transferFiles.size() > 1) {
+        QStringList files;
+        for (const std::string& file : dialog_.m_transferFiles) files << toQ(file);
+        transferFile_->setText(files.join(QStringLiteral("; ")));
+    } else {
+        transferFile_->setText(toQ(dialog_.m_transferFile));
+    }
     // Long paths show their file name end.
     transferFile_->setCursorPosition(transferFile_->text().size());
     databaseFile_->setCursorPosition(databaseFile_->text().size());
@@ -156,7 +163,8 @@ void ArgumenteWindow::toControls() {
 void ArgumenteWindow::toMembers() {
     dialog_.m_databaseFile = fromQ(databaseFile_->text());
     dialog_.m_description = fromQ(description_->toPlainText());
-    dialog_.m_transferFile = fromQ(transferFile_->text());
+    // Several files are shown joined; the members hold them.
+    if (dialog_.m_transferFiles.size() <= 1) dialog_.m_transferFile = fromQ(transferFile_->text());
 }
 
 void ArgumenteWindow::runConversion() {
