@@ -105,7 +105,7 @@ void Argumente::doitMany() {
     cancelled_ = false;
     for (const std::string& file : files) {
         m_transferFile = file;
-        m_dataset = datasetOf(file);
+        setDataset(datasetOf(file));
         fileOfFiles_ = ": Datei " + std::to_string(done + 1) + " von " +
                        std::to_string(files.size()) + " <" + datasetOf(file) + ">";
         doit();
@@ -126,7 +126,7 @@ void Argumente::doitMany() {
     offerEachProtocol_ = true;
     fileOfFiles_.clear();
     m_transferFile = files.front();
-    m_dataset = dataset;
+    setDataset(dataset);
     if (total.protocolFile.empty()) total.protocolFile = summary_.protocolFile;
     total.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -121,8 +121,6 @@ public:
     std::string m_transferFile;
     // More than one: the files of the next run, m_transferFile the first of them.
     std::vector<std::string> m_transferFiles;
-    // TEMPORARY until the dataset option lands: the dataset of the run's rows.
-    std::string m_dataset;
     // Further folders searched for a model named by the header (command line only).
     std::vector<std::string> m_modelDirs;
     // The schema of a PostgreSQL target; empty: the engine's default ("public").
@@ -135,6 +133,10 @@ public:
     // the one found from the model (0: found), and how closely arcs are stroked, in metres.
     int m_srs = 0;
     double m_arcTolerance = 0.001;
+    // TEMPORARY until the dataset option lands.
+    std::string m_dataset;
+    void setDataset(const std::string& name) { m_dataset = name; }
+    const std::string& dataset() const { return m_dataset; }
 
     // The files the run reads or fills, which the protocol (and a trace file) must never be.
     std::vector<FileRole> filesTheProtocolIsNot() const;

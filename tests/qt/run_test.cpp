@@ -318,7 +318,12 @@ TEST_F(MainWindowTest, SeveralFilesChosenAtOnceBecomeDatasetsOfOneTarget) {
         std::unique_ptr<ui::ProgressView> createProgressView(CProgressDlg& dialog) override {
             return std::make_unique<View>(PickingUi::createProgressView(dialog), captions);
         }
-        std::vector<std::string> captions;
+        // Replacing a dataset in the target is answered with yes.
+        bool confirm(const std::string& text) override {
+            questions.push_back(text);
+            return true;
+        }
+        std::vector<std::string> captions, questions;
     } recording;
     Argumente run(recording);
     kvqt::ArgumenteWindow main(run);
