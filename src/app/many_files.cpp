@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -123,6 +124,7 @@ public:
             ui::TerminalUi terminal(stdin, stderr, options);
             std::vector<std::pair<size_t, std::string>> questions;
             questions.swap(asked_);
+            std::sort(questions.begin(), questions.end());
             for (auto& [index, question] : questions) {
                 if (terminal.confirm(fileLabel(index) + ": " + question))
                     queue_.push_back({index, true});
@@ -174,6 +176,9 @@ private:
                    static_cast<int>(running_.size()) < plan_.jobs) {
                 const Queued next = queue_.front();
                 queue_.pop_front();
+                // One run at a time on a terminal shows its progress and may ask: it is told
+                // which file it is.
+                if (!capture_ && isatty(STDERR_FILENO)) say(fileLabel(next.index));
                 start(next);
             }
             waitForSome();

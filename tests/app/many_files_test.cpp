@@ -1,5 +1,10 @@
 // Many transfer files in one call (--target, --jobs): each file a dataset of the one target,
 // with its own protocol, one line per file and a total, the worst exit status.
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -45,6 +50,40 @@ size_t countOf(const std::string& text, const std::string& part) {
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
     return n;
+}
+
+// kolvari on a terminal of its own: each "[j/N]" question gets the next answer (none left:
+// no). Returns the exit status and what the terminal showed.
+RunResult kolvariOnTerminal(std::vector<std::string> args, std::vector<std::string> answers) {
+    args.insert(args.begin(), KOLVARI_PROGRAM);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    RunResult result;
+    size_t asked = 0;
+    for (;;) {
+        pollfd p{terminal, POLLIN, 0};
+        if (poll(&p, 1, 60000) <= 0) break;
+        char buffer[4096];
+        const ssize_t n = read(terminal, buffer, sizeof buffer);
+        if (n <= 0) break;
+        result.err.append(buffer, static_cast<size_t>(n));
+        for (const size_t questions = countOf(result.err, "[j/N]"); asked < questions; ++asked) {
+            const std::string answer = (asked < answers.size() ? answers[asked] : "n") + "\n";
+            if (write(terminal, answer.data(), answer.size()) < 0) break;
+        }
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(terminal);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
 }
 
 class ManyFiles : public OnEachEngine {};
@@ -128,6 +167,30 @@ TEST_P(ManyFiles, WithoutATerminalAnExistingDatasetIsNotReplacedWithoutYes) {
         EXPECT_NE(run.err.find("Datensatz <2463>: abgelehnt"), std::string::npos) << run.err;
     }
     EXPECT_EQ(rowCounts(target, " WHERE dataset = '2463'"), before);
+}
+
+TEST_P(ManyFiles, OnATerminalEachDatasetToReplaceIsAskedOnce) {
+    Municipalities m;
+    EngineTarget target(GetParam(), m.dir, "region");
+    ASSERT_EQ(kolvariMany(target, {m.files[0], m.files[1]}, {"--yes"}).status, 0);
+    const auto first = rowCounts(target, " WHERE dataset = '2463'");
+    // Replace 2463 (yes), keep 252400 (no); 254900 is new (yes, where it is asked). Several
+    // jobs ask after the runs, one job asks in the run of each file.
+    std::vector<std::string> args{"--jobs", "3", "--target", target.target()};
+    for (const auto& o : target.options()) args.push_back(o);
+    args.insert(args.end(), m.files.begin(), m.files.end());
+    target.execute("DELETE FROM \"Liegenschaften_Grundstueck\" WHERE dataset = '2463'");
+    RunResult run = kolvariOnTerminal(args, {"j", "n", "j"});
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_EQ(countOf(run.err, "Datensatz <252400>: abgelehnt"), 1u) << run.err;
+    EXPECT_NE(run.err.find("Datensatz <254900>: Konvertierung ohne Fehler beendet"),
+              std::string::npos)
+        << run.err;
+    // 2463 is whole again, 252400 as it was.
+    EXPECT_EQ(rowCounts(target, " WHERE dataset = '2463'"), first);
+    EXPECT_EQ(target.queryOne("SELECT count(*) FROM \"Liegenschaften_Grundstueck\" WHERE "
+                              "dataset = '252400'"),
+              "110");
 }
 
 KOLVARI_ON_EACH_ENGINE(ManyFiles);
