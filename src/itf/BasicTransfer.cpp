@@ -62,14 +62,19 @@ bool offersContext(State state) {
 // The working data of one start call; everything here is discarded when the read ends.
 class BasicTransfer::Read {
 public:
-    Read(State& state, Scanner& scanner, BasicTransferInterface& target)
-        : state_(state), scanner_(scanner), target_(target) {}
+    Read(State& state, Scanner& scanner, BasicTransferInterface& target,
+         const std::string& fileName)
+        : state_(state), scanner_(scanner), target_(target), fileName_(fileName) {}
 
     void run(std::istream& in) {
         target_.beginTransfer();
         state_ = State::Header;
         scanner_.open(in);
         while (scanner_.hasLine()) {
+            if (scanner_.tooLong()) {
+                skipTooLongObject();
+                continue;
+            }
             const int code = scanner_.getLine(line_);
             switch (handle(code)) {
                 case Then::next:
@@ -302,6 +307,35 @@ private:
         return std::nullopt;
     }
 
+    // A line longer than the scanner keeps cannot be read. An object line loses its object,
+    // with the lines of its polylines, and the read goes on with the next object; any other
+    // line leaves no sound place to go on from and ends the read.
+    void skipTooLongObject() {
+        const bool block = state_ == State::Description || state_ == State::ModelText;
+        std::string where = "Zeile " + STRcnv::toString(scanner_.firstLineNumber()) + ": ";
+        if (!fileName_.empty()) where = "Transferdatei <" + fileName_ + ">, " + where;
+        where += block
+                     ? "Textblock l\xE4nger als " + std::to_string(scanner_.maxLine()) + " Zeichen"
+                     : "Zeile l\xE4nger als " + std::to_string(scanner_.maxLine()) +
+                           " Zeichen (mit ihren Fortsetzungszeilen)";
+        const bool object =
+            scanner_.code() == Scanner::OBJE && (state_ == State::Table || state_ == State::Object);
+        if (!object)
+            throw EXili("EXili", 11, where + "; die Konvertierung bricht hier ab.", "BasicTransfer",
+                        "start", __LINE__, "interlis/itfParser");
+        yyerr::instance().error(where + "; Objekt in Tabelle <" + tableName_ +
+                                "> \xFC"
+                                "bersprungen");
+        scanner_.next();
+        while (isObjectPart(scanner_.code())) scanner_.next();
+        state_ = State::Table;
+    }
+
+    static bool isObjectPart(int code) {
+        return code == Scanner::STPT || code == Scanner::LIPT || code == Scanner::ARCP ||
+               code == Scanner::ELIN;
+    }
+
     void split() { tokens_.setLine(line_); }
 
     // The header up to the model name or text is read with the default marks; the model's marks
@@ -326,6 +360,7 @@ private:
     State& state_;
     Scanner& scanner_;
     BasicTransferInterface& target_;
+    const std::string& fileName_;
     LineTokenizer tokens_;
     std::string line_;
     std::string name_;
@@ -342,7 +377,7 @@ BasicTransfer::~BasicTransfer() = default;
 
 void BasicTransfer::start(std::istream& in) {
     if (target_ == nullptr || scanner_ == nullptr) return;
-    Read read(state_, *scanner_, *target_);
+    Read read(state_, *scanner_, *target_, fileName_);
     read.run(in);
 }
 

@@ -6,6 +6,7 @@
 
 #include <istream>
 #include <memory>
+#include <string>
 
 class BasicTransferInterface;
 class Scanner;
@@ -38,7 +39,11 @@ public:
     // Reads the whole transfer from `in`. Returns after an accepted "ENDE" or at the end of the
     // input; throws EXili 8 when a correction is aborted and EXili 9 when the header holds too
     // many wrong lines. Failures of the target pass through unchanged.
+    // A line longer than the scanner keeps loses its object (reported) where it is an object
+    // line and throws EXili 11 otherwise.
     void start(std::istream& in);
+    // The file's name, for messages that must name it; empty by default.
+    void setFileName(const std::string& name) { fileName_ = name; }
     // Bytes of the file read so far, for a progress display.
     long position() const;
     // The number of physical lines read so far, for messages about the current line.
@@ -50,4 +55,5 @@ private:
     State state_ = State::None;
     BasicTransferInterface* target_;
     std::unique_ptr<Scanner> scanner_;
+    std::string fileName_;
 };

@@ -1,5 +1,6 @@
 #include "itf/Scanner.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -40,7 +41,8 @@ bool stripContinuation(std::string_view& line, char continuationMark) {
 
 }  // namespace
 
-Scanner::Scanner(std::size_t blockSize) : blockSize_(blockSize == 0 ? 1 : blockSize) {}
+Scanner::Scanner(std::size_t blockSize, std::size_t maxLine)
+    : blockSize_(blockSize == 0 ? 1 : blockSize), maxLine_(maxLine == 0 ? 1 : maxLine) {}
 
 Scanner::~Scanner() = default;
 
@@ -87,17 +89,37 @@ bool Scanner::refill() {
 
 // Reads one physical line without its line feed (and without the CR of a CR LF). Counts the
 // line on every call. False only when the input ended before a single character was read: a last
-// line without a line feed is still a line.
-bool Scanner::readRawLine(std::string_view& out) {
+// line without a line feed is still a line. Of a line longer than `room` the rest is read but
+// dropped, remembering only its last character that is no blank (for a continuation mark).
+bool Scanner::readRawLine(std::string_view& out, std::size_t room) {
     ++lineCount_;
     out = {};
+    rawCut_ = false;
+    rawLast_ = 0;
     if (atEnd_) return false;
+    // One character more is kept than there is room for: it may be the CR of a CR LF.
+    const std::size_t keep = room + 1;
     bool spilled = false;
+    std::size_t kept = 0;  // characters taken so far
+    auto lastNonBlank = [](const char* from, std::size_t n) {
+        for (std::size_t i = n; i > 0; --i)
+            if (from[i - 1] != ' ' && from[i - 1] != '\r') return from[i - 1];
+        return '\0';
+    };
+    auto finish = [&](std::string_view line, bool lineFeed) {
+        if (lineFeed && !rawCut_ && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.size() > room) {
+            if (rawLast_ == 0) rawLast_ = lastNonBlank(line.data() + room, line.size() - room);
+            rawCut_ = true;
+            line = line.substr(0, room);
+        }
+        out = line;
+    };
     for (;;) {
         if (pos_ == end_ && !refill()) {
             atEnd_ = true;
-            if (spilled && !spill_.empty()) {
-                out = spill_;
+            if (spilled && (!spill_.empty() || rawCut_)) {
+                finish(spill_, false);
                 return true;
             }
             return false;
@@ -105,24 +127,28 @@ bool Scanner::readRawLine(std::string_view& out) {
         const char* begin = buffer_.get() + pos_;
         const std::size_t avail = end_ - pos_;
         const char* lf = static_cast<const char*>(std::memchr(begin, '\n', avail));
+        const std::size_t len = lf == nullptr ? avail : static_cast<std::size_t>(lf - begin);
+        const std::size_t take = std::min(len, keep - kept);
+        if (take < len) {
+            rawCut_ = true;
+            if (char last = lastNonBlank(begin + take, len - take)) rawLast_ = last;
+        }
         if (lf == nullptr) {
             if (!spilled) {
                 spill_.clear();
                 spilled = true;
             }
-            spill_.append(begin, avail);
+            spill_.append(begin, take);
+            kept += take;
             pos_ = end_;
             continue;
         }
-        const std::size_t len = static_cast<std::size_t>(lf - begin);
         pos_ += len + 1;
         if (spilled) {
-            spill_.append(begin, len);
-            if (!spill_.empty() && spill_.back() == '\r') spill_.pop_back();
-            out = spill_;
+            spill_.append(begin, take);
+            finish(spill_, true);
         } else {
-            out = std::string_view(begin, len);
-            if (!out.empty() && out.back() == '\r') out.remove_suffix(1);
+            finish(std::string_view(begin, take), true);
         }
         return true;
     }
@@ -130,33 +156,50 @@ bool Scanner::readRawLine(std::string_view& out) {
 
 void Scanner::next() {
     current_.clear();
+    tooLong_ = false;
+    firstLine_ = lineCount_ + 1;
     std::string_view s;
-    bool got = readRawLine(s);
+    bool got = readRawLine(s, maxLine_);
     while (got) {
-        if (!stripContinuation(s, continuationMark_)) break;
+        // A line cut short is continued when its dropped end is.
+        const bool continued = rawCut_ && rawLast_ != 0 ? rawLast_ == continuationMark_
+                                                        : stripContinuation(s, continuationMark_);
+        if (!tooLong_ && (rawCut_ || current_.size() + s.size() > maxLine_)) {
+            tooLong_ = true;
+            if (current_.empty()) current_.assign(s.substr(0, 4));  // its code stays known
+        }
         // s may point into the read buffer: take it before the next read can overwrite it.
-        current_.append(s);
-        got = readRawLine(s);
+        if (!tooLong_) current_.append(s);
+        if (!continued) break;
+        // Room for the mark "CONT " too; of a line too long only the mark is looked at.
+        got = readRawLine(s, tooLong_ ? 5 : maxLine_ - current_.size() + 5);
         if (s.starts_with("CONT "))
             s.remove_prefix(5);
         else
             yyerr::instance().error("Zeile " + STRcnv::toString(lineCount_) +
                                     ": Fortsetzungszeile ohne Kennung <CONT >");
     }
-    current_.append(s);
     code_ = got ? lookupLine(current_) : NONE;
 }
 
 void Scanner::readText(TextJoin join) {
     current_.clear();
+    tooLong_ = false;
+    firstLine_ = lineCount_ + 1;
+    const std::size_t limit = maxLine_;
     std::string_view s;
-    bool got = readRawLine(s);
+    bool got = readRawLine(s, limit);
     bool first = true;
     while (got && !s.starts_with("////")) {
-        if (join == TextJoin::lineFeed && !first) current_.push_back('\n');
-        current_.append(s);
+        const std::size_t joint = join == TextJoin::lineFeed && !first ? 1 : 0;
+        if (rawCut_ || current_.size() + joint + s.size() > limit) tooLong_ = true;
+        if (!tooLong_) {
+            if (joint != 0) current_.push_back('\n');
+            current_.append(s);
+        }
         first = false;
-        got = readRawLine(s);
+        // The end mark is looked for also in a line too long.
+        got = readRawLine(s, tooLong_ ? 4 : std::max<std::size_t>(4, limit - current_.size()));
     }
     code_ = got ? BLOCK_END : NONE;
 }

@@ -51,8 +51,14 @@ public:
     };
 
     static constexpr std::size_t defaultBlockSize = 1 << 20;
+    // The longest logical line (with its continuation lines) the scanner keeps, in characters.
+    // A longer one is read to its end but not kept, so that a file without line ends cannot
+    // fill the memory; it is marked too long.
+    // A free-text block (the description, a model text) is held to the same length.
+    static constexpr std::size_t defaultMaxLine = 1 << 24;
 
-    explicit Scanner(std::size_t blockSize = defaultBlockSize);
+    explicit Scanner(std::size_t blockSize = defaultBlockSize,
+                     std::size_t maxLine = defaultMaxLine);
     virtual ~Scanner();
     Scanner(const Scanner&) = delete;
     Scanner& operator=(const Scanner&) = delete;
@@ -84,16 +90,23 @@ public:
     void setContinuationMark(char mark) { continuationMark_ = mark; }
 
     int lineNumber() const { return lineCount_; }
+    // The current line (or block) was longer than maxLine(): its text is cut short,
+    // only its code is sure. It began on the physical line `firstLineNumber()`.
+    bool tooLong() const { return tooLong_; }
+    int firstLineNumber() const { return firstLine_; }
+    std::size_t maxLine() const { return maxLine_; }
     // Offset in bytes, from the start of the file, of the next character the scanner has not
     // yet taken; 0 without input, -1 once the input has ended.
     long position() const;
 
 private:
-    bool readRawLine(std::string_view& out);
+    // Reads one physical line, keeping at most `room` characters of it.
+    bool readRawLine(std::string_view& out, std::size_t room);
     bool refill();
 
     std::istream* in_ = nullptr;
     std::size_t blockSize_;
+    std::size_t maxLine_;
     std::unique_ptr<char[]> buffer_;
     std::size_t pos_ = 0;     // next unread byte in the buffer
     std::size_t end_ = 0;     // bytes of the buffer that hold input
@@ -106,4 +119,8 @@ private:
     int code_ = NONE;
     int lineCount_ = 0;
     char continuationMark_ = '\\';
+    bool tooLong_ = false;
+    int firstLine_ = 0;
+    bool rawCut_ = false;  // the last physical line read was longer than its room
+    char rawLast_ = 0;     // then: its last character that is no blank, of the part not kept
 };

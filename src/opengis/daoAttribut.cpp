@@ -29,7 +29,7 @@ int daoAttribut::column(const Attribut& attribute, State& s, engine::Recordset& 
         const auto& list = columns();
         s.column.resize(list.size());
         for (size_t i = 0; i < list.size(); ++i)
-            s.column[i] = recordSet.columnIndex(attribute.name + list[i].suffix);
+            s.column[i] = recordSet.columnIndex(columnName(attribute) + list[i].suffix);
         s.columnsFor = &recordSet;
     }
     return s.column.at(static_cast<size_t>(k));
@@ -45,16 +45,16 @@ void daoAttribut::setToken(const Attribut& attribute, LineTokenizer& line, int i
 }
 
 void daoAttribut::createFields(const Attribut& attribute, engine::TableDef& tableDef) {
-    for (const Column& c : columns()) tableDef.addColumn(attribute.name + c.suffix, c.type);
+    for (const Column& c : columns()) tableDef.addColumn(columnName(attribute) + c.suffix, c.type);
 }
 
 void daoAttribut::addIndexFields(const Attribut& attribute, std::vector<std::string>& list) {
     const auto& own = columns();
     if (own.empty()) {
-        list.push_back(attribute.name);
+        list.push_back(columnName(attribute));
         return;
     }
-    for (const Column& c : own) list.push_back(attribute.name + c.suffix);
+    for (const Column& c : own) list.push_back(columnName(attribute) + c.suffix);
 }
 
 void daoAttribut::setField(const Attribut& attribute, LineTokenizer& line, int& index,
@@ -109,4 +109,13 @@ void daoAttribut::setLineAttrTabname(const Attribut& attribute, const std::strin
 
 const std::string& daoAttribut::getLineAttrTabname(const Attribut& attribute) {
     return state(attribute).lineAttrTabname;
+}
+
+void daoAttribut::setColumnName(const Attribut& attribute, const std::string& name) {
+    state(attribute).columnName = name;
+}
+
+const std::string& daoAttribut::columnName(const Attribut& attribute) {
+    const State& s = state(attribute);
+    return s.columnName.empty() ? attribute.name : s.columnName;
 }

@@ -22,7 +22,7 @@ class Tid2Oid;
 
 class daoAttribut {
 public:
-    // A column of the attribute: the attribute's name followed by the suffix.
+    // A column of the attribute: its column name followed by the suffix.
     struct Column {
         const char* suffix;
         engine::ColumnType type;
@@ -54,6 +54,9 @@ public:
     // The table of the attributes of a surface's or area's boundary lines; empty for none.
     void setLineAttrTabname(const Attribut& attribute, const std::string& name);
     const std::string& getLineAttrTabname(const Attribut& attribute);
+    // What the attribute's column names begin with: its name, unless that is taken in its table.
+    void setColumnName(const Attribut& attribute, const std::string& name);
+    const std::string& columnName(const Attribut& attribute);
 
     // The attribute's columns, in their order.
     virtual const std::vector<Column>& columns() const;
@@ -64,6 +67,7 @@ protected:
         std::unique_ptr<daoGeomTab> geomRs;
         std::string geomTabname;
         std::string lineAttrTabname;
+        std::string columnName;  // empty: the attribute's name
         int currentGid = 0;
         std::unique_ptr<Tid2Oid> surfaceGids;  // surfaces: the geometry id of each object
         const engine::Recordset* columnsFor = nullptr;

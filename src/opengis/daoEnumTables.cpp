@@ -151,7 +151,9 @@ void daoEnumTables::use(Collector& collect, const std::string& table, const Attr
         found = collect.of(*local.direct, owner + "_" + attribute.name);
     else if (const Attributtyp* type = local.find_typ())
         found = collect.of(*type, "");
-    if (found != Collector::npos) uses_.push_back({table, attribute.name, found});
+    daoAttribut* dao = daoAttributOf(attribute);  // the attribute's column, named by the schema
+    if (found != Collector::npos && dao)
+        uses_.push_back({table, dao->columnName(attribute), found});
 }
 
 void daoEnumTables::createNames(const std::function<std::string(const std::string&)>& claim) {

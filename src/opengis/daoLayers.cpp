@@ -268,7 +268,7 @@ void daoLayers::addLayerColumns(daoTabelle& table, engine::TableDef& definition)
         daoAttribut* dao = daoAttributOf(*a);
         if (!dao) continue;
         for (const daoAttribut::Column& c : dao->columns())
-            taken.insert(asciiLower(a->name + c.suffix));
+            taken.insert(asciiLower(dao->columnName(*a) + c.suffix));
     }
     layer.tidColumn = freeName("tid", taken);
     taken.insert(asciiLower(layer.tidColumn));

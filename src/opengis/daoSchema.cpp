@@ -70,6 +70,33 @@ private:
     std::set<std::string> used_;
 };
 
+// Column names, like table names, are told apart without regard to ASCII case, on every engine:
+// an attribute whose columns would take a name already used in its table (`NAME` after `Name`,
+// `ID` beside the key `id`) gets the first free number after its name, reported as for tables.
+void nameColumns(const AttrDef& attributes, std::set<std::string> taken,
+                 const std::string& origin) {
+    for (Attribut* a : partsOf(attributes.attribute)) {
+        daoAttribut* dao = daoAttributOf(*a);
+        if (!dao) continue;
+        std::vector<std::string> suffixes;
+        for (const daoAttribut::Column& c : dao->columns()) suffixes.emplace_back(c.suffix);
+        if (suffixes.empty()) suffixes.emplace_back();  // the index name of such an attribute
+        auto free = [&](const std::string& base) {
+            return std::none_of(suffixes.begin(), suffixes.end(), [&](const std::string& suffix) {
+                return taken.count(asciiLower(base + suffix)) > 0;
+            });
+        };
+        std::string base = a->name;
+        for (int k = 2; !free(base); ++k) base = a->name + "_" + std::to_string(k);
+        if (base != a->name)
+            yyerr::instance().error("Spalte <" + a->name + "> (" + origin + ", Attribut <" +
+                                    a->name + ">): Name bereits vergeben, umbenannt zu <" + base +
+                                    ">");
+        for (const std::string& suffix : suffixes) taken.insert(asciiLower(base + suffix));
+        dao->setColumnName(*a, base);
+    }
+}
+
 bool hasGeometry(const Attribut& a) {
     daoAttribut* dao = daoAttributOf(a);
     return dao && dao->hasGeom();
@@ -126,6 +153,7 @@ void daoTransfer::createNames() {
             auto& daoTable = dynamic_cast<daoTabelle&>(*table);
             const std::string origin = "Thema <" + topicName + ">, Tabelle <" + tableName + ">";
             daoTable.daoName = names.claim(p + "_" + t, origin);
+            nameColumns(table->get_attrdef(), {"id"}, origin);
             for (Attribut* a : partsOf(table->get_attrdef().attribute)) {
                 if (!hasGeometry(*a)) continue;
                 std::string an = a->name;
@@ -137,9 +165,11 @@ void daoTransfer::createNames() {
                 const std::string attribute = origin + ", Attribut <" + a->name + ">";
                 const std::string geomName = names.claim(daoTable.daoName + "_" + an, attribute);
                 daoAttributOf(*a)->setGeomTabname(*a, geomName);
-                if (lineAttributesOf(*a))
+                if (const AttrDef* lineAttributes = lineAttributesOf(*a)) {
                     daoAttributOf(*a)->setLineAttrTabname(
                         *a, names.claim(geomName + "_lineattr", attribute));
+                    nameColumns(*lineAttributes, {"gid", "eseq"}, attribute);
+                }
             }
         }
     }

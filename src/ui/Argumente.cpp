@@ -329,6 +329,7 @@ void Argumente::readTransferFile(BasicTransfer& reader) {
                             unreadable + ")",
                         "Argumente", "doit", __LINE__, kSourceFile);
     }
+    reader.setFileName(m_transferFile);
     reader.start(in);
     // A read error looks like the end of the input to the reader; it must not pass for a
     // complete transfer.

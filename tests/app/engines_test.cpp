@@ -260,6 +260,71 @@ TEST_P(Transfers, AnotherModelsConversionKeepsTheLookupTablesOfTheFirst) {
     EXPECT_TRUE(target.intact());
 }
 
+// Names that differ only in case are one name to SQLite and two to PostgreSQL; both engines get
+// the same tables and columns, the later name numbered and reported.
+struct CaseNameCase {
+    const char* name;
+    const char* tables;  // the tables of topic T, inside the model
+    const char* body;    // the transfer between TOPI and ETOP
+    const char* message;
+    const char* check;  // a query and its rows, joined by ";"
+    const char* expected;
+};
+
+const CaseNameCase kCaseNameCases[] = {
+    {"two attributes of one table", "TABLE X = Name: TEXT*5; NAME: TEXT*5; NO IDENT END X;",
+     "TABL X\nOBJE 1 a b\nETAB\n",
+     "Spalte <NAME> (Thema <T>, Tabelle <X>, Attribut <NAME>): Name bereits vergeben, umbenannt "
+     "zu <NAME_2>",
+     "SELECT \"Name\", \"NAME_2\" FROM \"T_X\"", "a|b"},
+    {"an attribute and the key column", "TABLE X = ID: TEXT*5; NO IDENT END X;",
+     "TABL X\nOBJE 1 a\nETAB\n",
+     "Spalte <ID> (Thema <T>, Tabelle <X>, Attribut <ID>): Name bereits vergeben, umbenannt zu "
+     "<ID_2>",
+     "SELECT \"id\", \"ID_2\" FROM \"T_X\"", "0|a"},
+    {"an attribute and a coordinate's column",
+     "TABLE X = P_HO: TEXT*5; P: COORD2 0 0 10 10; NO IDENT END X;", "TABL X\nOBJE 1 a 1 2\nETAB\n",
+     "Spalte <P> (Thema <T>, Tabelle <X>, Attribut <P>): Name bereits vergeben, umbenannt zu "
+     "<P_2>",
+     "SELECT \"P_HO\", \"P_2_re\", \"P_2_ho\" FROM \"T_X\"", "a|1.0|2.0"},
+    {"two enumerations of their own: the columns, their lookup tables and the mapping",
+     "TABLE X = Art: (a, b); ART: (c, d, e); NO IDENT END X;", "TABL X\nOBJE 1 1 2\nETAB\n",
+     "Tabelle <enum_T_X_ART>: Name bereits vergeben, umbenannt zu <enum_T_X_ART_2>",
+     "SELECT x.\"Art\", x.\"ART_2\", m.\"enum_table\", e.\"name\" FROM \"T_X\" x, "
+     "\"enum_columns\" m, \"enum_T_X_ART_2\" e WHERE m.\"column_name\" = 'ART_2' AND e.\"code\" "
+     "= x.\"ART_2\"",
+     "1|2|enum_T_X_ART_2|e"},
+    {"two tables of one topic",
+     "TABLE A = N: TEXT*5; NO IDENT END A; TABLE a = N: TEXT*5; NO IDENT END a;",
+     "TABL A\nOBJE 1 x\nETAB\nTABL a\nOBJE 2 y\nETAB\n",
+     "Tabelle <T_a> (Thema <T>, Tabelle <a>): Name bereits vergeben, umbenannt zu <T_a_2>",
+     "SELECT (SELECT \"N\" FROM \"T_A\"), (SELECT \"N\" FROM \"T_a_2\")", "x|y"},
+    {"two line attributes and the key of their table",
+     "TABLE X = F: SURFACE WITH (STRAIGHTS) VERTEX COORD2 0 0 10 10 LINEATTR = Gid: TEXT*5; "
+     "END; NO IDENT END X;",
+     "TABL X\nOBJE 1\nETAB\nTABL X_F\nOBJE 2 1 a\nSTPT 0 0\nLIPT 1 1\nELIN\nETAB\n",
+     "Spalte <Gid> (Thema <T>, Tabelle <X>, Attribut <F>, Attribut <Gid>): Name bereits "
+     "vergeben, umbenannt zu <Gid_2>",
+     "SELECT \"gid\", \"eseq\", \"Gid_2\" FROM \"T_X_F_lineattr\"", "1|1|a"},
+};
+
+TEST_P(Transfers, NamesThatDifferOnlyInCaseAreToldApartAlike) {
+    for (const CaseNameCase& c : kCaseNameCases) {
+        TempDir dir;
+        dir.write("C.ili", std::string("TRANSFER C;\nMODEL C\nTOPIC T =\n") + c.tables +
+                               "\nEND T.\nEND C.\nFORMAT FREE;\nCODE BLANK = DEFAULT, UNDEFINED "
+                               "= DEFAULT, CONTINUE = DEFAULT;\nTID = ANY;\nEND.\n");
+        std::string itf = dir.write(
+            "c.itf", std::string("SCNT\nTest\n////\nMTID C\nMODL C\nTOPI T\n") + c.body + kFooter);
+        EngineTarget target(GetParam(), dir, "c");
+        RunResult r = kolvariInto(target, itf, {"--yes"});
+        EXPECT_EQ(r.status, 1) << c.name << "\n" << r.err;  // the rename is counted
+        EXPECT_TRUE(has(protocolLines(dir.file("c.log")), c.message)) << c.name;
+        EXPECT_EQ(target.query(c.check), split(c.expected)) << c.name;
+        EXPECT_TRUE(target.intact()) << c.name;
+    }
+}
+
 KOLVARI_ON_EACH_ENGINE(Transfers);
 
 // Names at the limit: a data table of 57 characters, its geometry table of 63. The index names

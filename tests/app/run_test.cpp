@@ -1,5 +1,6 @@
 // How a run ends: each failure kind reported three times (trace, protocol, message), the
 // replace question, the exit status.
+#include <algorithm>
 #include <filesystem>
 
 #include "Conversion.h"
@@ -187,4 +188,61 @@ TEST(Run, InfoShowsTheHeaderOnly) {
     r = kolvari({"--info", f.dir.file("missing.itf")});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("open <" + f.dir.file("missing.itf") + "> failed"), std::string::npos);
+}
+
+// A logical line longer than 16 MiB is not held: an object line loses its object and the run
+// goes on, any other line ends the run; either is named with file and line.
+TEST(Run, ALineLongerThanTheLimitLosesItsObjectOrEndsTheRun) {
+    const std::string huge((1 << 24) + 1, 'x');
+    const std::string part(6 << 20, 'y');
+    const std::string header = "SCNT\nTest\n////\nMTID M\nMODL M\nTOPI T\nTABL Strasse\n";
+    const std::string first = "OBJE 100 Eins 1\nSTPT 1 1\nLIPT 2 2\nELIN\n";
+    const std::string last = "OBJE 102 Drei 3\nSTPT 5 5\nLIPT 6 6\nELIN\nETAB\nETOP\nEMOD\nENDE\n";
+    const std::string tooLong =
+        " Zeile l\xE4nger als 16777216 Zeichen (mit ihren Fortsetzungszeilen); ";
+    struct Case {
+        const char* what;
+        std::string content;
+        int status;
+        std::string message;  // after "Transferdatei <...>, "
+        const char* rows;     // names in T_Strasse, joined by ";" (nullptr: no target to look at)
+        const char* lines;    // rows of T_Strasse_Achse
+    } cases[] = {
+        {"an object line by its continuation lines",
+         header + first + "OBJE 101 \\\nCONT " + part + "\\\nCONT " + part + "\\\nCONT " + part +
+             " 2\nSTPT 3 3\nLIPT 4 4\nELIN\n" + last,
+         1,
+         "Zeile 12:" + tooLong +
+             "Objekt in Tabelle <Strasse> \xFC"
+             "bersprungen",
+         "Eins;Drei", "2"},
+        {"a line point",
+         header + first + "OBJE 101 Zwei 2\nSTPT 3 3\nLIPT " + huge + " 4\nELIN\n" + last, 2,
+         "Zeile 14:" + tooLong + "die Konvertierung bricht hier ab.", "Eins;Zwei", "1"},
+        {"a file without line feeds", "SCNT\rTest\r////\r" + huge, 2,
+         "Zeile 1:" + tooLong + "die Konvertierung bricht hier ab.", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.write("M.ili", readFile(dataFile("e2e/M.ili")));
+        const std::string itf = dir.write("t.itf", c.content);
+        RunResult r = kolvari({"--yes", "--model", dir.file("M.ili"), itf});
+        EXPECT_EQ(r.status, c.status) << r.err;
+        const std::vector<std::string> protocol = protocolLines(dir.file("t.log"));
+        const std::string line = "Transferdatei <" + itf + ">, " + c.message;
+        EXPECT_NE(std::find(protocol.begin(), protocol.end(), line), protocol.end()) << line;
+        if (c.status == 2) {
+            EXPECT_NE(r.err.find("Zeile l\xC3\xA4nger als 16777216 Zeichen"), std::string::npos)
+                << r.err;
+        }
+        const std::string db = dir.file("t.sqlite");
+        if (c.rows != nullptr) {
+            std::string names;
+            for (const std::string& n : query(db, "SELECT Name FROM T_Strasse ORDER BY id"))
+                names += (names.empty() ? "" : ";") + n;
+            EXPECT_EQ(names, c.rows);
+            EXPECT_EQ(queryOne(db, "SELECT count(*) FROM T_Strasse_Achse"), c.lines);
+        }
+    }
 }

@@ -217,6 +217,71 @@ TEST_P(ScannerTest, PositionIsTheByteOffsetOfTheNextUnreadCharacter) {
     EXPECT_EQ(s.position(), -1);
 }
 
+// A logical line longer than the scanner keeps is read to its end and marked, not kept; the
+// lines after it read as usual. The limit here is 10 characters.
+TEST_P(ScannerTest, LinesLongerThanTheLimitAreMarkedAndPassed) {
+    struct Case {
+        const char* what;
+        std::string input;
+        bool tooLong;
+        int firstLine;      // where the first line began, by the scanner
+        std::string after;  // the line after the first, and its number
+        int afterLine;
+    } cases[] = {
+        {"exactly the limit", "OBJE 12345\nETAB\n", false, 1, "ETAB", 2},
+        {"exactly the limit before CR LF", "OBJE 12345\r\nETAB\n", false, 1, "ETAB", 2},
+        {"one more", "OBJE 123456\nETAB\n", true, 1, "ETAB", 2},
+        {"joined up to the limit", "OBJE 12\\\nCONT 345\nETAB\n", false, 1, "ETAB", 3},
+        {"joined beyond it", "OBJE 12\\\nCONT 3456\nETAB\n", true, 1, "ETAB", 3},
+        {"cut before its mark, still continued", "OBJE 1234567890 \\\nCONT x\\ \nCONT y\nETAB\n",
+         true, 1, "ETAB", 4},
+        {"cut, a mark inside the part dropped is no continuation", "OBJE 123456\\78\nETAB\n", true,
+         1, "ETAB", 2},
+        {"without a line end", "OBJE 1234567890", true, 1, "", 0},
+        {"every line of a file without line feeds", std::string("SCNT\r") + std::string(40, 'x'),
+         true, 1, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        in_.clear();
+        in_.str(c.input);
+        Scanner s(GetParam(), 10);
+        s.open(in_);
+        ASSERT_TRUE(s.hasLine());
+        EXPECT_EQ(s.tooLong(), c.tooLong);
+        EXPECT_EQ(s.firstLineNumber(), c.firstLine);
+        EXPECT_EQ(s.line().substr(0, 4), c.input.substr(0, 4));
+        EXPECT_LE(s.line().size(), 10u);
+        s.next();
+        EXPECT_EQ(s.hasLine(), c.afterLine != 0);
+        EXPECT_FALSE(s.tooLong());
+        EXPECT_EQ(s.line(), c.after);
+        if (c.afterLine != 0) {
+            EXPECT_EQ(s.lineNumber(), c.afterLine);
+        }
+    }
+    EXPECT_TRUE(log_.messages.empty());
+}
+
+TEST_P(ScannerTest, TextBlocksLongerThanTheirLimitAreMarkedAndTheirEndFound) {
+    for (const int length : {9, 10, 11, 100}) {
+        SCOPED_TRACE(length);
+        in_.clear();
+        in_.str("SCNT\n" + std::string(static_cast<size_t>(length) - 2, 'a') +
+                "\nb\n////\nMTID M\n");
+        Scanner s(GetParam(), 10);
+        s.open(in_);
+        s.readText(Scanner::TextJoin::lineFeed);
+        EXPECT_EQ(s.code(), Scanner::BLOCK_END);
+        EXPECT_EQ(s.tooLong(), length > 10);
+        EXPECT_EQ(s.firstLineNumber(), 2);
+        EXPECT_LE(s.line().size(), 10u);
+        s.next();
+        EXPECT_EQ(s.line(), "MTID M");
+        EXPECT_FALSE(s.tooLong());
+    }
+}
+
 TEST(ScannerLookup, EveryKeywordHasItsCode) {
     const char* keywords[] = {"SCNT", "MOTR", "MTID", "ENDE", "////", "MODL", "EMOD", "TOPI",
                               "ETOP", "TABL", "ETAB", "OBJE", "PERI", "STPT", "ELIN", "LIPT",
