@@ -138,13 +138,14 @@ public:
             if (results_[i] < 0) {
                 say(fileLabel(i) + ": nicht begonnen (mit Strg-C abgebrochen)");
                 results_[i] = kExitFailed;
-                ++notStarted_;
+                ++totals_.ended[Argumente::kNotStarted];
             }
         ::sigaction(SIGINT, &previous, nullptr);
 
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        say(totalText(seconds));
+        totals_.files = plan_.files.size();
+        say(Argumente::totalText(totals_, seconds));
         int worst = 0;
         for (int status : results_)
             if (weight(status) > weight(worst)) worst = status;
@@ -251,7 +252,7 @@ private:
         say(fileLabel(index) + ": Abbruch: kann <" + utf8ToCp1252(plan_.program) +
             "> nicht starten (" + reason + ")");
         results_[index] = kExitFailed;
-        ++failed_;
+        ++totals_.ended[Argumente::kEndedFailed];
     }
 
     void waitForSome() {
@@ -306,49 +307,31 @@ private:
         std::string line = fileLabel(r.index) + ": ";
         if (!WIFEXITED(waitStatus)) {
             line += "Abbruch durch das Signal " + std::to_string(WTERMSIG(waitStatus));
-            ++failed_;
+            ++totals_.ended[Argumente::kEndedFailed];
         } else if (!report.reported) {
             line += "Abbruch (Ende-Status " + std::to_string(status) + ")";
-            ++failed_;
+            ++totals_.ended[Argumente::kEndedFailed];
         } else if (status == 0 || status == kExitCountedErrors) {
             line += report.outcomeText;
-            (status == 0 ? clean_ : withErrors_) += 1;
-            objects_ += report.objects;
-            tables_ += report.tables;
+            ++totals_.ended[status == 0 ? Argumente::kEndedClean : Argumente::kEndedWithErrors];
+            totals_.objects += report.objects;
+            totals_.tables += report.tables;
         } else if (status == kExitDeclined) {
             line += "abgelehnt, die Daten bleiben unver\xE4ndert";
-            ++declined_;
+            ++totals_.ended[Argumente::kEndedDeclined];
         } else {
             line +=
                 "Abbruch: " + (report.outcomeText.empty() ? "Ende-Status " + std::to_string(status)
                                                           : report.outcomeText);
-            ++failed_;
+            ++totals_.ended[Argumente::kEndedFailed];
         }
         say(line);
     }
 
     void finishDeclined(size_t index) {
         results_[index] = kExitDeclined;
-        ++declined_;
+        ++totals_.ended[Argumente::kEndedDeclined];
         say(fileLabel(index) + ": abgelehnt, die Daten bleiben unver\xE4ndert");
-    }
-
-    std::string totalText(double seconds) const {
-        const size_t n = plan_.files.size();
-        std::string text =
-            "Insgesamt " + std::to_string(n) + (n == 1 ? " Datei" : " Dateien") + ": ";
-        bool first = true;
-        auto part = [&](int count, const char* what) {
-            if (count == 0) return;
-            text += (first ? "" : ", ") + std::to_string(count) + " " + what;
-            first = false;
-        };
-        part(clean_, "ohne Fehler");
-        part(withErrors_, "mit Fehlern im Protokoll");
-        part(failed_, "abgebrochen");
-        part(declined_, "abgelehnt");
-        part(notStarted_, "nicht begonnen");
-        return text + "; " + Argumente::countsText(objects_, tables_, seconds);
     }
 
     const Plan& plan_;
@@ -357,8 +340,7 @@ private:
     std::vector<Running> running_;
     std::vector<std::pair<size_t, std::string>> asked_;
     bool capture_ = false;
-    int clean_ = 0, withErrors_ = 0, failed_ = 0, declined_ = 0, notStarted_ = 0;
-    long long objects_ = 0, tables_ = 0;
+    Argumente::Totals totals_;
 };
 
 }  // namespace

@@ -99,7 +99,8 @@ void Argumente::doitMany() {
     auto weight = [](Outcome o) {
         return o == Outcome::Failed ? 3 : o == Outcome::Declined ? 2 : o == Outcome::CountedErrors;
     };
-    int counts[4] = {0, 0, 0, 0};  // clean, with errors, failed, declined
+    Totals totals;
+    totals.files = files.size();
     size_t done = 0;
     offerEachProtocol_ = false;
     cancelled_ = false;
@@ -116,10 +117,10 @@ void Argumente::doitMany() {
         total.errors += summary_.errors;
         if (total.protocolFile.empty() && outcome_ != Outcome::Clean)
             total.protocolFile = summary_.protocolFile;
-        counts[outcome_ == Outcome::Clean           ? 0
-               : outcome_ == Outcome::CountedErrors ? 1
-               : outcome_ == Outcome::Failed        ? 2
-                                                    : 3] += 1;
+        totals.ended[outcome_ == Outcome::Clean           ? kEndedClean
+                     : outcome_ == Outcome::CountedErrors ? kEndedWithErrors
+                     : outcome_ == Outcome::Failed        ? kEndedFailed
+                                                          : kEndedDeclined] += 1;
         // "Abbrechen" in the progress window stops the whole run, not only this file.
         if (cancelled_) break;
     }
@@ -130,20 +131,12 @@ void Argumente::doitMany() {
     if (total.protocolFile.empty()) total.protocolFile = summary_.protocolFile;
     total.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::string text = "Insgesamt " + std::to_string(files.size()) + " Dateien: ";
-    const char* const kinds[] = {"ohne Fehler", "mit Fehlern im Protokoll", "abgebrochen",
-                                 "abgelehnt"};
-    bool first = true;
-    for (int k = 0; k < 4; ++k) {
-        if (counts[k] == 0) continue;
-        text += (first ? "" : ", ") + std::to_string(counts[k]) + " " + kinds[k];
-        first = false;
-    }
-    if (done < files.size())
-        text += (first ? "" : ", ") + std::to_string(files.size() - done) + " nicht begonnen";
+    totals.ended[kNotStarted] = static_cast<int>(files.size() - done);
+    totals.objects = total.objects;
+    totals.tables = total.tables;
     summary_ = total;
     outcome_ = worst;
-    totalText_ = text + "; " + countsText(total.objects, total.tables, total.seconds);
+    totalText_ = totalText(totals, total.seconds);
 }
 
 void Argumente::doit() {
@@ -228,6 +221,20 @@ std::string secondsText(double seconds) {
 std::string Argumente::countsText(long long objects, long long tables, double seconds) {
     return counted(objects, "Objekt", "Objekte") + " aus " +
            counted(tables, "Tabelle", "Tabellen") + " in " + secondsText(seconds);
+}
+
+std::string Argumente::totalText(const Totals& totals, double seconds) {
+    std::string text =
+        "Insgesamt " + counted(static_cast<long long>(totals.files), "Datei", "Dateien") + ": ";
+    const char* const kinds[] = {"ohne Fehler", "mit Fehlern im Protokoll", "abgebrochen",
+                                 "abgelehnt", "nicht begonnen"};
+    bool first = true;
+    for (int k = 0; k < 5; ++k) {
+        if (totals.ended[k] == 0) continue;
+        text += (first ? "" : ", ") + std::to_string(totals.ended[k]) + " " + kinds[k];
+        first = false;
+    }
+    return text + "; " + countsText(totals.objects, totals.tables, seconds);
 }
 
 std::string Argumente::datasetOf(const std::string& transferFile) {

@@ -94,6 +94,16 @@ public:
     // The line of counts of a run, "8 Objekte aus 3 Tabellen in 0,1 s", as outcomeText()
     // writes it, for a total of several runs too.
     static std::string countsText(long long objects, long long tables, double seconds);
+    // How the runs of several files ended, and the line that tells it: "Insgesamt 3 Dateien:
+    // 2 ohne Fehler, 1 abgebrochen; 8 Objekte aus 3 Tabellen in 0,1 s".
+    struct Totals {
+        size_t files = 0;
+        // Per outcome: clean, with counted errors, failed, declined, not started.
+        int ended[5] = {0, 0, 0, 0, 0};
+        long long objects = 0, tables = 0;
+    };
+    enum Ended { kEndedClean, kEndedWithErrors, kEndedFailed, kEndedDeclined, kNotStarted };
+    static std::string totalText(const Totals& totals, double seconds);
     // The dataset a transfer file becomes when several are converted into one target: its
     // file name without folder and without its last extension.
     static std::string datasetOf(const std::string& transferFile);
