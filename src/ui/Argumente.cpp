@@ -423,6 +423,16 @@ void Argumente::chooseTransferFiles(const std::vector<std::string>& paths) {
         chooseTransferFile(paths.empty() ? m_transferFile : paths.front());
         return;
     }
+    // Two files of one dataset would replace each other.
+    for (size_t i = 0; i < paths.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (datasetOf(paths[i]) == datasetOf(paths[j])) {
+                ui_.warning("Die Transferdateien <" + paths[j] + "> und <" + paths[i] +
+                            "> erg\xE4"
+                            "ben denselben Datensatz <" +
+                            datasetOf(paths[i]) + ">");
+                return;
+            }
     m_transferFiles = paths;
     m_transferFile = paths.front();
     // The region's database in the folder of the files, named after the folder.

@@ -35,13 +35,16 @@ QPushButton* pickerButton(int id, QWidget* parent) {
     return button;
 }
 
-// The one local file of a drag, or empty.
-QString droppedFile(const QMimeData* data) {
-    if (!data || !data->hasUrls() || data->urls().size() != 1) return {};
-    const QUrl url = data->urls().first();
-    if (!url.isLocalFile()) return {};
-    const QString path = url.toLocalFile();
-    return QFileInfo(path).isFile() ? path : QString();
+// The local files of a drag, or none when any of them is no file.
+QStringList droppedFiles(const QMimeData* data) {
+    if (!data || !data->hasUrls()) return {};
+    QStringList files;
+    for (const QUrl& url : data->urls()) {
+        const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
+        if (path.isEmpty() || !QFileInfo(path).isFile()) return {};
+        files << path;
+    }
+    return files;
 }
 }  // namespace
 
@@ -218,16 +221,20 @@ void ArgumenteWindow::reject() {
 }
 
 void ArgumenteWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (!running_ && !droppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+    if (!running_ && !droppedFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
 void ArgumenteWindow::dropEvent(QDropEvent* event) {
-    const QString path = droppedFile(event->mimeData());
-    if (running_ || path.isEmpty()) return;
+    const QStringList paths = droppedFiles(event->mimeData());
+    if (running_ || paths.isEmpty()) return;
     event->acceptProposedAction();
-    // After the drag has ended: choosing may ask a question of its own.
-    QTimer::singleShot(0, this, [this, path] {
-        if (!running_) dialog_.chooseTransferFile(fromQ(path));
+    // After the drag has ended: choosing may ask a question of its own. Several files become
+    // datasets of one target, as when several are picked.
+    QTimer::singleShot(0, this, [this, paths] {
+        if (running_) return;
+        std::vector<std::string> files;
+        for (const QString& path : paths) files.push_back(fromQ(path));
+        dialog_.chooseTransferFiles(files);
     });
 }
 
