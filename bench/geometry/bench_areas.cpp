@@ -3,11 +3,12 @@
 // above the memory before the lines were made (lines, labels, faces and result, as the layer
 // writer holds them) and what the result holds.
 //
-//   kv_geometry_bench [CELLS_PER_SIDE [VERTICES_PER_EDGE [keep]]]   (default 320 x 320, 8)
+//   kv_geometry_bench [CELLS_PER_SIDE [VERTICES_PER_EDGE [keep|faces]]]   (default 320 x 320, 8)
 //
 // With "keep" the lines stay with the caller (buildAreas taking them by reference); otherwise
-// they are handed over, as the layer writer does. Then times buildSurface on many small
-// surfaces.
+// they are handed over. With "faces" each face is handed on as it is found and dropped at once
+// (as a layer writer that stores it right away), otherwise all are held in the result. Then
+// times buildSurface on many small surfaces.
 #include <sys/resource.h>
 
 #include <chrono>
@@ -69,7 +70,8 @@ std::vector<Point> edge(const Point& p, const Point& q, int inner) {
 int main(int argc, char** argv) {
     const int cells = argc > 1 ? std::atoi(argv[1]) : 320;
     const int inner = argc > 2 ? std::atoi(argv[2]) : 8;
-    const bool keep = argc > 3 && std::string(argv[3]) == "keep";
+    const std::string mode = argc > 3 ? argv[3] : "";
+    const bool keep = mode == "keep", faces = mode == "faces";
     if (cells < 1 || inner < 0) {
         std::fprintf(stderr, "usage: %s [CELLS_PER_SIDE [VERTICES_PER_EDGE]]\n", argv[0]);
         return 64;
@@ -100,10 +102,23 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     const std::clock_t cpuStart = std::clock();
     geometry::AreaResult result;
+    std::size_t outputVertices = 0, empty = 0;
     {
         geometry::GeosContext context;
-        result = keep ? geometry::buildAreas(context, lines, labels)
-                      : geometry::buildAreas(context, std::move(lines), labels);
+        if (faces) {
+            std::vector<bool> got(labels.size(), false);
+            result.problems =
+                geometry::buildAreas(context, std::move(lines), labels,
+                                     [&](std::size_t label, geometry::Geometry&& polygon) {
+                                         got[label] = true;
+                                         for (const auto& ring : polygon.parts)
+                                             outputVertices += ring.size();
+                                     });
+            for (bool g : got) empty += g ? 0 : 1;
+        } else {
+            result = keep ? geometry::buildAreas(context, lines, labels)
+                          : geometry::buildAreas(context, std::move(lines), labels);
+        }
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -111,13 +126,15 @@ int main(int argc, char** argv) {
     long after = 0, peak = 0;
     memory(after, peak);
 
-    std::size_t outputVertices = 0, empty = 0;
     for (const auto& polygon : result.polygons) {
         if (polygon.isEmpty()) ++empty;
         for (const auto& ring : polygon.parts) outputVertices += ring.size();
     }
     std::printf("faces %zu, input vertices %zu, output vertices %zu, lines %s\n", labels.size(),
-                vertices, outputVertices, keep ? "kept by the caller" : "handed over");
+                vertices, outputVertices,
+                keep    ? "kept by the caller"
+                : faces ? "handed over, faces one by one"
+                        : "handed over");
     std::printf("problems %zu, labels without face %zu\n", result.problems.size(), empty);
     std::printf("buildAreas %.3f s (processor %.3f s), %.0f input vertices per second\n", seconds,
                 cpuSeconds, double(vertices) / seconds);

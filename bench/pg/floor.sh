@@ -12,9 +12,10 @@
 # PGPASSWORD or ~/.pgpass, as for kolvari. Geometry columns keep their type (CREATE TABLE ...
 # LIKE), and their rows are written and read as PostGIS writes them in text, EWKB in hex.
 #
-# With INDEXES=1 at "prepare", "run" also times building the indexes SOURCE_SCHEMA has (keys,
-# GiST), after the rows, on four sessions at once as kolvari does, each taking whole tables,
-# the largest first.
+# With INDEXES=1 at "prepare", "run" also times building the keys and indexes SOURCE_SCHEMA
+# has (primary keys, GiST, foreign keys), after the rows, on four sessions at once as kolvari
+# does, each taking whole tables, the largest first; the keys of the lookup tables that foreign
+# keys refer to are made before their rows, as kolvari makes them.
 set -euo pipefail
 
 psql() { PGOPTIONS="-c client_min_messages=warning" command psql -X -q -v ON_ERROR_STOP=1 "$uri" "$@"; }
@@ -46,15 +47,46 @@ case "${1:-}" in
     echo "DROP SCHEMA \"$floor\" CASCADE;" >"$dir/drop.sql"
     rm -f "$dir"/index-*.sql
     if [ "${INDEXES:-0}" = 1 ]; then
-      # Every table's index statements on one line, the largest table first, then dealt out to
-      # the session with the least work so far.
-      psql -At -F $'\t' -c "SELECT pg_relation_size(c.oid), string_agg(replace(i.indexdef, ' ON $source.', ' ON \"$floor\".') || ';', ' ') FROM pg_indexes i JOIN pg_class c ON c.relname = i.tablename JOIN pg_namespace n ON n.oid = c.relnamespace AND n.nspname = i.schemaname WHERE i.schemaname = '$source' GROUP BY c.oid ORDER BY 1 DESC" |
-        awk -F '\t' -v dir="$dir" '{
+      # Every table's keys and indexes as SOURCE_SCHEMA has them: its primary and unique keys
+      # (ALTER TABLE, as kolvari adds them), its other indexes, then its foreign keys. Printed
+      # with SOURCE_SCHEMA on the search path, the statements name no schema and go to the floor
+      # schema on the floor's. The keys of tables that foreign keys refer to (the lookup tables
+      # of enumerations) are made with the table, before its rows, as kolvari makes them; the
+      # other tables' statements go on one line each, the largest table first, dealt out to the
+      # session with the least work so far.
+      PGOPTIONS="-c client_min_messages=warning -c search_path=\"$source\",public" command psql \
+        -X -q -v ON_ERROR_STOP=1 "$uri" -At -F $'\t' -c "
+        WITH statements AS (
+          SELECT c.conrelid AS rel, CASE c.contype WHEN 'f' THEN 2 ELSE 0 END AS step,
+                 c.conname AS name,
+                 format('ALTER TABLE %s ADD CONSTRAINT %I %s;', c.conrelid::regclass, c.conname,
+                        pg_get_constraintdef(c.oid)) AS sql
+          FROM pg_constraint c
+          WHERE c.connamespace = '\"$source\"'::regnamespace AND c.contype IN ('p', 'u', 'f')
+          UNION ALL
+          SELECT i.indrelid, 1, x.relname,
+                 replace(pg_get_indexdef(i.indexrelid), ' ON ' || quote_ident('$source') || '.',
+                         ' ON ') || ';'
+          FROM pg_index i JOIN pg_class x ON x.oid = i.indexrelid
+          WHERE x.relnamespace = '\"$source\"'::regnamespace AND NOT EXISTS (
+            SELECT 1 FROM pg_constraint c WHERE c.conindid = i.indexrelid AND c.contype IN ('p', 'u')))
+        SELECT rel IN (SELECT confrelid FROM pg_constraint WHERE contype = 'f' AND
+                       connamespace = '\"$source\"'::regnamespace),
+               pg_relation_size(rel), string_agg(sql, ' ' ORDER BY step, name)
+        FROM statements GROUP BY rel ORDER BY 2 DESC, 3" >"$dir/indexes.tsv"
+      {
+        echo "SET search_path = \"$floor\", public;"
+        awk -F '\t' '$1 == "t" { print $3 }' "$dir/indexes.tsv"
+        cat "$dir/copy.sql"
+      } >"$dir/copy-keyed.sql"
+      mv "$dir/copy-keyed.sql" "$dir/copy.sql"
+      awk -F '\t' -v dir="$dir" '$1 != "t" {
           best = 1
           for (s = 2; s <= 4; s++) if (load[s] < load[best]) best = s
-          load[best] += $1 + 1
-          print $2 > (dir "/index-" best ".sql")
-        }'
+          load[best] += $2 + 1
+          print $3 > (dir "/index-" best ".sql")
+        }' "$dir/indexes.tsv"
+      echo "$floor" >"$dir/schema"
     fi
     ;;
   run)
@@ -66,7 +98,7 @@ case "${1:-}" in
     pids=()
     for f in "$dir"/index-*.sql; do
       [ -e "$f" ] || continue
-      PGOPTIONS="-c client_min_messages=warning -c maintenance_work_mem=128MB" \
+      PGOPTIONS="-c client_min_messages=warning -c maintenance_work_mem=128MB -c search_path=\"$(cat "$dir/schema")\",public" \
         command psql -X -q -v ON_ERROR_STOP=1 "$uri" -f "$f" &
       pids+=($!)
     done

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "basics/textconv.h"
+#include "engine/gpkg_rtree.h"
 #include "engine/identifiers.h"
 #include "engine/reference_systems.h"
 
@@ -349,15 +350,15 @@ void createSpatialIndex(Connection& connection, const std::string& table,
         "CREATE VIRTUAL TABLE " + rtree + " USING rtree(id, minx, maxx, miny, maxy)", what);
 
     // The rows' envelopes are in their blobs' headers: no geometry function is needed to fill
-    // the index, and the layer's extent comes with them.
+    // the index, and the layer's extent comes with them. The R-tree is packed from all of them
+    // at once; should its tables not be laid out as the packing expects, the rows go in one by
+    // one.
     double minX = std::numeric_limits<double>::infinity(), minY = minX;
     double maxX = -minX, maxY = -minX;
+    std::vector<RtreeEntry> entries;
     {
         Statement rows = connection.prepare(
             "SELECT " + i + ", " + c + " FROM " + t + " WHERE " + c + " IS NOT NULL", what);
-        Statement insert = connection.prepare(
-            "INSERT INTO " + rtree + " (id, minx, maxx, miny, maxy) VALUES (?1, ?2, ?3, ?4, ?5)",
-            what);
         int rc;
         while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
             const auto* blob =
@@ -368,18 +369,28 @@ void createSpatialIndex(Connection& connection, const std::string& table,
             maxX = std::max(maxX, box->maxX);
             minY = std::min(minY, box->minY);
             maxY = std::max(maxY, box->maxY);
-            bindInt(connection, insert.get(), 1, sqlite3_column_int64(rows.get(), 0), what);
-            bindReal(connection, insert.get(), 2, box->minX, what);
-            bindReal(connection, insert.get(), 3, box->maxX, what);
-            bindReal(connection, insert.get(), 4, box->minY, what);
-            bindReal(connection, insert.get(), 5, box->maxY, what);
+            entries.push_back(rtreeEntry(sqlite3_column_int64(rows.get(), 0), box->minX, box->maxX,
+                                         box->minY, box->maxY));
+        }
+        if (rc != SQLITE_DONE) connection.raiseSqlite(rc, what);
+    }
+    if (!packRtree(connection, rtreeName(table, column), entries, what)) {
+        Statement insert = connection.prepare(
+            "INSERT INTO " + rtree + " (id, minx, maxx, miny, maxy) VALUES (?1, ?2, ?3, ?4, ?5)",
+            what);
+        for (const RtreeEntry& entry : entries) {
+            bindInt(connection, insert.get(), 1, entry.id, what);
+            bindReal(connection, insert.get(), 2, entry.minX, what);
+            bindReal(connection, insert.get(), 3, entry.maxX, what);
+            bindReal(connection, insert.get(), 4, entry.minY, what);
+            bindReal(connection, insert.get(), 5, entry.maxY, what);
             connection.beforeRow();
             int step = sqlite3_step(insert.get());
             sqlite3_reset(insert.get());
             if (step != SQLITE_DONE) connection.raiseSqlite(step, what);
         }
-        if (rc != SQLITE_DONE) connection.raiseSqlite(rc, what);
     }
+    entries = {};
 
     // The triggers of the extension, as the standard gives them.
     const std::string name = rtreeName(table, column);

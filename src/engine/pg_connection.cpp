@@ -146,6 +146,7 @@ void Connection::dropHandle() noexcept {
     inGroup_ = false;
     inSchema_ = false;
     copyStatement_.clear();
+    catalog_.clear();
 }
 
 // A transaction that writes its commit record and waits for it to be on the server's disk:
@@ -301,7 +302,17 @@ Result Connection::run(const std::string& sql, const std::vector<std::string>& p
 void Connection::runSchemaChange(const std::string& sql, const std::string& what) {
     requireOpen();
     if (!inSchema_) commit();
+    catalog_.clear();
     run(sql, {}, what);
+}
+
+const std::optional<CatalogTable>* Connection::knownTable(const std::string& name) const {
+    auto found = catalog_.find(name);
+    return found == catalog_.end() ? nullptr : &found->second;
+}
+
+void Connection::rememberTable(const std::string& name, std::optional<CatalogTable> table) {
+    catalog_[name] = std::move(table);
 }
 
 void Connection::beginSchema() {
@@ -316,13 +327,16 @@ void Connection::endSchema() {
     settle();
     Result result(PQexec(conn_, "COMMIT"));
     inSchema_ = false;  // committed, or rolled back by the server
-    if (!result || PQresultStatus(result.get()) != PGRES_COMMAND_OK)
+    if (!result || PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
+        catalog_.clear();
         raiseServer(result.get(), "Datenbank <" + shownName_ + ">: Schema festschreiben");
+    }
 }
 
 void Connection::abortSchema() noexcept {
     if (!inSchema_) return;
     inSchema_ = false;
+    catalog_.clear();  // what the batch made or dropped is undone
     if (conn_ && !lost_) Result(PQexec(conn_, "ROLLBACK"));
 }
 

@@ -11,7 +11,9 @@
 #include <libpq-fe.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +44,15 @@ struct PostgisInfo {
     std::string schema;  // code page 1252
     Oid geometryOid = 0;
 };
+
+// A table of the schema as the catalog describes it: its columns in their order, each with its
+// type number and declared type as the catalog writes it.
+struct CatalogColumn {
+    std::string name;  // UTF-8, as the catalog has it
+    Oid type = 0;
+    std::string declared;
+};
+using CatalogTable = std::vector<CatalogColumn>;
 
 class Connection {
 public:
@@ -106,6 +117,12 @@ public:
     void addSink(RowSink* sink);
     void removeSink(RowSink* sink);
 
+    // What the catalog said of the schema's tables (null for a table that is not there), kept
+    // until this connection changes the schema (runSchemaChange, a rolled-back batch): a run
+    // looks at the same tables again and again, and each look would cost a round trip.
+    const std::optional<CatalogTable>* knownTable(const std::string& name) const;
+    void rememberTable(const std::string& name, std::optional<CatalogTable> table);
+
     // Set once PostGIS is ready in a target with map layers; null otherwise.
     const PostgisInfo* postgis() const { return postgis_ ? postgis_.get() : nullptr; }
     void setPostgis(PostgisInfo info) { postgis_ = std::make_shared<PostgisInfo>(std::move(info)); }
@@ -158,6 +175,7 @@ private:
     RowGroup group_;
     std::vector<RowSink*> sinks_;
     std::shared_ptr<const PostgisInfo> postgis_;
+    std::map<std::string, std::optional<CatalogTable>> catalog_;
     struct Pending {
         std::unique_ptr<Connection> connection;
         std::string what;

@@ -75,14 +75,14 @@ void PgGeometryUpdater::set(std::int64_t key, const geometry::Geometry& value) {
         connection_->raise(kValueRefused, "Geometrie nicht gespeichert: " + problem + " (Spalte <" +
                                               geometry_.name + ">, Typ " +
                                               shownGeometryType(geometry_.geometry) + ")");
-    const std::string ewkb = geometry::toEwkb(value, geometry_.geometry.srid);
+    const int srid = geometry_.geometry.srid;
+    const size_t size = ewkbSize(value, srid);
     writer_->beforeRow();
     const size_t start = rows_.size();
-    rows_.resize(start + 2 + 4 + 8 + 4 + ewkb.size());
+    rows_.resize(start + 2 + 4 + 8 + 4 + size);
     char* out = put16(rows_.data() + start, 2);
     out = put64(put32(out, 8), static_cast<std::uint64_t>(key));
-    out = put32(out, static_cast<std::uint32_t>(ewkb.size()));
-    std::memcpy(out, ewkb.data(), ewkb.size());
+    putEwkb(put32(out, static_cast<std::uint32_t>(size)), value, srid);
     if (rows_.size() >= kPieceBytes) flushRows();
     writer_->afterRow();
 }

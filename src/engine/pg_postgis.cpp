@@ -1,7 +1,11 @@
 #include "engine/pg_postgis.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 
 #include "basics/textconv.h"
 #include "engine/identifiers.h"
@@ -19,6 +23,30 @@ const char* kindName(geometry::Kind kind) {
             return "Polygon";
     }
     return "?";
+}
+
+// EWKB is little endian, whatever the host.
+char* putLe32(char* out, std::uint32_t value) {
+    if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap32(value);
+    std::memcpy(out, &value, 4);
+    return out + 4;
+}
+char* putLe64(char* out, double real) {
+    auto value = std::bit_cast<std::uint64_t>(real);
+    if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap64(value);
+    std::memcpy(out, &value, 8);
+    return out + 8;
+}
+
+char* putPoint(char* out, const geometry::Point& p, bool hasZ) {
+    out = putLe64(putLe64(out, p.x), p.y);
+    return hasZ ? putLe64(out, p.z) : out;
+}
+
+char* putPoints(char* out, const std::vector<geometry::Point>& points, bool hasZ) {
+    out = putLe32(out, static_cast<std::uint32_t>(points.size()));
+    for (const geometry::Point& p : points) out = putPoint(out, p, hasZ);
+    return out;
 }
 
 bool yes(const PGresult* result, int row, int column) {
@@ -171,6 +199,51 @@ std::string geometryProblem(const ColumnInfo& column, const geometry::Geometry& 
             break;
     }
     return "";
+}
+
+std::size_t ewkbSize(const geometry::Geometry& value, int srid) {
+    const std::size_t coordinates = value.hasZ ? 24 : 16;
+    std::size_t size = 5 + (srid > 0 ? 4 : 0);
+    switch (value.kind) {
+        case geometry::Kind::Point:
+            return size + coordinates;
+        case geometry::Kind::LineString:
+            return size + 4 + (value.isEmpty() ? 0 : coordinates * value.parts.front().size());
+        case geometry::Kind::Polygon:
+            size += 4;
+            for (const auto& ring : value.parts) size += 4 + coordinates * ring.size();
+            return size;
+    }
+    return size;
+}
+
+char* putEwkb(char* out, const geometry::Geometry& value, int srid) {
+    constexpr std::uint32_t kZFlag = 0x80000000u, kSridFlag = 0x20000000u;
+    std::uint32_t type = value.kind == geometry::Kind::Point        ? 1
+                         : value.kind == geometry::Kind::LineString ? 2
+                                                                    : 3;
+    if (value.hasZ) type |= kZFlag;
+    if (srid > 0) type |= kSridFlag;
+    *out++ = 1;  // little endian
+    out = putLe32(out, type);
+    if (srid > 0) out = putLe32(out, static_cast<std::uint32_t>(srid));
+    switch (value.kind) {
+        case geometry::Kind::Point: {
+            // An empty point is one of NaN coordinates.
+            const double nan = std::numeric_limits<double>::quiet_NaN();
+            const bool empty = value.isEmpty() || value.parts.front().empty();
+            return putPoint(out, empty ? geometry::Point{nan, nan, nan} : value.parts[0][0],
+                            value.hasZ);
+        }
+        case geometry::Kind::LineString:
+            if (value.isEmpty()) return putLe32(out, 0);
+            return putPoints(out, value.parts.front(), value.hasZ);
+        case geometry::Kind::Polygon:
+            out = putLe32(out, static_cast<std::uint32_t>(value.parts.size()));
+            for (const auto& ring : value.parts) out = putPoints(out, ring, value.hasZ);
+            return out;
+    }
+    return out;
 }
 
 void addSpatialReference(Connection& connection, const SpatialReference& reference) {

@@ -4,6 +4,7 @@
 // geometry the server refuses there would cost the whole open group of rows).
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "engine/engine.h"
@@ -36,6 +37,12 @@ std::string geometryProblem(const ColumnInfo& column, const geometry::Geometry& 
 
 // The column's declared type as refusals name it: "geometry(Polygon, 2056)".
 std::string shownGeometryType(const GeometryColumnType& type);
+
+// The geometry's EWKB, byte for byte what geometry::toEwkb makes, written in place into the rows
+// of a binary COPY: ewkbSize bytes at out (putEwkb returns their end), without a string of its
+// own and without a check per byte.
+std::size_t ewkbSize(const geometry::Geometry& value, int srid);
+char* putEwkb(char* out, const geometry::Geometry& value, int srid);
 
 // Makes the reference system known to PostGIS, unless it already is (PostGIS knows the EPSG
 // systems from its start).

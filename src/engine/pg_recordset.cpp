@@ -135,7 +135,9 @@ void PgRecordset::setGeometry(int column, const geometry::Geometry& value) {
                                               info.name + ">, Typ " +
                                               shownGeometryType(info.geometry) + ")");
     Cell& cell = cells_[column];
-    cell.text = geometry::toEwkb(value, info.geometry.srid);
+    // The cell's room is used again from row to row.
+    cell.text.resize(ewkbSize(value, info.geometry.srid));
+    putEwkb(cell.text.data(), value, info.geometry.srid);
     cell.kind = Cell::Kind::Text;
 }
 

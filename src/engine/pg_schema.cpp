@@ -54,13 +54,36 @@ std::uint64_t checkNumber(const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+// The table and its columns, from the catalog once, then from what the connection keeps; null
+// when there is no table of that name.
+const std::optional<CatalogTable>& catalogTable(Connection& connection, const std::string& name) {
+    if (const std::optional<CatalogTable>* known = connection.knownTable(name)) return *known;
+    Result result = connection.run(
+        "SELECT a.attname, a.atttypid, pg_catalog.format_type(a.atttypid, a.atttypmod) FROM "
+        "pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace LEFT "
+        "JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT "
+        "a.attisdropped WHERE n.nspname = $1 AND c.relname = $2 AND c.relkind IN ('r', 'p') "
+        "ORDER BY a.attnum",
+        {cp1252ToUtf8(connection.schema()), cp1252ToUtf8(name)}, "Tabelle <" + name + "> suchen");
+    std::optional<CatalogTable> table;
+    for (int row = 0; row < PQntuples(result.get()); ++row) {
+        if (!table) table.emplace();
+        if (PQgetisnull(result.get(), row, 0)) continue;  // a table without columns
+        table->push_back({PQgetvalue(result.get(), row, 0),
+                          static_cast<Oid>(std::stoul(PQgetvalue(result.get(), row, 1))),
+                          PQgetvalue(result.get(), row, 2)});
+    }
+    connection.rememberTable(name, std::move(table));
+    return *connection.knownTable(name);
+}
+
+}  // namespace
+
 bool hasTable(Connection& connection, const std::string& name) {
     checkName(connection, name, "Tabelle");
-    Result result = connection.run(
-        "SELECT 1 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = "
-        "c.relnamespace WHERE n.nspname = $1 AND c.relname = $2 AND c.relkind IN ('r', 'p')",
-        {cp1252ToUtf8(connection.schema()), cp1252ToUtf8(name)}, "Tabelle <" + name + "> suchen");
-    return PQntuples(result.get()) > 0;
+    return catalogTable(connection, name).has_value();
 }
 
 bool hasSchema(Connection& connection) {
@@ -88,25 +111,22 @@ bool schemaHoldsTables(Connection& connection, bool besideExtensions) {
 
 std::vector<ColumnInfo> tableColumns(Connection& connection, const std::string& table) {
     const std::string what = "Spalten der Tabelle <" + table + "> lesen";
-    Result result = connection.run(
-        "SELECT a.attname, a.atttypid, pg_catalog.format_type(a.atttypid, a.atttypmod) FROM "
-        "pg_catalog.pg_attribute a JOIN pg_catalog.pg_class c ON c.oid = a.attrelid JOIN "
-        "pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = $1 AND "
-        "c.relname = $2 AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum",
-        {cp1252ToUtf8(connection.schema()), cp1252ToUtf8(table)}, what);
+    // A copy: a refusal below may end a schema batch, which forgets what was read.
+    const std::optional<CatalogTable> found = catalogTable(connection, table);
     std::vector<ColumnInfo> columns;
-    for (int row = 0; row < PQntuples(result.get()); ++row) {
+    if (!found) return columns;
+    const PostgisInfo* postgis = connection.postgis();
+    for (const CatalogColumn& column : *found) {
         ColumnInfo info;
-        info.name = text(result.get(), row, 0);
-        info.typeOid = static_cast<Oid>(std::stoul(PQgetvalue(result.get(), row, 1)));
-        const PostgisInfo* postgis = connection.postgis();
+        info.name = utf8ToCp1252(column.name);
+        info.typeOid = column.type;
         if (postgis && info.typeOid == postgis->geometryOid &&
-            parseGeometryType(PQgetvalue(result.get(), row, 2), info.geometry)) {
+            parseGeometryType(column.declared, info.geometry)) {
             info.isGeometry = true;
             info.type = ColumnType::Text;  // what no text, number or date is written into
         } else if (!columnTypeOf(info.typeOid, info.type))
             connection.raise(kGeneral, what + ": die Spalte <" + info.name + "> hat den Typ " +
-                                           text(result.get(), row, 2) +
+                                           utf8ToCp1252(column.declared) +
                                            ", in den keine Werte geschrieben werden k\xF6nnen");
         columns.push_back(std::move(info));
     }

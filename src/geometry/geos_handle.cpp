@@ -35,6 +35,39 @@ GeometryPtr lineString(GEOSContextHandle_t context, const std::vector<Point>& po
     return own(context, GEOSGeom_createLineString_r(context, sequence));
 }
 
+namespace {
+// The raw pointers of the parts, no longer owned here: GEOS takes them over in the call that
+// follows, whether it succeeds or not.
+std::vector<GEOSGeometry*> handOver(std::vector<GeometryPtr>& parts) {
+    std::vector<GEOSGeometry*> raw;
+    raw.reserve(parts.size());
+    for (GeometryPtr& part : parts) raw.push_back(part.release());
+    parts.clear();
+    return raw;
+}
+}  // namespace
+
+GeometryPtr collection(GEOSContextHandle_t context, int type, std::vector<GeometryPtr>&& parts) {
+    std::vector<GEOSGeometry*> raw = handOver(parts);
+    return own(context, GEOSGeom_createCollection_r(context, type, raw.data(),
+                                                    static_cast<unsigned>(raw.size())));
+}
+
+GeometryPtr polygon(GEOSContextHandle_t context, GeometryPtr shell,
+                    std::vector<GeometryPtr>&& holes) {
+    std::vector<GEOSGeometry*> raw = handOver(holes);
+    return own(context, GEOSGeom_createPolygon_r(context, shell.release(), raw.data(),
+                                                 static_cast<unsigned>(raw.size())));
+}
+
+GeometryPtr linearRing(GEOSContextHandle_t context, const GEOSGeometry* line) {
+    const GEOSCoordSequence* sequence = GEOSGeom_getCoordSeq_r(context, line);
+    GEOSCoordSequence* copy = sequence ? GEOSCoordSeq_clone_r(context, sequence) : nullptr;
+    if (copy == nullptr) throw Failure("GEOS failed");
+    // The ring takes the copy over, also when it fails.
+    return own(context, GEOSGeom_createLinearRing_r(context, copy));
+}
+
 GeometryPtr point(GEOSContextHandle_t context, const Point& p) {
     return own(context, GEOSGeom_createPointFromXY_r(context, p.x, p.y));
 }
@@ -46,10 +79,13 @@ std::vector<Point> ringPoints(GEOSContextHandle_t context, const GEOSGeometry* r
     if (sequence == nullptr || !GEOSCoordSeq_getSize_r(context, sequence, &size)) {
         throw Failure("GEOS failed");
     }
+    // In one copy, as three doubles a point; z is GEOS's (or undefined) and set to 0 after.
     std::vector<Point> points(size);
-    for (unsigned int i = 0; i < size; ++i) {
-        GEOSCoordSeq_getXY_r(context, sequence, i, &points[i].x, &points[i].y);
+    if (size > 0 && !GEOSCoordSeq_copyToBuffer_r(context, sequence,
+                                                 reinterpret_cast<double*>(points.data()), 1, 0)) {
+        throw Failure("GEOS failed");
     }
+    for (Point& p : points) p.z = 0;
     char isCcw = 0;
     if (size >= 4 && GEOSCoordSeq_isCCW_r(context, sequence, &isCcw) &&
         (isCcw != 0) != counterClockwise) {

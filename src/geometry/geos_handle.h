@@ -42,6 +42,20 @@ inline GeometryPtr own(GEOSContextHandle_t context, GEOSGeometry* g) {
     return GeometryPtr(g, GeometryDeleter{context});
 }
 
+// A collection of `type` (GEOS_MULTILINESTRING, ...) made of the parts. GEOS takes the parts
+// over when it is called, also when it fails (it then destroys them), so they are handed to it
+// and never touched here again; throws Failure when GEOS fails.
+GeometryPtr collection(GEOSContextHandle_t context, int type, std::vector<GeometryPtr>&& parts);
+
+// A polygon of a shell and holes (linear rings); GEOS takes them over as the collection's
+// parts above, also when it fails. Throws Failure when GEOS fails.
+GeometryPtr polygon(GEOSContextHandle_t context, GeometryPtr shell,
+                    std::vector<GeometryPtr>&& holes);
+
+// A linear ring of a copy of the line's or ring's vertices. Throws Failure when GEOS fails
+// (a line that is not closed, too few points).
+GeometryPtr linearRing(GEOSContextHandle_t context, const GEOSGeometry* line);
+
 // A line string from our points, z included (no operation here reads it; polygons come out
 // two-dimensional). Nullptr for fewer than two points, which GEOS cannot hold as a line.
 GeometryPtr lineString(GEOSContextHandle_t context, const std::vector<Point>& points);

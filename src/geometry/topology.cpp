@@ -40,26 +40,18 @@ Point insidePoint(GEOSContextHandle_t c, const GEOSGeometry* g) {
 }
 
 // The boundary lines as one GEOS multi line string; lines of fewer than two points are left
-// out (a single point bounds nothing).
-GeometryPtr multiLine(GEOSContextHandle_t c, const std::vector<std::vector<Point>>& lines) {
-    std::vector<GEOSGeometry*> parts;
+// out (a single point bounds nothing). When `owned` is given (the caller's lines themselves),
+// each line is released as soon as GEOS holds its copy, so the two are not held at once.
+GeometryPtr multiLine(GEOSContextHandle_t c, const std::vector<std::vector<Point>>& lines,
+                      std::vector<std::vector<Point>>* owned = nullptr) {
+    std::vector<GeometryPtr> parts;
     parts.reserve(lines.size());
-    try {
-        for (const auto& line : lines) {
-            GeometryPtr part = geos::lineString(c, line);
-            if (part) parts.push_back(part.release());
-        }
-    } catch (...) {
-        for (GEOSGeometry* part : parts) GEOSGeom_destroy_r(c, part);
-        throw;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        GeometryPtr part = geos::lineString(c, lines[i]);
+        if (part) parts.push_back(std::move(part));
+        if (owned != nullptr) std::vector<Point>().swap((*owned)[i]);
     }
-    // The collection takes the parts over.
-    GEOSGeometry* collection = GEOSGeom_createCollection_r(c, GEOS_MULTILINESTRING, parts.data(),
-                                                           static_cast<unsigned>(parts.size()));
-    if (collection == nullptr) {
-        for (GEOSGeometry* part : parts) GEOSGeom_destroy_r(c, part);
-    }
-    return geos::own(c, collection);
+    return geos::collection(c, GEOS_MULTILINESTRING, std::move(parts));
 }
 
 // Why GEOS finds a polygon invalid, as our kind of problem and its place.
@@ -142,7 +134,7 @@ const GEOSGeometry* outerFace(GEOSContextHandle_t c, const GEOSGeometry* faces) 
 // The usual surface, quickly: lines that join end to end into closed rings only (GEOS's line
 // merger joins them where exactly two meet), the ring with the largest envelope outside, and
 // the polygon valid. Nullptr for anything else; the polygonizer then finds out what is wrong.
-GeometryPtr simplePolygon(GEOSContextHandle_t c, const GEOSGeometry* lines) {
+GeometryPtr simplePolygon(GEOSContextHandle_t c, const GEOSGeometry* lines) try {
     GeometryPtr none(nullptr, geos::GeometryDeleter{c});
     GEOSGeometry* merged = GEOSLineMerge_r(c, lines);
     if (merged == nullptr) return none;
@@ -157,12 +149,7 @@ GeometryPtr simplePolygon(GEOSContextHandle_t c, const GEOSGeometry* lines) {
             GEOSGeomGetNumPoints_r(c, line) < 4) {
             return none;
         }
-        const GEOSCoordSequence* sequence = GEOSGeom_getCoordSeq_r(c, line);
-        GEOSCoordSequence* copy = sequence ? GEOSCoordSeq_clone_r(c, sequence) : nullptr;
-        if (copy == nullptr) return none;
-        GEOSGeometry* ring = GEOSGeom_createLinearRing_r(c, copy);
-        if (ring == nullptr) return none;
-        rings.emplace_back(ring, geos::GeometryDeleter{c});
+        rings.push_back(geos::linearRing(c, line));
         double minX = 0, minY = 0, maxX = 0, maxY = 0;
         GEOSGeom_getXMin_r(c, line, &minX);
         GEOSGeom_getYMin_r(c, line, &minY);
@@ -175,18 +162,16 @@ GeometryPtr simplePolygon(GEOSContextHandle_t c, const GEOSGeometry* lines) {
         }
     }
     if (rings.empty()) return none;
-    std::vector<GEOSGeometry*> holes;
+    GeometryPtr shell = std::move(rings[outer]);
+    std::vector<GeometryPtr> holes;
     for (std::size_t i = 0; i < rings.size(); ++i) {
-        if (i != outer) holes.push_back(rings[i].get());
+        if (i != outer) holes.push_back(std::move(rings[i]));
     }
-    // The polygon takes the rings over.
-    GEOSGeometry* polygon = GEOSGeom_createPolygon_r(c, rings[outer].get(), holes.data(),
-                                                     static_cast<unsigned>(holes.size()));
-    if (polygon == nullptr) return none;
-    for (GeometryPtr& ring : rings) ring.release();
-    GeometryPtr result(polygon, geos::GeometryDeleter{c});
-    if (GEOSisValid_r(c, polygon) != 1) return none;
+    GeometryPtr result = geos::polygon(c, std::move(shell), std::move(holes));
+    if (GEOSisValid_r(c, result.get()) != 1) return none;
     return result;
+} catch (const geos::Failure&) {
+    return GeometryPtr(nullptr, geos::GeometryDeleter{c});
 }
 
 SurfaceResult surfaceOf(GEOSContextHandle_t c, const std::vector<std::vector<Point>>& lines) {
@@ -229,14 +214,12 @@ SurfaceResult surfaceOf(GEOSContextHandle_t c, const std::vector<std::vector<Poi
     if (invalid && GEOSGetNumGeometries_r(c, invalid.get()) > 0) {
         const GEOSGeometry* ring = GEOSGetGeometryN_r(c, invalid.get(), 0);
         Problem problem{ProblemKind::SelfIntersection, geos::firstPoint(c, ring)};
-        const GEOSCoordSequence* sequence = GEOSGeom_getCoordSeq_r(c, ring);
-        GEOSCoordSequence* copy = sequence ? GEOSCoordSeq_clone_r(c, sequence) : nullptr;
-        GEOSGeometry* shell = copy ? GEOSGeom_createLinearRing_r(c, copy) : nullptr;
-        GEOSGeometry* polygon = shell ? GEOSGeom_createPolygon_r(c, shell, nullptr, 0) : nullptr;
-        if (polygon != nullptr) {
-            const GeometryPtr owned(polygon, geos::GeometryDeleter{c});
+        try {
+            const GeometryPtr polygon = geos::polygon(c, geos::linearRing(c, ring), {});
             Problem found{ProblemKind::SelfIntersection, {}};
-            if (validityProblem(c, polygon, found)) problem.where = found.where;
+            if (validityProblem(c, polygon.get(), found)) problem.where = found.where;
+        } catch (const geos::Failure&) {
+            // The place stays the ring's first point.
         }
         result.problems.push_back(problem);
     }
@@ -321,14 +304,81 @@ void collectCandidate(void* item, void* userdata) {
         static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(item)));
 }
 
+struct Box {
+    double minX, minY, maxX, maxY;
+};
+
+// Whether the lines meet only at their ends (GEOS's simplicity check), checked cell by cell
+// of a grid for a large network: two lines meeting anywhere meet in a cell that both their
+// boxes reach, so each cell checks copies of the lines reaching it, and the check never needs
+// the memory GEOS would take for the whole network at once.
+bool meetOnlyAtEnds(GEOSContextHandle_t c, const GEOSGeometry* network, std::size_t cellVertices) {
+    const int count = GEOSGetNumGeometries_r(c, network);
+    std::vector<Box> boxes(std::max(count, 0));
+    std::size_t vertices = 0;
+    for (int i = 0; i < count; ++i) {
+        const GEOSGeometry* line = GEOSGetGeometryN_r(c, network, i);
+        Box& b = boxes[i];
+        if (!GEOSGeom_getXMin_r(c, line, &b.minX) || !GEOSGeom_getYMin_r(c, line, &b.minY) ||
+            !GEOSGeom_getXMax_r(c, line, &b.maxX) || !GEOSGeom_getYMax_r(c, line, &b.maxY)) {
+            throw geos::Failure("GEOS failed");
+        }
+        vertices += GEOSGeomGetNumPoints_r(c, line);
+    }
+    cellVertices = std::max<std::size_t>(cellVertices, 1);
+    if (vertices <= 2 * cellVertices) return GEOSisSimple_r(c, network) == 1;
+
+    Box all = boxes.front();
+    for (const Box& b : boxes) {
+        all = {std::min(all.minX, b.minX), std::min(all.minY, b.minY), std::max(all.maxX, b.maxX),
+               std::max(all.maxY, b.maxY)};
+    }
+    const std::size_t cells =
+        static_cast<std::size_t>(std::ceil(std::sqrt(double(vertices) / double(cellVertices))));
+    const double width = (all.maxX - all.minX) / double(cells);
+    const double height = (all.maxY - all.minY) / double(cells);
+    // The cells a closed interval reaches, their borders computed as for the cells themselves
+    // so that neighbours share them exactly.
+    auto reached = [&](double from, double to, double origin, double size, double end) {
+        std::size_t first = 0, last = cells - 1;
+        auto border = [&](std::size_t k) { return k == cells ? end : origin + double(k) * size; };
+        while (first < last && border(first + 1) < from) ++first;
+        while (last > first && border(last) > to) --last;
+        return std::pair{first, last};
+    };
+    std::vector<std::vector<int>> inCell(cells * cells);
+    for (int i = 0; i < count; ++i) {
+        const Box& b = boxes[i];
+        const auto [x0, x1] = reached(b.minX, b.maxX, all.minX, width, all.maxX);
+        const auto [y0, y1] = reached(b.minY, b.maxY, all.minY, height, all.maxY);
+        for (std::size_t gx = x0; gx <= x1; ++gx) {
+            for (std::size_t gy = y0; gy <= y1; ++gy) inCell[gx * cells + gy].push_back(i);
+        }
+    }
+    boxes = {};
+    for (std::vector<int>& cell : inCell) {
+        if (cell.empty()) continue;
+        std::vector<GeometryPtr> copies;
+        copies.reserve(cell.size());
+        for (int i : cell) {
+            copies.push_back(geos::own(c, GEOSGeom_clone_r(c, GEOSGetGeometryN_r(c, network, i))));
+        }
+        std::vector<int>().swap(cell);
+        const GeometryPtr part = geos::collection(c, GEOS_MULTILINESTRING, std::move(copies));
+        if (GEOSisSimple_r(c, part.get()) != 1) return false;
+    }
+    return true;
+}
+
 // The noded network. The caller's lines are handed to GEOS and, when the caller gave them
-// away, released at once. Lines that meet only at their ends (the usual case) are already
-// noded: GEOS's simplicity check costs less time and memory than its noder.
+// away, released line by line as GEOS takes them. Lines that meet only at their ends (the
+// usual case) are already noded: GEOS's simplicity check costs less time and memory than its
+// noder.
 GeometryPtr nodedNetwork(GEOSContextHandle_t c, std::vector<std::vector<Point>>* owned,
-                         const std::vector<std::vector<Point>>& lines) {
-    GeometryPtr all = multiLine(c, lines);
+                         const std::vector<std::vector<Point>>& lines, std::size_t cellVertices) {
+    GeometryPtr all = multiLine(c, lines, owned);
     if (owned != nullptr) std::vector<std::vector<Point>>().swap(*owned);
-    if (GEOSisSimple_r(c, all.get()) == 1) return all;
+    if (meetOnlyAtEnds(c, all.get(), cellVertices)) return all;
     // Nodes where lines cross or touch; lines or pieces given twice come out once.
     GeometryPtr noded = geos::own(c, GEOSNode_r(c, all.get()));
     all.reset();
@@ -342,8 +392,13 @@ GeometryPtr polygonize(GEOSContextHandle_t c, const std::vector<const GEOSGeomet
 // Gives each face found to the label points inside it and collects the problems.
 class FaceAssigner {
 public:
-    FaceAssigner(GEOSContextHandle_t c, const std::vector<Point>& labels, AreaResult& result)
-        : c_(c), labels_(labels), result_(result), tree_(GEOSSTRtree_create_r(c, 10), {c}) {
+    FaceAssigner(GEOSContextHandle_t c, const std::vector<Point>& labels, const FaceSink& take,
+                 std::vector<Problem>& problems)
+        : c_(c),
+          labels_(labels),
+          take_(take),
+          problems_(problems),
+          tree_(GEOSSTRtree_create_r(c, 10), {c}) {
         if (!tree_) throw geos::Failure("GEOS failed");
         points_.reserve(labels.size());
         for (std::size_t l = 0; l < labels.size(); ++l) {
@@ -379,7 +434,7 @@ public:
         }
         std::sort(inside_.begin(), inside_.end());
         for (std::size_t l : inside_) faceOfLabel_[l] = number;
-        result_.polygons[inside_.front()] = geos::polygonOf(c_, face);
+        take_(inside_.front(), geos::polygonOf(c_, face));
     }
 
     // Label problems in label order, then the faces without label.
@@ -388,21 +443,22 @@ public:
         for (std::size_t l = 0; l < labels_.size(); ++l) {
             const std::size_t face = faceOfLabel_[l];
             if (face == kNoFace) {
-                result_.problems.push_back({ProblemKind::LabelOutsideFaces, labels_[l], l});
+                problems_.push_back({ProblemKind::LabelOutsideFaces, labels_[l], l});
             } else if (firstOfFace[face] == kNoLabel) {
                 firstOfFace[face] = l;
             } else {
-                result_.problems.push_back({ProblemKind::TwoLabelsInFace, labels_[l], l});
+                problems_.push_back({ProblemKind::TwoLabelsInFace, labels_[l], l});
             }
         }
-        result_.problems.insert(result_.problems.end(), faceProblems_.begin(), faceProblems_.end());
+        problems_.insert(problems_.end(), faceProblems_.begin(), faceProblems_.end());
     }
 
 private:
     static constexpr std::size_t kNoFace = static_cast<std::size_t>(-1);
     GEOSContextHandle_t c_;
     const std::vector<Point>& labels_;
-    AreaResult& result_;
+    const FaceSink& take_;
+    std::vector<Problem>& problems_;
     geos::TreePtr tree_;
     std::vector<GeometryPtr> points_;
     std::vector<std::size_t> faceOfLabel_;
@@ -457,10 +513,6 @@ private:
     }
     std::vector<Slot> slots_;
     std::size_t mask_ = 0;
-};
-
-struct Box {
-    double minX, minY, maxX, maxY;
 };
 
 // The windowed polygonizing. The faces of the edges lying wholly inside a window are faces of
@@ -638,13 +690,15 @@ private:
     std::size_t vertices_ = 0;
 };
 
-AreaResult areasOf(GEOSContextHandle_t c, std::vector<std::vector<Point>>* owned,
-                   const std::vector<std::vector<Point>>& lines, const std::vector<Point>& labels,
-                   std::size_t windowVertices) {
-    AreaResult result;
-    result.polygons.assign(labels.size(), emptyPolygon());
-    FaceAssigner assigner(c, labels, result);
-    const GeometryPtr network = nodedNetwork(c, owned, lines);
+// Hands each face found to `take` and returns the problems; throws geos::Failure when GEOS
+// fails on the network.
+std::vector<Problem> areasOf(GEOSContextHandle_t c, std::vector<std::vector<Point>>* owned,
+                             const std::vector<std::vector<Point>>& lines,
+                             const std::vector<Point>& labels, const FaceSink& take,
+                             std::size_t windowVertices) {
+    std::vector<Problem> problems;
+    FaceAssigner assigner(c, labels, take, problems);
+    GeometryPtr network = nodedNetwork(c, owned, lines, windowVertices);
     std::size_t vertices = 0;
     for (int i = 0; i < GEOSGetNumGeometries_r(c, network.get()); ++i) {
         vertices += GEOSGeomGetNumPoints_r(c, GEOSGetGeometryN_r(c, network.get(), i));
@@ -652,6 +706,7 @@ AreaResult areasOf(GEOSContextHandle_t c, std::vector<std::vector<Point>>* owned
     if (vertices <= 2 * windowVertices) {
         const GEOSGeometry* input = network.get();
         const GeometryPtr faces = geos::own(c, GEOSPolygonize_r(c, &input, 1));
+        network.reset();
         for (int i = 0; i < GEOSGetNumGeometries_r(c, faces.get()); ++i) {
             assigner.take(GEOSGetGeometryN_r(c, faces.get(), i));
         }
@@ -660,6 +715,19 @@ AreaResult areasOf(GEOSContextHandle_t c, std::vector<std::vector<Point>>* owned
         windows.run([&](const GEOSGeometry* face) { assigner.take(face); });
     }
     assigner.finish();
+    return problems;
+}
+
+// All faces collected in label order.
+AreaResult collectedAreas(GEOSContextHandle_t c, std::vector<std::vector<Point>>* owned,
+                          const std::vector<std::vector<Point>>& lines,
+                          const std::vector<Point>& labels, std::size_t windowVertices) {
+    AreaResult result;
+    result.polygons.assign(labels.size(), emptyPolygon());
+    result.problems = areasOf(
+        c, owned, lines, labels,
+        [&](std::size_t label, Geometry&& polygon) { result.polygons[label] = std::move(polygon); },
+        windowVertices);
     return result;
 }
 
@@ -676,7 +744,7 @@ AreaResult failedAreas(const Point& where, std::size_t labelCount) {
 AreaResult buildAreas(GeosContext& context, const std::vector<std::vector<Point>>& lines,
                       const std::vector<Point>& labels, std::size_t windowVertices) {
     try {
-        return areasOf(contextOf(context), nullptr, lines, labels, windowVertices);
+        return collectedAreas(contextOf(context), nullptr, lines, labels, windowVertices);
     } catch (const geos::Failure&) {
         return failedAreas(firstLinePoint(lines), labels.size());
     }
@@ -687,9 +755,21 @@ AreaResult buildAreas(GeosContext& context, std::vector<std::vector<Point>>&& li
     const Point where = firstLinePoint(lines);
     std::vector<std::vector<Point>> owned = std::move(lines);
     try {
-        return areasOf(contextOf(context), &owned, owned, labels, windowVertices);
+        return collectedAreas(contextOf(context), &owned, owned, labels, windowVertices);
     } catch (const geos::Failure&) {
         return failedAreas(where, labels.size());
+    }
+}
+
+std::vector<Problem> buildAreas(GeosContext& context, std::vector<std::vector<Point>>&& lines,
+                                const std::vector<Point>& labels, const FaceSink& take,
+                                std::size_t windowVertices) {
+    const Point where = firstLinePoint(lines);
+    std::vector<std::vector<Point>> owned = std::move(lines);
+    try {
+        return areasOf(contextOf(context), &owned, owned, labels, take, windowVertices);
+    } catch (const geos::Failure&) {
+        return {{ProblemKind::InvalidPolygon, where}};
     }
 }
 

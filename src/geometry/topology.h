@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -78,5 +79,16 @@ AreaResult buildAreas(GeosContext& context, const std::vector<std::vector<Point>
 AreaResult buildAreas(GeosContext& context, std::vector<std::vector<Point>>&& lines,
                       const std::vector<Point>& labels,
                       std::size_t windowVertices = kAreaWindowVertices);
+
+// The same faces handed on one at a time as they are found, instead of all held until the
+// table is done: `take` gets each label that gets a face (its index in `labels`) with that
+// face's polygon, once, in no particular order; a label that gets none is not named. The lines
+// are taken over as above. Returns the problems, as AreaResult holds them. Should GEOS fail on
+// the network, the faces already handed on stay and the one problem added is InvalidPolygon
+// at the first line's start; what `take` throws ends the call and comes out of it.
+using FaceSink = std::function<void(std::size_t label, Geometry&& polygon)>;
+std::vector<Problem> buildAreas(GeosContext& context, std::vector<std::vector<Point>>&& lines,
+                                const std::vector<Point>& labels, const FaceSink& take,
+                                std::size_t windowVertices = kAreaWindowVertices);
 
 }  // namespace geometry

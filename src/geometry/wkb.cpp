@@ -1,6 +1,7 @@
 // The binary encodings: ISO WKB, the GeoPackage geometry blob around it, and PostGIS EWKB. All
-// little endian, written byte by byte so that the result does not depend on the host.
+// little endian whatever the host, each written straight into a buffer of its exact size.
 #include <bit>
+#include <cassert>
 #include <cstring>
 #include <limits>
 
@@ -9,20 +10,48 @@
 namespace geometry {
 namespace {
 
+// Writes into a buffer already sized for the whole encoding. On a little endian host the
+// values are copied as they are (a 3D ring in one piece), elsewhere byte by byte.
 class ByteWriter {
 public:
-    explicit ByteWriter(std::string& out) : out_(out) {}
-    void byte(unsigned char b) { out_.push_back(static_cast<char>(b)); }
-    void uint32(std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) byte(static_cast<unsigned char>(v >> (8 * i)));
+    explicit ByteWriter(char* at) : at_(at) {}
+    void byte(unsigned char b) { *at_++ = static_cast<char>(b); }
+    void uint32(std::uint32_t v) { put(v); }
+    void float64(double d) { put(std::bit_cast<std::uint64_t>(d)); }
+    void points(const std::vector<Point>& points, bool hasZ) {
+        static_assert(sizeof(Point) == 3 * sizeof(double));
+        if constexpr (std::endian::native == std::endian::little) {
+            if (hasZ) {
+                copy(points.data(), points.size() * sizeof(Point));
+                return;
+            }
+            for (const Point& p : points) copy(&p, 2 * sizeof(double));
+        } else {
+            for (const Point& p : points) {
+                float64(p.x);
+                float64(p.y);
+                if (hasZ) float64(p.z);
+            }
+        }
     }
-    void float64(double d) {
-        const auto bits = std::bit_cast<std::uint64_t>(d);
-        for (int i = 0; i < 8; ++i) byte(static_cast<unsigned char>(bits >> (8 * i)));
-    }
+    const char* at() const { return at_; }
 
 private:
-    std::string& out_;
+    template <typename Word>
+    void put(Word v) {
+        if constexpr (std::endian::native == std::endian::little) {
+            copy(&v, sizeof v);
+        } else {
+            for (std::size_t i = 0; i < sizeof v; ++i)
+                byte(static_cast<unsigned char>(v >> (8 * i)));
+        }
+    }
+    void copy(const void* from, std::size_t size) {
+        if (size == 0) return;
+        std::memcpy(at_, from, size);
+        at_ += size;
+    }
+    char* at_;
 };
 
 constexpr unsigned char kLittleEndian = 1;
@@ -53,7 +82,7 @@ void writePoint(ByteWriter& w, const Point& p, bool hasZ) {
 
 void writePoints(ByteWriter& w, const std::vector<Point>& points, bool hasZ) {
     w.uint32(static_cast<std::uint32_t>(points.size()));
-    for (const Point& p : points) writePoint(w, p, hasZ);
+    w.points(points, hasZ);
 }
 
 // The body after the type word; the same in ISO WKB and EWKB.
@@ -87,15 +116,15 @@ std::size_t bodySize(const Geometry& geometry) {
         case Kind::Point:
             return coords;
         case Kind::LineString:
-            return 4 + coords * pointCount(geometry);
+            // Only the first part is a line string's.
+            return 4 + coords * (geometry.isEmpty() ? 0 : geometry.parts.front().size());
         case Kind::Polygon:
             return 4 + 4 * geometry.parts.size() + coords * pointCount(geometry);
     }
     return 0;
 }
 
-void appendWkb(std::string& out, const Geometry& geometry) {
-    ByteWriter w(out);
+void writeWkb(ByteWriter& w, const Geometry& geometry) {
     w.byte(kLittleEndian);
     w.uint32(baseType(geometry.kind) + (geometry.hasZ ? 1000 : 0));
     writeBody(w, geometry);
@@ -104,9 +133,10 @@ void appendWkb(std::string& out, const Geometry& geometry) {
 }  // namespace
 
 std::string toWkb(const Geometry& geometry) {
-    std::string out;
-    out.reserve(5 + bodySize(geometry));
-    appendWkb(out, geometry);
+    std::string out(5 + bodySize(geometry), '\0');
+    ByteWriter w(out.data());
+    writeWkb(w, geometry);
+    assert(w.at() == out.data() + out.size());
     return out;
 }
 
@@ -117,9 +147,9 @@ std::string toGpkgBlob(const Geometry& geometry, std::int32_t srsId) {
     const unsigned envelopeKind = empty ? 0 : (geometry.hasZ ? 2 : 1);
     const unsigned char flags =
         static_cast<unsigned char>(kLittleEndian | (envelopeKind << 1) | (empty ? 0x10 : 0));
-    std::string out;
-    out.reserve(8 + 8 * 2 * (envelopeKind + 1) + 5 + bodySize(geometry));
-    ByteWriter w(out);
+    const std::size_t envelopeSize = envelopeKind == 0 ? 0 : 8 * 2 * (envelopeKind + 1);
+    std::string out(8 + envelopeSize + 5 + bodySize(geometry), '\0');
+    ByteWriter w(out.data());
     w.byte('G');
     w.byte('P');
     w.byte(0);
@@ -136,7 +166,8 @@ std::string toGpkgBlob(const Geometry& geometry, std::int32_t srsId) {
             w.float64(box.maxZ);
         }
     }
-    appendWkb(out, geometry);
+    writeWkb(w, geometry);
+    assert(w.at() == out.data() + out.size());
     return out;
 }
 
@@ -146,13 +177,13 @@ std::string toEwkb(const Geometry& geometry, std::int32_t srid) {
     std::uint32_t type = baseType(geometry.kind);
     if (geometry.hasZ) type |= kZFlag;
     if (srid > 0) type |= kSridFlag;
-    std::string out;
-    out.reserve(9 + bodySize(geometry));
-    ByteWriter w(out);
+    std::string out(5 + (srid > 0 ? 4 : 0) + bodySize(geometry), '\0');
+    ByteWriter w(out.data());
     w.byte(kLittleEndian);
     w.uint32(type);
     if (srid > 0) w.uint32(static_cast<std::uint32_t>(srid));
     writeBody(w, geometry);
+    assert(w.at() == out.data() + out.size());
     return out;
 }
 

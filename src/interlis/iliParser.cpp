@@ -83,7 +83,7 @@ std::int32_t IliParser::expectPosInt() {
     return cutToInt(tokenNumber_);
 }
 
-void IliParser::fail(const char* message, Result result) { throw Failure{message, result}; }
+void IliParser::fail(const std::string& message, Result result) { throw Failure{message, result}; }
 
 // TransferSpec = TRANSFER Name ';' [ DomainSection ] Model [ Derivatives ] { View }
 //                FormatSpec CodeSpec .

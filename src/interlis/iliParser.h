@@ -20,9 +20,11 @@ class IliParser {
 public:
     enum Result { Ok = 0, SyntaxError = 1, StackOverflow = 2 };
 
-    // Nesting is charged against a parse stack of this many entries, about what a table-driven
-    // parser of this grammar would push, so a model nested beyond it is refused with a report.
-    static constexpr int kStackLimit = 10000;
+    // Enumerations are the one construct a model can nest without bound. Their depth is
+    // limited far beyond what models use and far below what would strain the stack of any walk
+    // of the tree (codes, lookup tables, the value check); a deeper one is refused with a
+    // report.
+    static constexpr int kMaxEnumerationDepth = 500;
 
     IliParser(IliLexer& lexer, DatenDefinitionFactory& factory);
     ~IliParser();
@@ -48,7 +50,8 @@ private:
     std::string expectName();
     double expectConst();
     std::int32_t expectPosInt();
-    [[noreturn]] void fail(const char* message = "Syntaxfehler", Result result = SyntaxError);
+    [[noreturn]] void fail(const std::string& message = "Syntaxfehler",
+                           Result result = SyntaxError);
 
     // structure
     void parseTransferSpec();

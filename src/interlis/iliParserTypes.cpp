@@ -4,13 +4,6 @@
 
 #include "interlis/iliParser.h"
 
-namespace {
-
-// About as many stack entries as the constructs around an attribute's type hold.
-constexpr int kEnumerationBase = 20;
-
-}  // namespace
-
 // Type = BaseType | LineType | SurfaceType .
 std::unique_ptr<Attributtyp> IliParser::parseType() {
     switch (peek()) {
@@ -126,33 +119,30 @@ std::unique_ptr<Attributtyp> IliParser::parseCoord() {
 }
 
 // Enumeration = '(' Element { ',' Element } ')' .   Element = Name [ Enumeration ] .
-// Read with a stack of its own rather than by recursion, so that no nesting depth can exhaust
-// the process stack; the depth is charged against the parser's stack limit instead. Each
-// element is built when it is complete, that is after its own sub-enumeration.
+// Read with a stack of its own rather than by recursion, and no deeper than
+// kMaxEnumerationDepth. Each element is built when it is complete, that is after its own
+// sub-enumeration.
 std::unique_ptr<Aufzaehlung> IliParser::parseEnumeration() {
     struct Level {
         std::unique_ptr<Aufzaehlung> enumeration;  // created with its first element
         std::string pendingName;                   // element waiting for its sub-enumeration
-        int cost;
     };
     std::vector<Level> levels;
-    int depth = kEnumerationBase;
-    auto open = [&](int cost) {
-        depth += cost;
-        if (depth > kStackLimit) fail("Syntaxfehler: zu tief verschachtelt", StackOverflow);
-        levels.push_back(Level{nullptr, std::string(), cost});
+    auto open = [&] {
+        if (levels.size() >= static_cast<std::size_t>(kMaxEnumerationDepth))
+            fail("Syntaxfehler: Aufz\xE4hlung tiefer als " + std::to_string(kMaxEnumerationDepth) +
+                     " Stufen verschachtelt",
+                 StackOverflow);
+        levels.push_back(Level{nullptr, std::string()});
     };
 
     expect(IliToken::LParen);
-    open(1);
-    bool firstElement = true;
+    open();
     for (;;) {
         std::string name = expectName();
         if (accept(IliToken::LParen)) {
             levels.back().pendingName = std::move(name);
-            // '(' and the element's name, and before a later element the list so far and ','.
-            open(firstElement ? 2 : 4);
-            firstElement = true;
+            open();
             continue;
         }
         std::unique_ptr<Aufzaehlung> sub;
@@ -166,12 +156,10 @@ std::unique_ptr<Aufzaehlung> IliParser::parseEnumeration() {
             if (accept(IliToken::Comma)) break;
             expect(IliToken::RParen);
             sub = std::move(level.enumeration);
-            depth -= level.cost;
             levels.pop_back();
             if (levels.empty()) return sub;
             name = std::move(levels.back().pendingName);
         }
-        firstElement = false;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <unordered_map>
+#include <vector>
 
 #include "interlis/iliDatDef.h"
 #include "interlis/yyerr.h"
@@ -47,11 +48,21 @@ std::string fixed(double value, int decimals) {
     return std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
 }
 
-// The leaves of an enumeration are its codes, numbered from 0 in the order written.
+// The leaves of an enumeration are its codes, numbered from 0 in the order written. Counted with
+// a stack of its own, as the enumeration is deleted.
 int leafCount(const Aufzaehlung& enumeration) {
     int count = 0;
-    for (const Element* e : partsOf(enumeration.elemente))
-        count += e->unterAufzaehlung ? leafCount(*e->unterAufzaehlung) : 1;
+    std::vector<const Aufzaehlung*> open{&enumeration};
+    while (!open.empty()) {
+        const Aufzaehlung* next = open.back();
+        open.pop_back();
+        for (const Element* e : partsOf(next->elemente)) {
+            if (e->unterAufzaehlung)
+                open.push_back(e->unterAufzaehlung.get());
+            else
+                ++count;
+        }
+    }
     return count;
 }
 

@@ -1,6 +1,9 @@
 #include "opengis/daoEnumTables.h"
 
+#include <cstddef>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "basics/textconv.h"
 #include "interlis/iliDatDef.h"
@@ -19,18 +22,34 @@ const std::vector<const char*>& alignmentNames(bool horizontal) {
     return horizontal ? h : v;
 }
 
-void walk(const Aufzaehlung& enumeration, const std::string& prefix, char blank,
-          std::vector<daoEnumTables::Entry>& out) {
-    for (const auto& element : enumeration.elemente) {
-        std::string path = prefix.empty() ? element->name : prefix + "." + element->name;
-        if (element->unterAufzaehlung) {
-            walk(*element->unterAufzaehlung, path, blank, out);
+// The leaves depth first, with a stack of its own: no nesting the model reader lets through may
+// exhaust the process stack.
+void walk(const Aufzaehlung& enumeration, char blank, std::vector<daoEnumTables::Entry>& out) {
+    struct Level {
+        const Aufzaehlung* enumeration;
+        std::size_t next;        // its element to take next
+        std::size_t pathLength;  // the path of the element it belongs to
+    };
+    std::vector<Level> levels{{&enumeration, 0, 0}};
+    std::string path;
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next == level.enumeration->elemente.size()) {
+            levels.pop_back();
             continue;
         }
-        std::string text = element->name;
+        const Element& element = *level.enumeration->elemente[level.next++];
+        path.resize(level.pathLength);
+        if (!path.empty()) path += '.';
+        path += element.name;
+        if (element.unterAufzaehlung) {
+            levels.push_back({element.unterAufzaehlung.get(), 0, path.size()});
+            continue;
+        }
+        std::string text = element.name;
         for (char& c : text)
             if (c == blank) c = ' ';
-        out.push_back({static_cast<int>(out.size()), std::move(path), std::move(text)});
+        out.push_back({static_cast<int>(out.size()), path, std::move(text)});
     }
 }
 
@@ -105,7 +124,7 @@ void addDomains(daoEnumTables::Collector& collect, const WertebereichDefMap* dom
 std::vector<daoEnumTables::Entry> daoEnumTables::entriesOf(const Aufzaehlung& enumeration,
                                                            char blank) {
     std::vector<Entry> entries;
-    walk(enumeration, "", blank, entries);
+    walk(enumeration, blank, entries);
     return entries;
 }
 
@@ -154,6 +173,17 @@ void daoEnumTables::use(Collector& collect, const std::string& table, const Attr
     daoAttribut* dao = daoAttributOf(attribute);  // the attribute's column, named by the schema
     if (found != Collector::npos && dao)
         uses_.push_back({table, dao->columnName(attribute), found});
+}
+
+void daoEnumTables::addTableLike(const std::string& table, const std::string& like) {
+    tables_.push_back(table);
+    const size_t count = uses_.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (uses_[i].table != like) continue;
+        Use copy = uses_[i];
+        copy.table = table;
+        uses_.push_back(std::move(copy));
+    }
 }
 
 void daoEnumTables::createNames(const std::function<std::string(const std::string&)>& claim) {

@@ -46,6 +46,9 @@ public:
     // must have their names already.
     explicit daoEnumTables(const TransferDef& model);
 
+    // A table that repeats the enumeration columns of `like` (a layer of a line attribute
+    // table's columns): its columns are enumeration columns too.
+    void addTableLike(const std::string& table, const std::string& like);
     // Names the lookup tables and the mapping table through the schema's name registry.
     void createNames(const std::function<std::string(const std::string&)>& claim);
     // Replaces the lookup tables (inside the schema's batch), each with its key on "code", and

@@ -13,34 +13,17 @@
 #include "interlis/iliDatDef.h"
 #include "interlis/yyerr.h"
 #include "itf/LineTokenizer.h"
-#include "opengis/coordinateToken.h"
 #include "opengis/daoTypes.h"
+#include "opengis/layerParts.h"
 #include "opengis/layerReference.h"
-#include "opengis/shortenName.h"
 
 namespace {
 constexpr const char* kSource = "kolvari/layers";
-constexpr int kMaxName = 63;
 constexpr const char* kLayerSuffix = "_Layer";
 
 enum class Shape { Point, Line, Surface, Area };
 
-// The coordinate type of an attribute's points: its own for a coordinate, its vertices' for a
-// line, surface or area.
-const Attributtyp* vertexType(const Attributtyp* type) {
-    const Stuetzpunkte* vertices = nullptr;
-    if (auto* line = dynamic_cast<const Linientyp*>(type)) vertices = line->stuetzpunkte.get();
-    if (auto* surface = dynamic_cast<const Flaechentyp*>(type))
-        vertices = surface->stuetzpunkte.get();
-    if (!vertices) return type;
-    return vertices->koordtyp ? vertices->koordtyp->find_typ() : nullptr;
-}
-
-std::string place(const geometry::Point& p) {
-    char text[96];
-    std::snprintf(text, sizeof text, "(%.3f, %.3f)", p.x, p.y);
-    return text;
-}
+std::string place(const geometry::Point& p) { return placeText(p); }
 
 const char* const kStaysEmpty = "; die Geometrie bleibt leer";
 
@@ -73,12 +56,6 @@ geometry::Geometry emptyOf(geometry::Kind kind, bool hasZ = false) {
     g.kind = kind;
     g.hasZ = hasZ;
     return g;
-}
-
-std::string freeName(const std::string& base, const std::set<std::string>& taken) {
-    std::string name = base;
-    for (int k = 2; taken.count(asciiLower(name)); ++k) name = base + "_" + std::to_string(k);
-    return name;
 }
 
 }  // namespace
@@ -155,9 +132,6 @@ void daoLayers::createNames(TransferDef& model) {
         }
     }
     const int maxBytes = database_.maxNameBytes();
-    auto fits = [&](const std::string& name) {
-        return maxBytes <= 0 || cp1252ToUtf8(name).size() <= static_cast<size_t>(maxBytes);
-    };
     for (auto& [topicName, topic] : model.get_datenmodell().themen) {
         for (auto& [tableName, table] : topic->tabellen) {
             auto& daoTable = dynamic_cast<daoTabelle&>(*table);
@@ -179,15 +153,9 @@ void daoLayers::createNames(TransferDef& model) {
                 } else {
                     continue;
                 }
-                const Attributtyp* points = vertexType(type);
-                if (auto* k2 = dynamic_cast<const Koord2*>(points)) {
-                    layer->domain =
-                        CoordinateDomain{k2->minOst, k2->maxOst, k2->minNord, k2->maxNord};
-                } else if (auto* k3 = dynamic_cast<const Koord3*>(points)) {
-                    layer->domain =
-                        CoordinateDomain{k3->minOst, k3->maxOst, k3->minNord, k3->maxNord};
-                    layer->inputZ = true;
-                }
+                const PointDomain points = pointDomainOf(type);
+                layer->domain = points.domain;
+                layer->inputZ = points.withZ;
                 // Polygons from boundary lines lie in the plane.
                 layer->hasZ =
                     layer->inputZ && (layer->shape == Shape::Point || layer->shape == Shape::Line);
@@ -199,18 +167,8 @@ void daoLayers::createNames(TransferDef& model) {
                     layer->name = daoTable.daoName;
                 } else {
                     // Shortened like every table name, then told apart by a number.
-                    const std::string base = daoTable.daoName + "_" + a->name;
-                    std::string name;
-                    for (int k = 1;; ++k) {
-                        const std::string number = k == 1 ? "" : "_" + std::to_string(k);
-                        const std::string tail = number + kLayerSuffix;
-                        int room = kMaxName - static_cast<int>(tail.size());
-                        name = shortenName(base, room) + tail;
-                        while (!fits(name) && room > 1) name = shortenName(base, --room) + tail;
-                        if (!used.count(asciiLower(name))) break;
-                    }
-                    used.insert(asciiLower(name));
-                    layer->name = name;
+                    layer->name = layerTableName(daoTable.daoName + "_" + a->name, kLayerSuffix,
+                                                 maxBytes, used);
                 }
                 layer->srid = options_.srs > 0 ? options_.srs
                               : layer->domain  ? epsgOfDomain(*layer->domain)
@@ -270,9 +228,9 @@ void daoLayers::addLayerColumns(daoTabelle& table, engine::TableDef& definition)
         for (const daoAttribut::Column& c : dao->columns())
             taken.insert(asciiLower(dao->columnName(*a) + c.suffix));
     }
-    layer.tidColumn = freeName("tid", taken);
+    layer.tidColumn = freeColumnName("tid", taken);
     taken.insert(asciiLower(layer.tidColumn));
-    layer.geomColumn = freeName("geom", taken);
+    layer.geomColumn = freeColumnName("geom", taken);
     definition.addColumn(layer.tidColumn, engine::ColumnType::Text);
     definition.addGeometryColumn({layer.geomColumn, layer.kind(), layer.hasZ, layer.srid});
 }
@@ -296,14 +254,14 @@ void daoLayers::createLayerTables() {
 }
 
 void daoLayers::addIndexRequests(std::vector<engine::IndexRequest>& requests) const {
-    for (const auto& layer : layers_) {
-        engine::IndexRequest request;
-        request.table = layer->name;
-        request.name = "rtree";
-        request.columns = {layer->geomColumn};
-        request.spatial = true;
-        requests.push_back(std::move(request));
-    }
+    for (const auto& layer : layers_)
+        requests.push_back(spatialIndexOn(layer->name, layer->geomColumn));
+}
+
+std::vector<std::string> daoLayers::names() const {
+    std::vector<std::string> result;
+    for (const auto& layer : layers_) result.push_back(layer->name);
+    return result;
 }
 
 // ---- the read ----
@@ -314,14 +272,7 @@ daoLayers::Layer* daoLayers::layerOf(const Attribut& attribute) {
 }
 
 geometry::Point daoLayers::pointAt(LineTokenizer& line, int first, bool withZ) const {
-    auto value = [&](int index) {
-        return line.isNull(index) ? 0.0 : coordinateOfToken(line.get(index));
-    };
-    geometry::Point p;
-    p.x = value(first);
-    p.y = value(first + 1);
-    if (withZ) p.z = value(first + 2);
-    return p;
+    return pointOfTokens(line, first, withZ);
 }
 
 void daoLayers::report(const Layer& layer, std::string_view tid, const std::string& text) const {

@@ -60,6 +60,8 @@ public:
     void createLayerTables();
     // The spatial index of every layer.
     void addIndexRequests(std::vector<engine::IndexRequest>& requests) const;
+    // The names of the layers.
+    std::vector<std::string> names() const;
 
     // ---- the read ----
     void beginTabelle(daoTabelle& table);

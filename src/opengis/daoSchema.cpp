@@ -54,6 +54,9 @@ public:
         }
     }
 
+    // Every name claimed, in lower case.
+    const std::set<std::string>& used() const { return used_; }
+
 private:
     // shortenName to maxChars characters, then to fewer until reserved more bytes fit too.
     std::string fit(const std::string& name, int maxChars, size_t reserved) const {
@@ -176,6 +179,13 @@ void daoTransfer::createNames() {
     enums_ = std::make_unique<daoEnumTables>(*model_);
     enums_->createNames([&](const std::string& name) { return names.claim(name); });
     if (layers_) layers_->createNames(*model_);
+    if (lineLayers_) {
+        std::set<std::string> taken = names.used();
+        for (const std::string& layer : layers_->names()) taken.insert(asciiLower(layer));
+        lineLayers_->createNames(*model_, std::move(taken));
+        for (const auto& [layer, lineAttributeTable] : lineLayers_->attributeTables())
+            enums_->addTableLike(layer, lineAttributeTable);
+    }
 }
 
 void daoTransfer::createTables() {
@@ -221,6 +231,7 @@ void daoTransfer::createTables() {
     }
     if (enums_) enums_->createTables(database_);
     if (layers_) layers_->createLayerTables();
+    if (lineLayers_) lineLayers_->createTables();
     batch.commit();
 }
 
@@ -267,6 +278,7 @@ void daoTransfer::createIndexes() {
     }
     if (enums_ && database_.hasForeignKeys()) enums_->addForeignKeys(requests);
     if (layers_) layers_->addIndexRequests(requests);
+    if (lineLayers_) lineLayers_->addIndexRequests(requests);
     engine::IndexOutcomes outcomes;
     {
         SchemaBatch batch(database_);

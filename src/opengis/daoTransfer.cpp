@@ -58,7 +58,10 @@ daoTransfer::daoTransfer(engine::Database& database, const std::string& transfer
     if (options.check) check_ = std::make_unique<ValueCheck>();
     fileSize_ = FTfstatus::size64(transferFile);
     percentUnit_ = fileSize_ / 100;
-    if (database.hasLayers()) layers_ = std::make_unique<daoLayers>(database, options.layers);
+    if (database.hasLayers()) {
+        layers_ = std::make_unique<daoLayers>(database, options.layers);
+        lineLayers_ = std::make_unique<daoLineLayers>(database, options.layers);
+    }
 }
 
 daoTransfer::~daoTransfer() {
@@ -172,6 +175,7 @@ void daoTransfer::beginLineTable(Attribut& attribute) {
     // after another table comes where an area's would.
     lineFirstValue_ = dynamic_cast<Einzelflaeche*>(lineAttribute_) ? 3 : 2;
     lineAttributes_.reset();
+    if (lineLayers_) lineLayers_->beginLineTable(attribute);
     const AttrDef* def = lineAttributesOf(attribute);
     if (!def || !lineAttribute_) return;
     lineAttributes_ = std::make_unique<daoAttrIter>(*def);
@@ -183,6 +187,7 @@ void daoTransfer::beginLineTable(Attribut& attribute) {
 }
 
 void daoTransfer::endLineTable() {
+    if (lineLayers_) lineLayers_->endLineTable();
     lineAttributes_.reset();
     if (lineAttrSet_) lineAttrSet_->close();
     lineAttrSet_.reset();
@@ -315,6 +320,13 @@ void daoTransfer::doObjekt(LineTokenizer& line) {
             else
                 reportValueCount(line, lineFirstValue_);
             if (layers_) layers_->lineObject(*lineModelAttribute_, line);
+            if (lineLayers_) {
+                const int gid = lineAttribute_->getGeomId(*lineModelAttribute_);
+                lineLayers_->lineObject(
+                    objectTid_, gid,
+                    lineAttribute_->getGeomRs(*lineModelAttribute_).peekElement(gid), line,
+                    lineFirstValue_);
+            }
         } catch (const engine::EngineError& e) {
             if (!isValueFailure(e)) throw;
             reportObjectFailure(e.description());
@@ -372,12 +384,14 @@ void daoTransfer::beginLinie(LineTokenizer& line, Attribut& attribute) {
     if (check_ && table_) check_->beginLine(*table_, attribute, objectTid_);
     addPoint(line);
     if (layers_ && !skipObjectLines_) layers_->beginLine(attribute, line);
+    if (lineLayers_ && !skipObjectLines_) lineLayers_->beginLine(line);
 }
 
 void daoTransfer::doLinienPunkt(LineTokenizer& line) {
     if (skipObjectLines_) return;
     addPoint(line);
     if (layers_ && !skipObjectLines_) layers_->linePoint(line, false);
+    if (lineLayers_ && !skipObjectLines_) lineLayers_->linePoint(line, false);
 }
 
 // Arc points are not stored in the geometry tables: there an arc becomes the straight segment
@@ -386,6 +400,7 @@ void daoTransfer::doLinienPunkt(LineTokenizer& line) {
 void daoTransfer::doBogenPunkt(LineTokenizer& line) {
     if (skipObjectLines_) return;
     if (layers_) layers_->linePoint(line, true);
+    if (lineLayers_) lineLayers_->linePoint(line, true);
     if (!check_) return;
     try {
         check_->point(coordinateOfToken(line.get(1)), coordinateOfToken(line.get(2)));
@@ -398,6 +413,10 @@ void daoTransfer::endLinie() {
     if (skipObjectLines_ || !lineAttribute_ || !lineModelAttribute_) return;
     if (layers_) layers_->endLine(objectTid_);
     daoGeomTab& writer = lineAttribute_->getGeomRs(*lineModelAttribute_);
+    if (lineLayers_) {
+        const int gid = lineAttribute_->getGeomId(*lineModelAttribute_);
+        lineLayers_->endLine(gid, writer.peekElement(gid));
+    }
     try {
         writer.writeLine(lineAttribute_->getGeomId(*lineModelAttribute_), points_);
     } catch (const engine::EngineError& e) {

@@ -14,6 +14,7 @@
 #include "itf/TransferInterface.h"
 #include "opengis/daoGeomTab.h"
 #include "opengis/daoLayers.h"
+#include "opengis/daoLineLayers.h"
 
 class BasicTransfer;
 class daoAttrIter;
@@ -135,7 +136,8 @@ private:
     bool complete_ = false;
     int tablesRead_ = 0;
     long long objectsRead_ = 0;
-    std::unique_ptr<daoLayers> layers_;  // only for a target with map layers
+    std::unique_ptr<daoLayers> layers_;          // only for a target with map layers
+    std::unique_ptr<daoLineLayers> lineLayers_;  // the boundary lines, with map layers too
     bool rowPending_ = false;
     int pendingId_ = 0;
 };

@@ -3,6 +3,7 @@
 // enumerations it declares and how many codes they have; the converted database must hold one
 // lookup table per enumeration with exactly those codes, and every code of the real data must
 // be found in the lookup table its column names.
+#include <algorithm>
 #include <cctype>
 
 #include "Conversion.h"
@@ -151,3 +152,44 @@ TEST(EnumTablesText, LandCoverCodesReadAsTheirNames) {
 }
 
 }  // namespace
+
+// The deepest enumeration a model may hold is converted, with the value check and its lookup
+// table, on a stack of 256 KB (a thirty-second of what a program gets); one level more is refused
+// by the model reader with its line.
+TEST(EnumTables, TheDeepestNestingConvertsOnASmallStackAndOneMoreIsRefused) {
+    for (const int depth : {500, 501}) {
+        SCOPED_TRACE(depth);
+        TempDir dir;
+        std::string type = "leaf";
+        for (int i = 1; i < depth; ++i) type = "e (" + type + ")";
+        dir.write("D.ili",
+                  "TRANSFER D;\nMODEL D\nTOPIC T =\nTABLE X =\nA: (" + type +
+                      ", b);\nNO IDENT\nEND X;\nEND T.\nEND D.\nFORMAT FREE;\nCODE BLANK = "
+                      "DEFAULT, UNDEFINED = DEFAULT, CONTINUE = DEFAULT;\nTID = ANY;\nEND.\n");
+        const std::string itf = dir.write("d.itf",
+                                          "SCNT\nx\n////\nMTID D\nMODL D\nTOPI T\nTABL X\nOBJE 1 "
+                                          "0\nOBJE 2 1\nOBJE 3 2\nETAB\nETOP\nEMOD\nENDE\n");
+        RunResult r = runProgram("/bin/sh", {"-c", "ulimit -s 256 && exec \"$0\" \"$@\"",
+                                             KOLVARI_PROGRAM, "--check", "--yes", itf});
+        const std::vector<std::string> protocol = protocolLines(dir.file("d.log"));
+        const auto has = [&](const std::string& line) {
+            return std::find(protocol.begin(), protocol.end(), line) != protocol.end();
+        };
+        if (depth == 500) {
+            EXPECT_EQ(r.status, 1) << r.err;  // the code 2 is none of the enumeration
+            EXPECT_TRUE(
+                has("Pr\xFC"
+                    "fung: Tabelle <T.X>, Objekt <3>, Attribut <A>: <2> ist kein Code der "
+                    "Aufz\xE4hlung (0 .. 1)"));
+            std::string path;
+            for (int i = 1; i < depth; ++i) path += "e.";
+            EXPECT_EQ(query(dir.file("d.sqlite"), "SELECT * FROM enum_T_X_A ORDER BY code"),
+                      (std::vector<std::string>{"0|" + path + "leaf|leaf", "1|b|b"}));
+        } else {
+            EXPECT_EQ(r.status, 2) << r.err;
+            EXPECT_TRUE(
+                has("Zeile 5: Syntaxfehler: Aufz\xE4hlung tiefer als 500 Stufen "
+                    "verschachtelt"));
+        }
+    }
+}

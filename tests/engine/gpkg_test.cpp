@@ -2,6 +2,7 @@
 // R-tree indexes and the replacement of layers, each checked in the file with plain SQLite.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -201,6 +202,74 @@ TEST_F(GeoPackage, ASpatialIndexIsAnRTreeWithTriggersFilledFromTheRows) {
                        "SELECT min_x || '|' || max_x || '|' || min_y || '|' || max_y FROM "
                        "gpkg_contents"),
               "2600000.0|2600105.0|1200000.0|1200055.0");
+}
+
+// Thousands of rows make an R-tree of several levels, which SQLite's own module must find sound
+// and keep changing; its searches find what a search of the rows finds.
+TEST_F(GeoPackage, AManyLevelSpatialIndexIsSoundAndFindsWhatTheRowsHold) {
+    auto db = newGpkg();
+    addLayer(*db, "L", geometry::Kind::Polygon);
+    {
+        auto rs = db->openRecordset("L");
+        const int id = rs->columnIndex("id"), geom = rs->columnIndex("geom");
+        for (int i = 0; i < 6000; ++i) {
+            rs->addNew();
+            rs->setWhole(id, i);
+            // Limits no single precision number holds: the index rounds them outwards.
+            geometry::Geometry g = square(2600000.123 + (i % 80) * 7.3,
+                                          1200000.456 + (i / 80) * 4.1, 1.0 + (i % 7) * 0.7);
+            rs->setGeometry(geom, g);
+            rs->update();
+        }
+        rs->close();
+    }
+    db->createIndexes({{"L", "rtree", {"geom"}, false, false, true}});
+    db->close();
+    EXPECT_EQ(queryOne(gpkg(), "SELECT rtreecheck('rtree_L_geom')"), "ok");
+    EXPECT_EQ(queryOne(gpkg(),
+                       "SELECT hex(substr(data, 1, 2)) FROM rtree_L_geom_node WHERE "
+                       "nodeno = 1"),
+              "0002");  // the depth: leaves, a level of nodes, the root
+    EXPECT_EQ(queryOne(gpkg(), "SELECT count(*) FROM rtree_L_geom"), "6000");
+    // Every envelope holds its square (the index's id is the row's fid, i + 1).
+    EXPECT_EQ(queryOne(gpkg(),
+                       "SELECT count(*) FROM rtree_L_geom WHERE minx > 2600000.123 + ((id - 1) % "
+                       "80) * 7.3 OR maxx < 2600000.123 + ((id - 1) % 80) * 7.3 + 1.0 + ((id - 1) "
+                       "% 7) * 0.7 OR miny > 1200000.456 + ((id - 1) / 80) * 4.1 OR maxy < "
+                       "1200000.456 + ((id - 1) / 80) * 4.1 + 1.0 + ((id - 1) % 7) * 0.7"),
+              "0");
+    struct Window {
+        double minX, maxX, minY, maxY;
+    };
+    const Window windows[] = {{2600000, 2600020, 1200000, 1200010},   // a corner
+                              {2600200, 2600260, 1200100, 1200180},   // inside
+                              {2600580, 2601000, 1200300, 1201000},   // the far corner and beyond
+                              {2599000, 2599999, 1200000, 1200100},   // beside all rows
+                              {2590000, 2610000, 1190000, 1210000}};  // around all rows
+    for (const Window& w : windows) {
+        // The module's search against a plain scan of its rows ("+" keeps a column's limit
+        // from the module's search).
+        auto count = [&](const char* column) {
+            char sql[400];
+            std::snprintf(sql, sizeof sql,
+                          "SELECT count(*) || '|' || total(id) FROM rtree_L_geom WHERE %smaxx >= "
+                          "%.3f AND %sminx <= %.3f AND %smaxy >= %.3f AND %sminy <= %.3f",
+                          column, w.minX, column, w.maxX, column, w.minY, column, w.maxY);
+            return queryOne(gpkg(), sql);
+        };
+        EXPECT_EQ(count(""), count("+")) << w.minX << " " << w.minY;
+    }
+    // Changed by the module itself afterwards: rows added, moved and deleted.
+    executeRaw(gpkg(),
+               "INSERT INTO rtree_L_geom VALUES (7001, 2599990, 2599991, 1200001, 1200002);"
+               "UPDATE rtree_L_geom SET minx = minx + 100, maxx = maxx + 100 WHERE id % 3 = 0;"
+               "DELETE FROM rtree_L_geom WHERE id % 5 = 0;");
+    EXPECT_EQ(queryOne(gpkg(), "SELECT rtreecheck('rtree_L_geom')"), "ok");
+    EXPECT_EQ(queryOne(gpkg(), "SELECT count(*) FROM rtree_L_geom"), "4801");
+    EXPECT_EQ(queryOne(gpkg(),
+                       "SELECT group_concat(id) FROM rtree_L_geom WHERE maxx >= 2599990.5 AND "
+                       "minx <= 2599990.5 AND maxy >= 1200001.5 AND miny <= 1200001.5"),
+              "7001");
 }
 
 TEST_F(GeoPackage, ASpatialIndexOnAPlainTableFailsAndStopsTheBatch) {

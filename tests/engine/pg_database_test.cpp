@@ -295,5 +295,35 @@ TEST_F(PgTest, ARefusedGroupLeavesNoRowsOfItBehind) {
               std::vector<std::string>{"0"});
 }
 
+// The backend keeps what the catalog said of its tables; every change of the schema, its own or
+// a batch rolled back, must show in what it writes and finds afterwards.
+TEST_F(PgTest, WhatIsKnownOfTheTablesFollowsEveryChange) {
+    auto database = newServerDatabase();
+    addTable(*database, "T", {{"id", ColumnType::Long}, {"s", ColumnType::Text}});
+    addRows(*database, "T", {{"1", "eins"}});
+    database->deleteTable("T");
+    EXPECT_FALSE(database->hasTable("T"));
+    // The new table of the same name has other columns: a date where the text was.
+    addTable(*database, "T", {{"d", ColumnType::Date}, {"id", ColumnType::Long}});
+    addRows(*database, "T", {{"2024-02-29", "7"}});
+    EXPECT_EQ(rows("SELECT d || '/' || id FROM \"T\""), std::vector<std::string>{"2024-02-29/7"});
+    // A table of an undone batch is gone again, also where it had been looked at.
+    EXPECT_FALSE(database->hasTable("U"));
+    database->beginSchema();
+    addTable(*database, "U", {{"n", ColumnType::Integer}});
+    EXPECT_TRUE(database->hasTable("U"));
+    database->openRecordset("U")->close();
+    database->abortSchema();
+    EXPECT_FALSE(database->hasTable("U"));
+    EXPECT_EQ(failureOf([&] { database->openRecordset("U"); }).number(), engine::kNotFound);
+    // A table dropped in a batch is there again once the batch is undone.
+    database->beginSchema();
+    database->deleteTable("T");
+    EXPECT_FALSE(database->hasTable("T"));
+    database->abortSchema();
+    addRows(*database, "T", {{"2000-01-01", "8"}});
+    EXPECT_EQ(rows("SELECT count(*) FROM \"T\""), std::vector<std::string>{"2"});
+}
+
 }  // namespace
 }  // namespace enginetest

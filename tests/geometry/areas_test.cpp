@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -198,6 +199,96 @@ TEST(Areas, WindowByWindowGivesTheFacesOfTheWholeNetwork) {
         EXPECT_NEAR(result.problems[2].where.x, 2600335, 5);
         EXPECT_NEAR(result.problems[2].where.y, 1200075, 5);
     }
+}
+
+TEST(Areas, ALineCrossingOnAWindowBorderIsNodedToo) {
+    // A 2 x 2 m square across the edge from (200 m, 200 m) to (210 m, 200 m), which lies on a
+    // border of the windows of 500 vertices, the square's corners in the cells beyond: noded,
+    // it is two faces without label and takes 2 m2 from each of the two cells along the edge.
+    WindowFixture f = windowFixture();
+    const double e = 2600000, north = 1200000;
+    f.lines.push_back(line({{e + 201, north + 199},
+                            {e + 203, north + 199},
+                            {e + 203, north + 201},
+                            {e + 201, north + 201},
+                            {e + 201, north + 199}}));
+    for (std::size_t i = 0; i < f.labels.size(); ++i) {
+        const double x = f.labels[i].x - e, y = f.labels[i].y - north;
+        if (x > 200 && x < 210 && y > 190 && y < 210) f.areas[i] = 98;
+    }
+    geometry::GeosContext context;
+    for (std::size_t window : {500u, 3000u, 1000000u}) {
+        const geometry::AreaResult result =
+            geometry::buildAreas(context, f.lines, f.labels, window);
+        ASSERT_EQ(result.polygons.size(), f.labels.size());
+        for (std::size_t i = 0; i < f.labels.size(); ++i) {
+            if (f.areas[i] == 0) continue;
+            EXPECT_NEAR(orientedArea(result.polygons[i]), f.areas[i], 1e-6)
+                << "label " << i << ", window " << window;
+        }
+        std::size_t withoutLabel = 0;
+        for (const geometry::Problem& problem : result.problems) {
+            withoutLabel += problem.kind == ProblemKind::FaceWithoutLabel ? 1 : 0;
+        }
+        EXPECT_EQ(withoutLabel, 1u + 2u) << "window " << window;
+    }
+}
+
+bool samePolygon(const geometry::Geometry& a, const geometry::Geometry& b) {
+    if (a.parts.size() != b.parts.size()) return false;
+    for (std::size_t r = 0; r < a.parts.size(); ++r) {
+        if (a.parts[r].size() != b.parts[r].size()) return false;
+        for (std::size_t k = 0; k < a.parts[r].size(); ++k) {
+            if (a.parts[r][k].x != b.parts[r][k].x || a.parts[r][k].y != b.parts[r][k].y) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+TEST(Areas, FacesHandedOnOneByOneAreThoseOfTheWholeResult) {
+    const WindowFixture f = windowFixture();
+    geometry::GeosContext context;
+    for (std::size_t window : {500u, 3000u, 1000000u}) {
+        const geometry::AreaResult whole = geometry::buildAreas(context, f.lines, f.labels, window);
+        Lines lines = f.lines;
+        std::vector<int> handed(f.labels.size(), 0);
+        std::vector<geometry::Geometry> polygons(f.labels.size());
+        const std::vector<geometry::Problem> problems = geometry::buildAreas(
+            context, std::move(lines), f.labels,
+            [&](std::size_t label, geometry::Geometry&& polygon) {
+                ASSERT_LT(label, f.labels.size());
+                ++handed[label];
+                polygons[label] = std::move(polygon);
+            },
+            window);
+        EXPECT_TRUE(lines.empty());
+        for (std::size_t i = 0; i < f.labels.size(); ++i) {
+            EXPECT_EQ(handed[i], whole.polygons[i].isEmpty() ? 0 : 1) << "label " << i;
+            EXPECT_TRUE(samePolygon(polygons[i], whole.polygons[i]))
+                << "label " << i << ", window " << window;
+        }
+        ASSERT_EQ(problems.size(), whole.problems.size());
+        for (std::size_t i = 0; i < problems.size(); ++i) {
+            EXPECT_EQ(problems[i].kind, whole.problems[i].kind);
+            EXPECT_EQ(problems[i].label, whole.problems[i].label);
+            EXPECT_EQ(problems[i].where.x, whole.problems[i].where.x);
+            EXPECT_EQ(problems[i].where.y, whole.problems[i].where.y);
+        }
+    }
+}
+
+TEST(Areas, WhatTheReceiverThrowsEndsTheCall) {
+    geometry::GeosContext context;
+    int calls = 0;
+    EXPECT_THROW(geometry::buildAreas(context, twoSquares(), {{5, 5, 0}, {15, 5, 0}},
+                                      [&](std::size_t, geometry::Geometry&&) {
+                                          ++calls;
+                                          throw std::runtime_error("Datenbank voll");
+                                      }),
+                 std::runtime_error);
+    EXPECT_EQ(calls, 1);
 }
 
 struct LabelCase {

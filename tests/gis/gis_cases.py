@@ -34,6 +34,17 @@ class Case:
     # layer: TIDs whose feature keeps an empty geometry, and TIDs that have none at all.
     empty: dict = field(default_factory=dict)
     null: dict = field(default_factory=dict)
+    # (layer, topic, line table, token of the first line attribute, [(column, kind)]): a layer of
+    # boundary lines against the file's line table: one feature per line object, by its TID,
+    # with the file's line, and each line attribute as the file writes it (kind "code" for a
+    # whole number, "text" for a text with its blank marks).
+    boundary_lines: list = field(default_factory=list)
+    # layer: {tid: {column: value}}: cells exactly as read back (None: empty).
+    values: dict = field(default_factory=dict)
+    # (layer, column): the lookup table of the column's enumeration, as the target links it.
+    coded: dict = field(default_factory=dict)
+    # Beginnings of protocol lines that are in the protocol exactly once.
+    once: list = field(default_factory=list)
     # The protocol's lines about layers ("Tabelle <...> ..."), exactly and in order; None: not
     # checked. Lines that must be in the protocol.
     problems: list = None
@@ -62,7 +73,24 @@ CASES = [
             "Liegenschaften_GrundstueckPos_Hilfslinie_Layer": ("Line String", 2056, 264),
             "Hoehen_Hoehenpunkt": ("3D Point", 2056, 0),
             "Hoehen_Gelaendekante": ("3D Line String", 2056, 0),
+            "Gemeindegrenzen_Gemeindegrenze_Geometrie_Linien_Layer": ("Line String", 2056, 1),
+            "Liegenschaften_Liegenschaft_Geometrie_Linien_Layer": ("Line String", 2056, 1993),
+            "Einzelobjekte_Flaechenelement_Geometrie_Linien_Layer": ("Line String", 2056, 250),
         },
+        boundary_lines=[
+            ("Gemeindegrenzen_Gemeindegrenze_Geometrie_Linien_Layer", "Gemeindegrenzen",
+             "Gemeindegrenze_Geometrie", 2, [("Linienart", "code")]),
+            ("Liegenschaften_Liegenschaft_Geometrie_Linien_Layer", "Liegenschaften",
+             "Liegenschaft_Geometrie", 2, [("Linienart", "code")]),
+            ("Liegenschaften_SelbstRecht_Geometrie_Linien_Layer", "Liegenschaften",
+             "SelbstRecht_Geometrie", 3, [("Linienart", "code")]),
+            ("Bodenbedeckung_BoFlaeche_Geometrie_Linien_Layer", "Bodenbedeckung",
+             "BoFlaeche_Geometrie", 2, []),
+        ],
+        values={"Gemeindegrenzen_Gemeindegrenze_Geometrie_Linien_Layer": {
+            "0": {"Linienart": 0, "gid": 1, "eseq": 1}}},
+        coded={("Gemeindegrenzen_Gemeindegrenze_Geometrie_Linien_Layer", "Linienart"):
+               "enum_Gemeindegrenzen_Gemeindegrenze_Geometrie_Linienart"},
         drawn=["Liegenschaften_Liegenschaft", "Bodenbedeckung_BoFlaeche",
                "Einzelobjekte_Flaechenelement", "Liegenschaften_Grenzpunkt",
                "Einzelobjekte_Linienelement"],
@@ -139,12 +167,23 @@ CASES = [
         layers={"Karte_Parzelle": ("Polygon", 2056, 1),
                 "Karte_Bedeckung": ("Polygon", 2056, 2),
                 "Karte_Leitung": ("Line String", 2056, 2),
-                "Karte_Leitung_Anfang_Layer": ("Point", 2056, 2)},
+                "Karte_Leitung_Anfang_Layer": ("Point", 2056, 2),
+                # The boundary lines of attributes without line attributes.
+                "Karte_Parzelle_Form_Linien_Layer": ("Line String", 2056, 3),
+                "Karte_Bedeckung_Lage_Linien_Layer": ("Line String", 2056, 4)},
+        boundary_lines=[("Karte_Parzelle_Form_Linien_Layer", "Karte", "Parzelle_Form", 3, []),
+                        ("Karte_Bedeckung_Lage_Linien_Layer", "Karte", "Bedeckung_Lage", 2, [])],
         drawn=["Karte_Parzelle", "Karte_Bedeckung", "Karte_Leitung"],
         exact_areas={"Karte_Parzelle": {"10": (100 * 100 + SEGMENT - 10 * 10, SEGMENT_ARC)},
                      "Karte_Bedeckung": {"20": (100 * 100 - SEGMENT, SEGMENT_ARC),
                                          "21": (100 * 100 + SEGMENT, SEGMENT_ARC)}},
-        exact_lengths={"Karte_Leitung": {"30": (math.pi * 50, math.pi * 50), "31": (100, 0)}},
+        exact_lengths={"Karte_Leitung": {"30": (math.pi * 50, math.pi * 50), "31": (100, 0)},
+                       "Karte_Parzelle_Form_Linien_Layer": {"11": (100 + SEGMENT_ARC,
+                                                                  SEGMENT_ARC)},
+                       "Karte_Bedeckung_Lage_Linien_Layer": {"4": (SEGMENT_ARC, SEGMENT_ARC)}},
+        values={"Karte_Parzelle_Form_Linien_Layer": {"11": {"gid": 1, "eseq": 1},
+                                                     "13": {"gid": 1, "eseq": 3}},
+                "Karte_Bedeckung_Lage_Linien_Layer": {"4": {"gid": 4, "eseq": 1}}},
         null={"Karte_Leitung_Anfang_Layer": ["31"]},
         problems=[],
         notes=[LV95],
@@ -201,6 +240,43 @@ CASES = [
         problems=[
             "Tabelle <Bodenbedeckung_BoFlaechen> Objekt <1> Attribut <Form>: Referenzpunkt "
             "(2480111.000, 1060111.000) liegt in keiner Fl\u00e4che; die Geometrie bleibt leer",
+        ],
+    ),
+    Case(
+        # Boundary lines with attributes of every kind: a code, a text with blanks, a number
+        # the table refuses, a line of one point, a line object without a line, and a surface
+        # whose vertices have heights.
+        name="boundary_lines_with_attributes",
+        itf="gis/grenzen.itf", model="gis/Grenzen.ili", status=1,
+        layers={"Gemeinden_Gemeinde": ("Polygon", 2056, 2),
+                "Gemeinden_Gemeinde_Gebiet_Linien_Layer": ("Line String", 2056, 5),
+                "Gemeinden_Parzelle": ("Polygon", 2056, 1),
+                "Gemeinden_Parzelle_Form_Linien_Layer": ("3D Line String", 2056, 2)},
+        drawn=["Gemeinden_Gemeinde", "Gemeinden_Parzelle"],
+        exact_lengths={"Gemeinden_Gemeinde_Gebiet_Linien_Layer": {
+            "1": (300, 0), "2": (100, 0), "3": (200 + SEGMENT_ARC, SEGMENT_ARC)}},
+        values={
+            "Gemeinden_Gemeinde_Gebiet_Linien_Layer": {
+                "1": {"gid": 1, "eseq": 1, "Linienart": 0, "Bemerkung": "Bach links",
+                      "Stufe": 1},
+                "2": {"gid": 2, "Linienart": 1, "Bemerkung": None, "Stufe": None},
+                "3": {"gid": 3, "Linienart": 2, "Bemerkung": "Seeufer", "Stufe": None},
+                "5": {"gid": 5, "eseq": 1, "Linienart": 0, "Bemerkung": "ohne Linie",
+                      "Stufe": 9}},
+            "Gemeinden_Parzelle_Form_Linien_Layer": {
+                "201": {"gid": 1, "eseq": 1, "Linienart": 0},
+                "202": {"gid": 1, "eseq": 2, "Linienart": None}}},
+        coded={("Gemeinden_Gemeinde_Gebiet_Linien_Layer", "Linienart"):
+               "enum_Gemeinden_Gemeinde_Gebiet_Linienart",
+               ("Gemeinden_Parzelle_Form_Linien_Layer", "Linienart"):
+               "enum_Gemeinden_Parzelle_Form_Linienart"},
+        empty={"Gemeinden_Gemeinde_Gebiet_Linien_Layer": ["4"]},
+        null={"Gemeinden_Gemeinde_Gebiet_Linien_Layer": ["5"]},
+        # The refused number is reported by the line attribute table, not again by the layer.
+        once=["Objekt <2> Attribut <Stufe> Wert <x> ist keine Zahl"],
+        problems=[
+            "Tabelle <Gemeinden_Gemeinde_Gebiet_Linien_Layer> Objekt <4> Attribut <Gebiet>: "
+            "Linie aus nur einem Punkt (2600500.000, 1200500.000); die Geometrie bleibt leer",
         ],
     ),
 ]

@@ -19,7 +19,7 @@ import sqlite3
 import subprocess
 import urllib.parse
 
-from osgeo import ogr
+from osgeo import gdal, ogr
 
 ogr.UseExceptions()
 
@@ -62,6 +62,22 @@ class GeoPackageTarget:
                 blobs = db.execute('SELECT "%s" FROM "%s"' % (column, table)).fetchall()
                 drawn = sum(1 for (b,) in blobs if b is not None and not b[3] & 0x10)
                 test.assertEqual(indexed, drawn, rtree)
+                test.assertEqual(db.execute("SELECT rtreecheck(?)", (rtree.strip('"'),))
+                                 .fetchone()[0], "ok", rtree)
+
+    def enum_links(self, layer, column):
+        """The lookup tables a column's codes are linked to: by the table enum_columns, and
+        by the coded field domain a GIS reads."""
+        with sqlite3.connect(self.path) as db:
+            links = [t for (t,) in db.execute(
+                "SELECT enum_table FROM enum_columns WHERE table_name = ? AND column_name = ?",
+                (layer, column))]
+        source = gdal.OpenEx(self.path, gdal.OF_VECTOR)
+        definition = source.GetLayerByName(layer).GetLayerDefn()
+        name = definition.GetFieldDefn(definition.GetFieldIndex(column)).GetDomainName()
+        domain = source.GetFieldDomain(name) if name else None
+        coded = domain is not None and domain.GetDomainType() == ogr.OFDT_CODED
+        return links + [name if coded else None]
 
     def empty_flags(self, layer):
         with sqlite3.connect(self.path) as db:
@@ -173,6 +189,20 @@ class PostgisTarget:
                 # far below a square millimetre, or a part in 10^12 of a large area.
                 test.assertAlmostEqual(measured[(table, f.GetField("tid"))], read,
                                        delta=1e-5 + 1e-12 * read, msg=table)
+
+    def enum_links(self, layer, column):
+        """The lookup tables a column's codes are linked to: by the table enum_columns, and
+        by a foreign key."""
+        links = self._sql(
+            "SELECT enum_table FROM \"%s\".enum_columns WHERE table_name = '%s' AND "
+            "column_name = '%s'" % (self.schema, layer, column))
+        links += self._sql(
+            "SELECT r.relname FROM pg_constraint k JOIN pg_class t ON t.oid = k.conrelid "
+            "JOIN pg_namespace n ON n.oid = t.relnamespace JOIN pg_class r ON r.oid = k.confrelid "
+            "JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = k.conkey[1] "
+            "WHERE k.contype = 'f' AND n.nspname = '%s' AND t.relname = '%s' AND a.attname = '%s'"
+            % (self.schema, layer, column))
+        return [table for (table,) in links]
 
     def empty_flags(self, layer):
         # An empty geometry reads back as an empty one, not as none: the cases see it already.

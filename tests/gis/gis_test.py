@@ -5,6 +5,7 @@ GDAL, as QGIS would:
 """
 
 import argparse
+import math
 import os
 import shutil
 import subprocess
@@ -224,6 +225,49 @@ class LayerCases(unittest.TestCase):
                 features = c.features(name)
                 for tid in tids:
                     self.assertIsNone(features[tid].GetGeometryRef(), tid)
+
+        for name, topic, table, first, columns in case.boundary_lines:
+            with self.subTest(boundary_lines=name):
+                objects = itf_geometry.read_line_table(c.itf, topic, table)
+                features = c.features(name)
+                self.assertEqual(len(features), len(objects))
+                self.assertEqual(c.layer(name).GetFeatureCount(), len(objects))
+                for tokens, polylines in objects:
+                    tid = tokens[1]
+                    f = features[tid]
+                    g = f.GetGeometryRef()
+                    if not polylines:
+                        self.assertIsNone(g, tid)
+                        continue
+                    self.assertEqual(len(polylines), 1, tid)
+                    line = itf_geometry.stroke(polylines[0])
+                    self.assertEqual(g.GetPoint_2D(0), line[0], tid)
+                    self.assertEqual(g.GetPoint_2D(g.GetPointCount() - 1), line[-1], tid)
+                    # Each arc's pieces lie within the program's tolerance of it; so does
+                    # their length.
+                    length = sum(math.dist(p, q) for p, q in zip(line, line[1:]))
+                    arcs = sum(1 for _, _, arc in polylines[0] if arc)
+                    self.assertAlmostEqual(g.Length(), length,
+                                           delta=2 * ARC_TOLERANCE * arcs + 1e-6, msg=tid)
+                    for k, (column, kind) in enumerate(columns):
+                        token = tokens[first + k] if first + k < len(tokens) else "@"
+                        expected = (None if token == "@" else int(token) if kind == "code"
+                                    else token.replace("_", " "))
+                        self.assertEqual(f.GetField(column), expected, (tid, column))
+
+        for name, rows in case.values.items():
+            features = c.features(name)
+            for tid, cells in rows.items():
+                with self.subTest(values=name, tid=tid):
+                    self.assertEqual({k: features[tid].GetField(k) for k in cells}, cells)
+
+        for (name, column), table in case.coded.items():
+            with self.subTest(coded=name, column=column):
+                self.assertEqual(c.target.enum_links(name, column), [table, table])
+
+        for beginning in case.once:
+            self.assertEqual(len([x for x in c.protocol if x.startswith(beginning)]), 1,
+                             beginning)
 
         if case.problems is not None:
             lines = [line for line in c.protocol if line.startswith("Tabelle <")]

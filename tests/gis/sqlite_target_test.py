@@ -1,6 +1,7 @@
 """The map layers are an addition beside the tables, never a change of them: an .sqlite target
 is what it was before layers existed, and a .gpkg target holds the very same tables and rows,
-its layers only adding columns (tid, geometry, row id) and tables of their own.
+its layers only adding columns (tid, geometry, row id), tables of their own and the rows that
+describe those tables (the enumeration columns of the boundary line layers in enum_columns).
 
     sqlite_target_test.py --kolvari PROGRAM --data TESTDATA [unittest options]
 """
@@ -79,6 +80,7 @@ class SqliteTarget(unittest.TestCase):
         plain = sqlite3.connect(os.path.join(self.work, "out.sqlite"))
         gpkg = sqlite3.connect(os.path.join(self.work, "out.gpkg"))
         layers = dict(gpkg.execute("SELECT table_name, column_name FROM gpkg_geometry_columns"))
+        own_tables = set(tables(gpkg)) - set(tables(plain))
         for table in tables(plain):
             with self.subTest(table=table):
                 own = columns(plain, table)
@@ -92,8 +94,14 @@ class SqliteTarget(unittest.TestCase):
                     self.assertEqual(theirs, own)
                 select = "SELECT %s FROM \"%s\" ORDER BY rowid" % (
                     ", ".join('"%s"' % n for n in names), table)
-                self.assertEqual(plain.execute(select).fetchall(),
-                                 gpkg.execute(select).fetchall())
+                rows = gpkg.execute(select).fetchall()
+                if table == "enum_columns":
+                    # Beside the same rows, those of the layers' own tables.
+                    added = [r for r in rows if r[0] in own_tables]
+                    self.assertTrue(added)
+                    self.assertEqual([r for r in added if r[0] not in layers], [])
+                    rows = [r for r in rows if r[0] not in own_tables]
+                self.assertEqual(plain.execute(select).fetchall(), rows)
         # The indexes of the tables are the same.
         index_sql = "SELECT name, tbl_name, sql FROM sqlite_master WHERE type = 'index' AND " \
                     "sql IS NOT NULL AND tbl_name NOT LIKE 'gpkg%' ORDER BY name"

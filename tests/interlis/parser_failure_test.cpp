@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ili_test_util.h"
+#include "interlis/iliParser.h"
 
 using ilitest::inTopic;
 using ilitest::readText;
@@ -155,31 +156,31 @@ TEST(SyntaxErrors, ATableNameIsCheckedOnlyAtItsEnd) {
               "Zeile 5: Syntaxfehler\n");
 }
 
-std::string nested(int levels) {
+const std::string kTooDeep =
+    "Zeile 4: Syntaxfehler: Aufz\xE4hlung tiefer als 500 Stufen verschachtelt\n";
+
+// An enumeration of `depth` levels, each level's sub-enumeration after `element`.
+std::string nested(int depth, const std::string& element = "e (") {
     std::string type;
-    for (int i = 0; i < levels; ++i) type += "e (";
+    for (int i = 1; i < depth; ++i) type += element;
     type += "leaf";
-    for (int i = 0; i < levels; ++i) type += ")";
+    for (int i = 1; i < depth; ++i) type += ")";
     return inTopic("TABLE A = X: (" + type + "); NO IDENT END A;");
 }
 
 TEST(StackOverflow, TensOfThousandsOfNestedEnumerationsAreReportedNotCrashed) {
-    const std::string report = syntaxErrorOf(nested(30000));
-    EXPECT_EQ(report, "Zeile 4: Syntaxfehler: zu tief verschachtelt\n");
+    EXPECT_EQ(syntaxErrorOf(nested(30000)), kTooDeep);
 }
 
-TEST(StackOverflow, LaterElementsCostMoreThanFirstOnes) {
-    std::string type;
-    for (int i = 0; i < 2600; ++i) type += "a, e (";
-    type += "leaf";
-    for (int i = 0; i < 2600; ++i) type += ")";
-    EXPECT_EQ(syntaxErrorOf(inTopic("TABLE A = X: (" + type + "); NO IDENT END A;")),
-              "Zeile 4: Syntaxfehler: zu tief verschachtelt\n");
-}
-
-TEST(StackOverflow, JustBelowTheLimitStillParses) {
-    auto td = readText(nested(4000));
-    EXPECT_TRUE(td->get_datenmodell().get_thema("P").has_tabelle("A"));
+// The limit holds for every shape: nested under the first element of each level or under later
+// ones; the deepest enumeration allowed is read whole.
+TEST(StackOverflow, OneLevelBeyondTheLimitIsRefusedInAnyShape) {
+    for (const char* element : {"e (", "a, e ("}) {
+        SCOPED_TRACE(element);
+        EXPECT_EQ(syntaxErrorOf(nested(IliParser::kMaxEnumerationDepth + 1, element)), kTooDeep);
+        auto td = readText(nested(IliParser::kMaxEnumerationDepth, element));
+        EXPECT_TRUE(td->get_datenmodell().get_thema("P").has_tabelle("A"));
+    }
 }
 
 }  // namespace
