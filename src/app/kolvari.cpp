@@ -66,6 +66,9 @@ const char* const kHelp =
     "  -y, --yes                Daten in einer bestehenden Zieldatei ohne R\xC3\xBC"
     "ckfrage ersetzen\n"
     "      --schema NAME        Schema im PostgreSQL-Ziel (Vorgabe: public; wird angelegt)\n"
+    "      --dataset NAME       die Zeilen geh\xC3\xB6ren zum Datensatz NAME: die Tabellen des\n"
+    "                           Ziels teilen sich mehrere Datens\xC3\xA4tze (etwa Gemeinden);\n"
+    "                           ersetzt werden nur die Zeilen von NAME\n"
     "      --postgis            im PostgreSQL-Ziel zus\xC3\xA4tzlich Kartenebenen mit PostGIS\n"
     "      --srs EPSG:N         Bezugssystem der Kartenebenen (Vorgabe: aus dem Modell, LV95\n"
     "                           oder LV03, sonst undefiniert)\n"
@@ -106,6 +109,7 @@ struct Settings {
     std::string modelFile;
     std::vector<std::string> modelDirs;
     std::optional<std::string> schema;
+    std::optional<std::string> dataset;
     bool postgis = false;
     bool check = false;
     std::optional<int> srs;              // EPSG code of the map layers
@@ -178,6 +182,13 @@ const Option kOptions[] = {
          s.schema = arg(*v);
          return std::string();
      }},
+    {"--dataset", nullptr, Takes::Value, "--dataset braucht einen Namen",
+     [](Settings& s, const Value& v) {
+         const std::string problem = Argumente::datasetProblem(arg(*v));
+         if (!problem.empty()) return "--dataset: " + cp1252ToUtf8(problem);
+         s.dataset = arg(*v);
+         return std::string();
+     }},
     {"--postgis", nullptr, Takes::Nothing, "",
      [](Settings& s, const Value&) {
          s.postgis = true;
@@ -233,8 +244,6 @@ const Option kOptions[] = {
              return std::string("--on-wrong-line erwartet ask, skip oder abort");
          return std::string();
      }},
-    {"--dataset", nullptr, Takes::Value, "--dataset braucht einen Namen",
-     [](Settings&, const Value&) { return std::string(); }},  // TEMPORARY
     {"--target", nullptr, Takes::Value, "--target braucht ein Ziel",
      [](Settings& s, const Value& v) {
          if (v->empty()) return std::string("--target braucht ein Ziel");
@@ -429,8 +438,10 @@ int convertMany(const Settings& settings) {
     for (size_t i = 0; i < count; ++i) {
         const std::string& path = settings.typedPositional[i];
         many::File file{path, dataset ? dataset->words.back() : Argumente::datasetOf(path)};
-        if (file.dataset.empty())
-            return usage("kein Datensatzname aus der Transferdatei <" + path + ">");
+        if (const std::string problem = Argumente::datasetProblem(arg(file.dataset));
+            !problem.empty())
+            return usage("kein Datensatzname aus der Transferdatei <" + path +
+                         ">: " + cp1252ToUtf8(problem));
         for (size_t j = 0; j < i; ++j) {
             if (plan.files[j].dataset == file.dataset)
                 return usage("<" + plan.files[j].path + "> und <" + path +
@@ -484,6 +495,7 @@ int convert(Settings& settings) {
     run.m_modelDirs = settings.modelDirs;
     run.m_schema = settings.schema.value_or("");
     run.m_postgis = settings.postgis;
+    run.setDataset(settings.dataset.value_or(""));
     run.m_srs = settings.srs.value_or(0);
     run.m_arcTolerance = settings.arcTolerance.value_or(run.m_arcTolerance);
     run.m_check = settings.check;

@@ -43,8 +43,14 @@ void TableDef::addGeometryColumn(const GeometryColumn&) { noLayers(); }
 void Database::addSpatialReference(const SpatialReference&) { noLayers(); }
 std::unique_ptr<GeometryUpdater> Database::openGeometryUpdater(const std::string&,
                                                                const std::string&,
-                                                               const std::string&) {
+                                                               const std::string&,
+                                                               const RowFilter&) {
     noLayers();
+}
+
+std::vector<ColumnDescription> Database::columnsOf(const std::string& table) {
+    throw EngineError(kGeneral,
+                      "Spalten der Tabelle <" + table + "> lesen: dieses Ziel kann es nicht");
 }
 
 void Database::deleteRows(const std::string& table, const std::string&, const std::string&) {

@@ -85,6 +85,12 @@ public:
     virtual void close() = 0;
 };
 
+// The rows whose column holds the text value; an empty column: every row.
+struct RowFilter {
+    std::string column;
+    std::string value;
+};
+
 // One code of a coded column and the text a reader shows for it.
 struct CodedValue {
     std::int64_t code = 0;
@@ -95,6 +101,13 @@ struct DateValue {
     int year = 0;
     int month = 0;
     int day = 0;
+};
+
+// A column of an existing table, as the engine reads it back.
+struct ColumnDescription {
+    std::string name;
+    ColumnType type = ColumnType::Text;  // Text for a geometry column
+    bool geometry = false;               // the geometry column of a map layer
 };
 
 // A table-type record set: rows are appended to one table.
@@ -197,6 +210,9 @@ public:
     virtual bool hasTable(const std::string& name);
     virtual std::unique_ptr<TableDef> createTableDef(const std::string& name) = 0;
     virtual std::unique_ptr<Recordset> openRecordset(const std::string& name) = 0;
+    // The columns of the table in their order, the integer row id an engine adds to a map
+    // layer left out; fails with kNotFound when there is no table of that name.
+    virtual std::vector<ColumnDescription> columnsOf(const std::string& table);
     // How the target is named in messages (never with a password).
     virtual std::string displayName() const = 0;
     // The longest table, column or index name the engine keeps whole, in bytes of its UTF-8
@@ -217,6 +233,20 @@ public:
     // backend that builds the indexes of different tables at the same time may still finish
     // ones it had begun).
     virtual IndexOutcomes createIndexes(const std::vector<IndexRequest>& requests);
+
+    // createIndexes inside a schema batch, as part of its one transaction, for tables made in
+    // the batch (still empty): a table is then never there without its keys.
+    virtual IndexOutcomes createIndexesInBatch(const std::vector<IndexRequest>& requests) {
+        return createIndexes(requests);
+    }
+    // The run changes the schema no more: runs of other processes may change it now while
+    // this one writes its rows (the PostgreSQL backend lets its lock of the schema go).
+    virtual void schemaChangesDone() {}
+    // From here every row, every deletion and every geometry set is one transaction, committed
+    // by commitWholeLoad only: a failure, a close without it or a killed process leaves the
+    // rows as they were before. Groups are not committed in between.
+    virtual void beginWholeLoad() {}
+    virtual void commitWholeLoad() {}
 
     // Whether createIndexes takes foreign keys to tables that hold rows already.
     virtual bool hasForeignKeys() const { return false; }
@@ -239,9 +269,12 @@ public:
     // Makes a reference system known to the target before layers use it; one already known is
     // kept. Engines without map layers fail with kGeneral.
     virtual void addSpatialReference(const SpatialReference& reference);
+    // Rows are found by keyColumn; with a filter only among the rows whose filter column holds
+    // the filter's text (the rows of one dataset).
     virtual std::unique_ptr<GeometryUpdater> openGeometryUpdater(const std::string& table,
                                                                  const std::string& keyColumn,
-                                                                 const std::string& geomColumn);
+                                                                 const std::string& geomColumn,
+                                                                 const RowFilter& filter = {});
 };
 
 // Engine start and end, once per run around all other use.

@@ -503,4 +503,71 @@ void describeCodes(Connection& connection, const std::string& table, const std::
     finish(connection, described, what);
 }
 
+namespace {
+// ST_MinX and its kin: the value of the blob's envelope at `which`, NULL for an empty geometry,
+// one without an envelope, or no blob.
+template <int which>
+void envelopeValue(sqlite3_context* context, int, sqlite3_value** values) {
+    const auto* blob = static_cast<const unsigned char*>(sqlite3_value_blob(values[0]));
+    std::optional<Box> box = blobEnvelope(blob, sqlite3_value_bytes(values[0]));
+    if (!box) return sqlite3_result_null(context);
+    const double limits[] = {box->minX, box->maxX, box->minY, box->maxY};
+    sqlite3_result_double(context, limits[which]);
+}
+
+void isEmpty(sqlite3_context* context, int, sqlite3_value** values) {
+    const auto* blob = static_cast<const unsigned char*>(sqlite3_value_blob(values[0]));
+    const int size = sqlite3_value_bytes(values[0]);
+    if (!blob || size < 8 || blob[0] != 'G' || blob[1] != 'P') return sqlite3_result_null(context);
+    sqlite3_result_int(context, (blob[3] & 0x10) ? 1 : 0);
+}
+}  // namespace
+
+void registerFunctions(Connection& connection) {
+    struct Function {
+        const char* name;
+        void (*call)(sqlite3_context*, int, sqlite3_value**);
+    };
+    const Function functions[] = {{"ST_MinX", envelopeValue<0>},
+                                  {"ST_MaxX", envelopeValue<1>},
+                                  {"ST_MinY", envelopeValue<2>},
+                                  {"ST_MaxY", envelopeValue<3>},
+                                  {"ST_IsEmpty", isEmpty}};
+    for (const Function& f : functions) {
+        const int rc = sqlite3_create_function_v2(connection.handle(), f.name, 1,
+                                                  SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                                  f.call, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            connection.raiseSqlite(rc, std::string("Funktion ") + f.name + " anmelden");
+    }
+}
+
+void refreshExtents(Connection& connection) {
+    const std::string what = "Ausdehnung der Kartenebenen nachtragen";
+    std::vector<std::pair<std::string, std::string>> layers;
+    {
+        Statement rows =
+            connection.prepare("SELECT table_name, column_name FROM gpkg_geometry_columns", what);
+        int rc;
+        while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW)
+            layers.emplace_back(
+                utf8ToCp1252(reinterpret_cast<const char*>(sqlite3_column_text(rows.get(), 0))),
+                utf8ToCp1252(reinterpret_cast<const char*>(sqlite3_column_text(rows.get(), 1))));
+        if (rc != SQLITE_DONE) connection.raiseSqlite(rc, what);
+    }
+    // From the blobs' own envelopes: the R-tree keeps its limits only to single precision.
+    for (const auto& [table, column] : layers) {
+        const std::string c = quoteIdentifier(column);
+        Statement update = connection.prepare(
+            "UPDATE gpkg_contents SET (min_x, min_y, max_x, max_y) = (SELECT min(ST_MinX(" + c +
+                ")), min(ST_MinY(" + c + ")), max(ST_MaxX(" + c + ")), max(ST_MaxY(" + c +
+                ")) FROM " + quoteIdentifier(table) +
+                "), last_change = strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE lower(table_name) = "
+                "lower(?1)",
+            what);
+        bindText(connection, update.get(), 1, table, what);
+        finish(connection, update, what);
+    }
+}
+
 }  // namespace engine::sqlite::gpkg

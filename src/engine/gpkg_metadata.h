@@ -63,5 +63,11 @@ std::optional<LayerColumn> layerColumn(Connection& connection, const std::string
 // contents entry follows the rows.
 void createSpatialIndex(Connection& connection, const std::string& table,
                         const std::string& column);
+// The functions the R-tree triggers call (ST_MinX, ST_MaxX, ST_MinY, ST_MaxY, ST_IsEmpty), read
+// from a blob's header: rows written into a layer whose index exists already need them.
+void registerFunctions(Connection& connection);
+// Every layer's extent in gpkg_contents anew from its R-tree, after rows came into layers
+// that had their index already.
+void refreshExtents(Connection& connection);
 
 }  // namespace engine::sqlite::gpkg

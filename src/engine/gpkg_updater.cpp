@@ -10,7 +10,7 @@ namespace engine::sqlite {
 
 GpkgGeometryUpdater::GpkgGeometryUpdater(std::shared_ptr<Connection> connection, std::string table,
                                          const std::string& keyColumn,
-                                         const std::string& geomColumn)
+                                         const std::string& geomColumn, const RowFilter& filter)
     : connection_(std::move(connection)), table_(std::move(table)) {
     Connection& c = *connection_;
     const std::string what = "Geometrien der Tabelle <" + table_ + "> setzen";
@@ -21,17 +21,27 @@ GpkgGeometryUpdater::GpkgGeometryUpdater(std::shared_ptr<Connection> connection,
 
     std::string rowId;
     bool keyFound = false;
+    bool filterFound = filter.column.empty();
     for (const ColumnInfo& info : tableColumns(c, table_)) {
         keyFound = keyFound || asciiLower(info.name) == asciiLower(keyColumn);
+        filterFound = filterFound || asciiLower(info.name) == asciiLower(filter.column);
         if (info.primaryKey) rowId = info.name;
     }
     if (!keyFound) c.raise(kNoColumn, what + ": die Spalte <" + keyColumn + "> gibt es nicht");
+    if (!filterFound)
+        c.raise(kNoColumn, what + ": die Spalte <" + filter.column + "> gibt es nicht");
     if (rowId.empty()) c.raise(kGeneral, what + ": die Tabelle hat keinen Prim\xE4rschl\xFCssel");
 
-    Statement rows = c.prepare("SELECT " + quoteIdentifier(keyColumn) + ", " +
-                                   quoteIdentifier(rowId) + " FROM " + quoteIdentifier(table_) +
-                                   " WHERE " + quoteIdentifier(keyColumn) + " IS NOT NULL",
-                               what);
+    Statement rows = c.prepare(
+        "SELECT " + quoteIdentifier(keyColumn) + ", " + quoteIdentifier(rowId) + " FROM " +
+            quoteIdentifier(table_) + " WHERE " + quoteIdentifier(keyColumn) + " IS NOT NULL" +
+            (filter.column.empty() ? std::string()
+                                   : " AND " + quoteIdentifier(filter.column) + " = ?1"),
+        what);
+    const std::string filterText = cp1252ToUtf8(filter.value);
+    if (!filter.column.empty())
+        sqlite3_bind_text(rows.get(), 1, filterText.data(), static_cast<int>(filterText.size()),
+                          SQLITE_STATIC);
     int rc;
     while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW)
         rows_.emplace_back(sqlite3_column_int64(rows.get(), 0),

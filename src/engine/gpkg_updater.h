@@ -19,7 +19,8 @@ class GpkgGeometryUpdater : public GeometryUpdater {
 public:
     // table as the schema spells it.
     GpkgGeometryUpdater(std::shared_ptr<Connection> connection, std::string table,
-                        const std::string& keyColumn, const std::string& geomColumn);
+                        const std::string& keyColumn, const std::string& geomColumn,
+                        const RowFilter& filter);
     ~GpkgGeometryUpdater() override;
 
     void set(std::int64_t key, const geometry::Geometry& value) override;

@@ -165,6 +165,13 @@ void Connection::finish() {
 
 void Connection::close() {
     if (!conn_) return;
+    if (whole_) {
+        // The load did not end as a whole: the server rolls its transaction back.
+        whole_ = false;
+        for (RowSink* sink : sinks_) sink->dropRows();
+        dropHandle();
+        return;
+    }
     try {
         settlePending();
         commit();
@@ -192,7 +199,9 @@ void Connection::raise(int number, std::string description) {
         description += "; keine \xC4nderung am Schema ist geblieben";
     }
     const bool goesOn = number == kValueRefused || number == kNoColumn;
-    if (conn_ && inGroup_ && !goesOn) {
+    // In a whole load nothing is committed half: a failure ends the run, whose close rolls
+    // the load back.
+    if (conn_ && inGroup_ && !goesOn && !whole_) {
         try {
             commit();
         } catch (const EngineError& error) {
@@ -397,10 +406,33 @@ void Connection::flushSinks() {
     for (RowSink* sink : std::vector<RowSink*>(sinks_)) sink->flushRows();
 }
 
+void Connection::beginWhole() {
+    requireOpen();
+    commit();
+    whole_ = true;
+}
+
+void Connection::commitWhole() {
+    if (!whole_) return;
+    whole_ = false;
+    commit();
+}
+
+std::string Connection::literal(const std::string& utf8) {
+    requireOpen();
+    char* escaped = PQescapeLiteral(conn_, utf8.data(), utf8.size());
+    if (!escaped)
+        raise(kGeneral, "Text f\xFCr den Server aufbereiten: " + serverText(nullptr, conn_));
+    std::string text(escaped);
+    PQfreemem(escaped);
+    return text;
+}
+
 void Connection::commit() {
     if (!conn_ || !inGroup_) return;
     flushSinks();
     settle();
+    if (whole_) return;     // the rows are the server's; the commit comes with commitWhole
     if (!inGroup_) return;  // a failing sink has ended the group
     Result result(PQexec(conn_, "COMMIT"));
     inGroup_ = false;  // committed, or rolled back by the server

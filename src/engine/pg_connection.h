@@ -113,6 +113,15 @@ public:
     void beforeRow();
     void afterRow();
     void commit();
+    // One transaction for all rows from here to commitWhole (see Database::beginWholeLoad):
+    // commit() only hands the gathered rows over, and a close without commitWhole ends the
+    // session with the transaction open, which the server rolls back.
+    void beginWhole();
+    void commitWhole();
+    bool inWhole() const { return whole_; }
+    // The text as an SQL string literal, escaped by libpq for this connection (UTF-8 in and
+    // out), for statements that take no parameters.
+    std::string literal(const std::string& utf8);
 
     void addSink(RowSink* sink);
     void removeSink(RowSink* sink);
@@ -172,6 +181,7 @@ private:
     bool copyBroken_ = false;  // some of its rows could not be queued
     bool inGroup_ = false;
     bool inSchema_ = false;
+    bool whole_ = false;
     RowGroup group_;
     std::vector<RowSink*> sinks_;
     std::shared_ptr<const PostgisInfo> postgis_;

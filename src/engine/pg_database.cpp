@@ -142,6 +142,26 @@ public:
         return outcomes;
     }
 
+    IndexOutcomes createIndexesInBatch(const std::vector<IndexRequest>& requests) override {
+        Connection& connection = open_();
+        if (!connection.inSchema()) return createIndexes(requests);
+        return buildIndexes(connection, requests, 1);
+    }
+
+    // Tables and keys are made: other runs may make theirs while this one writes its rows.
+    void schemaChangesDone() override { unlockSchema(open_()); }
+    void beginWholeLoad() override { open_().beginWhole(); }
+    void commitWholeLoad() override { open_().commitWhole(); }
+
+    std::vector<ColumnDescription> columnsOf(const std::string& table) override {
+        Connection& connection = open_();
+        if (!pg::hasTable(connection, table)) raiseNoTable(connection, table);
+        std::vector<ColumnDescription> columns;
+        for (const ColumnInfo& info : tableColumns(connection, table))
+            columns.push_back({info.name, info.type, info.isGeometry});
+        return columns;
+    }
+
     bool hasLayers() const override { return layers_; }
 
     void addSpatialReference(const SpatialReference& reference) override {
@@ -151,10 +171,12 @@ public:
 
     std::unique_ptr<GeometryUpdater> openGeometryUpdater(const std::string& table,
                                                          const std::string& keyColumn,
-                                                         const std::string& geomColumn) override {
-        if (!layers_) return Database::openGeometryUpdater(table, keyColumn, geomColumn);
+                                                         const std::string& geomColumn,
+                                                         const RowFilter& filter) override {
+        if (!layers_) return Database::openGeometryUpdater(table, keyColumn, geomColumn, filter);
         open_();
-        return std::make_unique<PgGeometryUpdater>(connection_, table, keyColumn, geomColumn);
+        return std::make_unique<PgGeometryUpdater>(connection_, table, keyColumn, geomColumn,
+                                                   filter);
     }
 
 private:

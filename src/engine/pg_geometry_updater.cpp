@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "basics/textconv.h"
 #include "engine/identifiers.h"
 #include "engine/pg_binary.h"
 #include "engine/pg_postgis.h"
@@ -16,7 +17,8 @@ std::atomic<unsigned> updaterCount{0};
 }  // namespace
 
 PgGeometryUpdater::PgGeometryUpdater(std::shared_ptr<Connection> connection, std::string table,
-                                     const std::string& keyColumn, const std::string& geomColumn)
+                                     const std::string& keyColumn, const std::string& geomColumn,
+                                     const RowFilter& filter)
     : connection_(std::move(connection)), table_(std::move(table)) {
     Connection& c = *connection_;
     const PostgisInfo* postgis = c.postgis();
@@ -25,11 +27,15 @@ PgGeometryUpdater::PgGeometryUpdater(std::shared_ptr<Connection> connection, std
     const std::string what = "Geometrie der Tabelle <" + table_ + "> nachtragen";
     const ColumnInfo* key = nullptr;
     const ColumnInfo* geometry = nullptr;
+    bool filterFound = filter.column.empty();
     const std::vector<ColumnInfo> columns = tableColumns(c, table_);
     for (const ColumnInfo& info : columns) {
         if (info.name == keyColumn) key = &info;
         if (info.name == geomColumn) geometry = &info;
+        filterFound = filterFound || info.name == filter.column;
     }
+    if (!filterFound)
+        c.raise(kNoColumn, what + ": die Spalte <" + filter.column + "> gibt es nicht");
     if (!key) c.raise(kNoColumn, what + ": die Spalte <" + keyColumn + "> gibt es nicht");
     if (!geometry) c.raise(kNoColumn, what + ": die Spalte <" + geomColumn + "> gibt es nicht");
     if (key->isGeometry || (key->type != ColumnType::Integer && key->type != ColumnType::Long))
@@ -38,8 +44,9 @@ PgGeometryUpdater::PgGeometryUpdater(std::shared_ptr<Connection> connection, std
         c.raise(kGeneral, what + ": die Spalte <" + geomColumn + "> ist keine Geometriespalte");
     geometry_ = *geometry;
 
+    // In a whole load the rows are seen only inside its transaction, on this connection.
     try {
-        own_ = c.helper();
+        if (!c.inWhole()) own_ = c.helper();
     } catch (const EngineError&) {
         // The role's or the server's connection limit: the database's connection does it all.
     }
@@ -53,6 +60,11 @@ PgGeometryUpdater::PgGeometryUpdater(std::shared_ptr<Connection> connection, std
     updateStatement_ = "UPDATE " + c.qualified(table_) + " AS t SET " + target +
                        " = u.g FROM pg_temp." + temporary_ + " AS u WHERE t." +
                        quoteIdentifier(keyColumn) + " = u.k";
+    // The statement takes no parameters: the filter's text goes in as a literal escaped by
+    // libpq.
+    if (!filter.column.empty())
+        updateStatement_ += " AND t." + quoteIdentifier(filter.column) + " = " +
+                            c.literal(cp1252ToUtf8(filter.value));
     rows_.reserve(kPieceBytes + 4096);
     writer_->addSink(this);
     open_ = true;

@@ -23,7 +23,8 @@ class PgGeometryUpdater : public GeometryUpdater, private RowSink {
 public:
     // The key column holds whole numbers; the geometry column is one of PostGIS.
     PgGeometryUpdater(std::shared_ptr<Connection> connection, std::string table,
-                      const std::string& keyColumn, const std::string& geomColumn);
+                      const std::string& keyColumn, const std::string& geomColumn,
+                      const RowFilter& filter = {});
     ~PgGeometryUpdater() override;
 
     // A geometry the column does not take is refused (kValueRefused) before it reaches the

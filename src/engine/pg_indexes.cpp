@@ -17,10 +17,6 @@
 namespace engine::pg {
 namespace {
 
-// Connections that build at once, the database's own one included. A few keep the server's
-// cores busy with the large tables without taking many of its connections.
-constexpr size_t kBuilders = 4;
-
 struct Job {
     size_t request;  // its place in the list
     std::string sql;
@@ -81,8 +77,9 @@ EngineError foreignKeyRefusal(Connection& connection, const IndexRequest& reques
 // and the outcomes so far.
 class IndexBuild {
 public:
-    IndexBuild(Connection& connection, const std::vector<IndexRequest>& requests)
-        : connection_(connection),
+    IndexBuild(Connection& connection, const std::vector<IndexRequest>& requests, size_t builders)
+        : builderLimit_(builders),
+          connection_(connection),
           requests_(requests),
           outcomes_(requests.size()),
           stopAt_(requests.size()) {}
@@ -92,7 +89,7 @@ public:
         // Geometry still being set on other connections is in the tables before their indexes.
         connection_.settlePending();
         plan();
-        builders_.reserve(kBuilders);  // builders are pointed to while more are added
+        builders_.reserve(builderLimit_);  // builders are pointed to while more are added
         builders_.resize(1);
         builders_[0].connection = &connection_;
         assign();
@@ -151,7 +148,7 @@ private:
     Builder* idleBuilder() {
         for (Builder& b : builders_)
             if (!b.table && b.connection->isOpen()) return &b;
-        if (!moreConnections_ || builders_.size() >= kBuilders) return nullptr;
+        if (!moreConnections_ || builders_.size() >= builderLimit_) return nullptr;
         try {
             Builder extra;
             extra.own = connection_.another();
@@ -222,6 +219,7 @@ private:
             b.table = nullptr;
     }
 
+    size_t builderLimit_;
     Connection& connection_;
     const std::vector<IndexRequest>& requests_;
     IndexOutcomes outcomes_;
@@ -234,8 +232,9 @@ private:
 
 }  // namespace
 
-IndexOutcomes buildIndexes(Connection& connection, const std::vector<IndexRequest>& requests) {
-    return IndexBuild(connection, requests).run();
+IndexOutcomes buildIndexes(Connection& connection, const std::vector<IndexRequest>& requests,
+                           size_t builders) {
+    return IndexBuild(connection, requests, builders).run();
 }
 
 }  // namespace engine::pg

@@ -21,7 +21,12 @@ struct ObjectCloser {
 
 std::optional<SpatialReference> epsgReference(int code) {
     if (code <= 0) return std::nullopt;
-    std::unique_ptr<PJ_CONTEXT, ContextCloser> context(proj_context_create());
+    std::unique_ptr<PJ_CONTEXT, ContextCloser> context;
+    try {
+        context.reset(proj_context_create());
+    } catch (const EngineError&) {
+        // Without PROJ (loaded only now, see loaded_library.h) no code is known.
+    }
     if (!context) return std::nullopt;
     // An unknown code is an answer here, not a message on standard error.
     proj_log_level(context.get(), PJ_LOG_NONE);

@@ -240,6 +240,7 @@ void Connection::finish() {
 }
 
 void Connection::closeHandle() noexcept {
+    reused_.clear();
     if (db_) sqlite3_close_v2(db_);  // statements still held by record sets finish it later
     db_ = nullptr;
     inGroup_ = false;
@@ -247,6 +248,13 @@ void Connection::closeHandle() noexcept {
 
 void Connection::close() {
     if (!db_) return;
+    if (whole_) {
+        // The load did not end as a whole: its rows go, the ones before stay.
+        whole_ = false;
+        if (sqlite3_get_autocommit(db_) == 0)
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        inGroup_ = false;
+    }
     try {
         commit();
         finish();
@@ -276,7 +284,9 @@ void Connection::raise(int number, std::string description) {
         abortSchema();
         description += "; keine \xC4nderung am Schema ist geblieben";
     }
-    if (db_ && !(inSchema_ && goesOn)) {
+    // In a whole load nothing is committed half: the caller goes on after a refused value,
+    // and any other failure ends the run, whose close rolls the load back.
+    if (db_ && !(inSchema_ && goesOn) && !whole_) {
         // After some failures SQLite has already rolled the transaction back.
         inGroup_ = sqlite3_get_autocommit(db_) == 0;
         if (inGroup_) {
@@ -320,6 +330,20 @@ Statement Connection::prepare(const std::string& sql, const std::string& what) {
     return Statement(statement);
 }
 
+ReusedStatement Connection::reuse(const std::string& sql, const std::string& what) {
+    requireOpen();
+    Statement& statement = reused_[sql];
+    if (!statement) {
+        try {
+            statement = prepare(sql, what);
+        } catch (...) {
+            reused_.erase(sql);
+            throw;
+        }
+    }
+    return ReusedStatement(statement.get());
+}
+
 void Connection::beginSchema() {
     requireOpen();
     commit();  // rows stored before belong to their own group
@@ -361,8 +385,20 @@ void Connection::afterRow() {
     if (group_.counted()) commit();
 }
 
+void Connection::beginWhole() {
+    requireOpen();
+    commit();
+    whole_ = true;
+}
+
+void Connection::commitWhole() {
+    if (!whole_) return;
+    whole_ = false;
+    commit();
+}
+
 void Connection::commit() {
-    if (!db_ || !inGroup_) return;
+    if (!db_ || !inGroup_ || whole_) return;
     int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) {
         inGroup_ = false;

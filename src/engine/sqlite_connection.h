@@ -23,6 +23,23 @@ struct StatementFinalizer {
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
+// A statement the connection keeps prepared for its next use, lent out until this goes: then it
+// is reset (no read stays open) and its values are cleared.
+class ReusedStatement {
+public:
+    explicit ReusedStatement(sqlite3_stmt* statement) : statement_(statement) {}
+    ReusedStatement(const ReusedStatement&) = delete;
+    ReusedStatement& operator=(const ReusedStatement&) = delete;
+    ~ReusedStatement() {
+        sqlite3_reset(statement_);
+        sqlite3_clear_bindings(statement_);
+    }
+    sqlite3_stmt* get() const { return statement_; }
+
+private:
+    sqlite3_stmt* statement_;
+};
+
 class Connection {
 public:
     enum class Mode { Create, Open, Memory };
@@ -47,6 +64,10 @@ public:
     [[noreturn]] void raiseSqlite(int rc, const std::string& what);
 
     Statement prepare(const std::string& sql, const std::string& what);
+    // The same statement, prepared at its first use only: for statements the run repeats with
+    // other values (a table's columns, the rows of one table to delete), whose preparing would
+    // cost more than running them. One use at a time.
+    ReusedStatement reuse(const std::string& sql, const std::string& what);
     // Runs a statement that changes the schema in a transaction of its own, after the rows; in
     // a schema batch, in the batch's one transaction.
     void runSchemaChange(const std::string& sql, const std::string& what);
@@ -60,6 +81,11 @@ public:
     void beforeRow();
     void afterRow();
     void commit();
+    // One transaction for all rows from here to commitWhole (see Database::beginWholeLoad):
+    // commit() leaves the group open, and a close without commitWhole rolls it back.
+    void beginWhole();
+    void commitWhole();
+    bool inWhole() const { return whole_; }
 
     // The tables' names as the schema spells them, by their ASCII lower-case form (UTF-8):
     // what findTable would otherwise scan the whole schema for at each lookup. Filled from the
@@ -79,8 +105,10 @@ private:
     sqlite3* db_ = nullptr;
     bool inGroup_ = false;
     bool inSchema_ = false;
+    bool whole_ = false;
     RowGroup group_;
     std::unordered_map<std::string, std::string> spellings_;
+    std::unordered_map<std::string, Statement> reused_;  // by their SQL
     bool spellingsRead_ = false;
 };
 

@@ -48,7 +48,11 @@ public:
                                                "> kann nicht erstellt werden: die Datei gibt es "
                                                "schon");
         connection_ = std::make_shared<Connection>(path_, Connection::Mode::Create);
-        if (geoPackage_) withConnection([](Connection& c) { gpkg::initialize(c); });
+        if (geoPackage_)
+            withConnection([](Connection& c) {
+                gpkg::initialize(c);
+                gpkg::registerFunctions(c);
+            });
     }
 
     void open() override {
@@ -61,7 +65,11 @@ public:
             "ge\xF6"
             "ffnet");
         connection_ = std::make_shared<Connection>(path_, Connection::Mode::Open);
-        if (geoPackage_) withConnection([](Connection& c) { gpkg::adopt(c); });
+        if (geoPackage_)
+            withConnection([](Connection& c) {
+                gpkg::adopt(c);
+                gpkg::registerFunctions(c);
+            });
     }
 
     void close() override {
@@ -132,12 +140,39 @@ public:
 
     std::unique_ptr<GeometryUpdater> openGeometryUpdater(const std::string& table,
                                                          const std::string& keyColumn,
-                                                         const std::string& geomColumn) override {
-        if (!geoPackage_) return Database::openGeometryUpdater(table, keyColumn, geomColumn);
+                                                         const std::string& geomColumn,
+                                                         const RowFilter& filter) override {
+        if (!geoPackage_)
+            return Database::openGeometryUpdater(table, keyColumn, geomColumn, filter);
         Connection& connection = open_();
         std::optional<std::string> found = findTable(connection, table);
         if (!found) raiseNoTable(connection, table);
-        return std::make_unique<GpkgGeometryUpdater>(connection_, *found, keyColumn, geomColumn);
+        return std::make_unique<GpkgGeometryUpdater>(connection_, *found, keyColumn, geomColumn,
+                                                     filter);
+    }
+
+    std::vector<ColumnDescription> columnsOf(const std::string& table) override {
+        Connection& connection = open_();
+        std::optional<std::string> found = findTable(connection, table);
+        if (!found) raiseNoTable(connection, table);
+        std::optional<gpkg::LayerColumn> layer;
+        if (geoPackage_) layer = gpkg::layerColumn(connection, *found);
+        std::vector<ColumnDescription> columns;
+        for (const ColumnInfo& info : tableColumns(connection, *found)) {
+            if (info.primaryKey && geoPackage_) continue;
+            const bool geometry = layer && asciiLower(layer->name) == asciiLower(info.name);
+            columns.push_back({info.name, geometry ? ColumnType::Text : info.type, geometry});
+        }
+        return columns;
+    }
+
+    void beginWholeLoad() override { open_().beginWhole(); }
+    void commitWholeLoad() override {
+        Connection& connection = open_();
+        if (!connection.inWhole()) return;
+        // The layers' indexes took the rows as they came; their extents follow them.
+        if (geoPackage_) gpkg::refreshExtents(connection);
+        connection.commitWhole();
     }
 
     // Spatial requests become the R-trees of their layers; the others are made as usual, in
@@ -176,7 +211,7 @@ public:
         std::optional<std::string> found = findTable(connection, table);
         if (!found) raiseNoTable(connection, table);
         const std::string what = "Zeilen der Tabelle <" + table + "> l\xF6schen";
-        Statement statement = connection.prepare(
+        ReusedStatement statement = connection.reuse(
             "DELETE FROM " + quoteIdentifier(*found) + " WHERE " + quoteIdentifier(column) + " = ?",
             what);
         const std::string text = cp1252ToUtf8(value);

@@ -55,8 +55,8 @@ bool hasColumn(Connection& connection, const std::string& table, const std::stri
 
 std::vector<ColumnInfo> tableColumns(Connection& connection, const std::string& table) {
     const std::string what = "Spalten der Tabelle <" + table + "> lesen";
-    Statement statement =
-        connection.prepare("SELECT name, type, pk FROM pragma_table_info(?1) ORDER BY cid", what);
+    ReusedStatement statement =
+        connection.reuse("SELECT name, type, pk FROM pragma_table_info(?1) ORDER BY cid", what);
     bindName(connection, statement.get(), cp1252ToUtf8(table));
     std::vector<ColumnInfo> columns;
     int rc;

@@ -191,8 +191,17 @@ void daoEnumTables::createNames(const std::function<std::string(const std::strin
     mappingTable_ = claim(kMappingTable);
 }
 
+void daoEnumTables::createMissingTables(engine::Database& database) {
+    kept_.assign(enumerations_.size(), false);
+    for (size_t i = 0; i < enumerations_.size(); ++i)
+        kept_[i] = database.hasTable(enumerations_[i].table);
+    createTables(database);
+}
+
 void daoEnumTables::createTables(engine::Database& database) const {
-    for (const Enumeration& e : enumerations_) {
+    for (size_t i = 0; i < enumerations_.size(); ++i) {
+        const Enumeration& e = enumerations_[i];
+        if (i < kept_.size() && kept_[i]) continue;
         dropTableIfPresent(database, e.table);
         auto def = database.createTableDef(e.table);
         def->addColumn("code", e.codeType);
@@ -219,7 +228,9 @@ void daoEnumTables::createTables(engine::Database& database) const {
 }
 
 void daoEnumTables::fillTables(engine::Database& database) const {
-    for (const Enumeration& e : enumerations_) {
+    for (size_t i = 0; i < enumerations_.size(); ++i) {
+        const Enumeration& e = enumerations_[i];
+        if (i < kept_.size() && kept_[i]) continue;
         auto rows = database.openRecordset(e.table);
         const int code = rows->columnIndex("code"), name = rows->columnIndex("name"),
                   text = rows->columnIndex("text");

@@ -54,6 +54,9 @@ public:
     // Replaces the lookup tables (inside the schema's batch), each with its key on "code", and
     // makes the mapping table when the target has none.
     void createTables(engine::Database& database) const;
+    // For a dataset: the lookup tables are shared by the datasets of the target, so the ones
+    // there are kept as they are (and not filled again); only missing ones are made.
+    void createMissingTables(engine::Database& database);
     // Their rows; in the mapping table, those of this model's data tables replace the ones
     // they had.
     void fillTables(engine::Database& database) const;
@@ -80,4 +83,5 @@ private:
     std::vector<Use> uses_;
     std::vector<std::string> tables_;  // the data tables of the model
     std::string mappingTable_;
+    std::vector<bool> kept_;  // by enumeration: a lookup table of the target that stays
 };

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "basics/bxex.h"
+#include "opengis/daoDataset.h"
 
 namespace {
 constexpr int kLineString = 2;
@@ -49,7 +50,8 @@ const std::vector<std::pair<std::string, engine::ColumnType>>& daoGeomTab::colum
     return list;
 }
 
-daoGeomTab::daoGeomTab(const daoGeomTabOpts& options) : database_(options.database) {}
+daoGeomTab::daoGeomTab(const daoGeomTabOpts& options)
+    : database_(options.database), dataset_(options.dataset) {}
 
 daoGeomTab::~daoGeomTab() {
     try {
@@ -60,7 +62,7 @@ daoGeomTab::~daoGeomTab() {
 }
 
 void daoGeomTab::openRs(const std::string& name) {
-    recordSet_ = database_->openRecordset(name);
+    recordSet_ = dataset::openRows(*database_, name, dataset_);
     colGid_ = recordSet_->columnIndex("gid");
     colEseq_ = recordSet_->columnIndex("eseq");
     colEtype_ = recordSet_->columnIndex("etype");

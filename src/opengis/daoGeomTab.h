@@ -30,6 +30,7 @@ class daoGeomTabOpts {
 public:
     virtual ~daoGeomTabOpts() = default;
     engine::Database* database = nullptr;  // borrowed
+    std::string dataset;                   // not empty: the rows' dataset
 };
 
 // The writer of one geometry table.
@@ -70,6 +71,7 @@ private:
                   std::pair<double, double> p1, bool secondPoint);
 
     engine::Database* database_;
+    std::string dataset_;
     std::unique_ptr<engine::Recordset> recordSet_;
     int nextGid_ = 1;
     // Element counters: ids are handed out densely from 1, so a vector indexed by id serves

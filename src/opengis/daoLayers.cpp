@@ -235,21 +235,15 @@ void daoLayers::addLayerColumns(daoTabelle& table, engine::TableDef& definition)
     definition.addGeometryColumn({layer.geomColumn, layer.kind(), layer.hasZ, layer.srid});
 }
 
-void daoLayers::createLayerTables() {
+void daoLayers::createLayerTables(const dataset::MakeTable& make) {
     for (const auto& layer : layers_) {
         if (layer->onDataTable) continue;
-        try {
-            database_.openTableDef(layer->name)->close();
-            database_.deleteTable(layer->name);
-        } catch (const engine::EngineError& e) {
-            if (e.number() != engine::kNotFound) throw;
-        }
-        auto definition = database_.createTableDef(layer->name);
-        definition->addColumn("id", engine::ColumnType::Long);
-        definition->addColumn(layer->tidColumn, engine::ColumnType::Text);
-        definition->addGeometryColumn({layer->geomColumn, layer->kind(), layer->hasZ, layer->srid});
-        definition->append();
-        definition->close();
+        const Layer* l = layer.get();
+        make(layer->name, [l](engine::TableDef& definition) {
+            definition.addColumn("id", engine::ColumnType::Long);
+            definition.addColumn(l->tidColumn, engine::ColumnType::Text);
+            definition.addGeometryColumn({l->geomColumn, l->kind(), l->hasZ, l->srid});
+        });
     }
 }
 
@@ -265,6 +259,11 @@ std::vector<std::string> daoLayers::names() const {
 }
 
 // ---- the read ----
+
+engine::RowFilter daoLayers::rowFilter() const {
+    if (options_.dataset.empty()) return {};
+    return {dataset::kColumn, options_.dataset};
+}
 
 daoLayers::Layer* daoLayers::layerOf(const Attribut& attribute) {
     auto found = byAttribute_.find(&attribute);
@@ -310,7 +309,7 @@ void daoLayers::beginBasis(engine::Recordset& rows) {
             layer->geomIndex = rows.columnIndex(layer->geomColumn);
             continue;
         }
-        layer->rows = database_.openRecordset(layer->name);
+        layer->rows = dataset::openRows(database_, layer->name, options_.dataset);
         layer->idColumn = layer->rows->columnIndex("id");
         layer->tidIndex = layer->rows->columnIndex(layer->tidColumn);
         layer->geomIndex = layer->rows->columnIndex(layer->geomColumn);
@@ -449,7 +448,7 @@ void daoLayers::endLine(std::string_view objectTid) {
 void daoLayers::buildSurfaces(Layer& layer) {
     if (layer.surfaceTids.empty()) return;
     if (!geos_) geos_ = std::make_unique<geometry::GeosContext>();
-    auto updater = database_.openGeometryUpdater(layer.name, "id", layer.geomColumn);
+    auto updater = database_.openGeometryUpdater(layer.name, "id", layer.geomColumn, rowFilter());
     for (size_t i = 0; i < layer.surfaceTids.size(); ++i) {
         const std::string& tid = layer.surfaceTids[i];
         const int id = layer.table->oids.find(tid, -1);
@@ -500,7 +499,7 @@ void daoLayers::buildAreas(Layer& layer) {
                problemText(problem) + (ofLabel ? kStaysEmpty : ""));
     }
     if (layer.labels.empty()) return;
-    auto updater = database_.openGeometryUpdater(layer.name, "id", layer.geomColumn);
+    auto updater = database_.openGeometryUpdater(layer.name, "id", layer.geomColumn, rowFilter());
     for (size_t i = 0; i < layer.labels.size(); ++i) {
         geometry::Geometry polygon = emptyOf(geometry::Kind::Polygon);
         if (!faulty[i] && !result.polygons[i].isEmpty()) {

@@ -23,6 +23,7 @@
 #include "engine/engine.h"
 #include "geometry/arcs.h"
 #include "geometry/geometry.h"
+#include "opengis/daoDataset.h"
 
 class Attribut;
 class LineTokenizer;
@@ -39,6 +40,8 @@ struct daoLayerOptions {
     double arcTolerance = 0.001;
     // An EPSG code for every layer instead of the one found from the model; 0: found.
     int srs = 0;
+    // Not empty: the rows are those of this dataset (see daoDataset.h).
+    std::string dataset;
 };
 
 class daoLayers {
@@ -56,8 +59,9 @@ public:
     void addReferences();
     // The layer columns (tid, geometry) of a data table whose model table has a geometry.
     void addLayerColumns(daoTabelle& table, engine::TableDef& definition);
-    // The layer tables of further geometry attributes, replacing tables of their names.
-    void createLayerTables();
+    // The layer tables of further geometry attributes, each made by `make` (which replaces a
+    // table of its name, or with a dataset keeps it).
+    void createLayerTables(const dataset::MakeTable& make);
     // The spatial index of every layer.
     void addIndexRequests(std::vector<engine::IndexRequest>& requests) const;
     // The names of the layers.
@@ -87,6 +91,8 @@ private:
     struct Layer;
 
     Layer* layerOf(const Attribut& attribute);
+    // The rows of this run's dataset, where there is one.
+    engine::RowFilter rowFilter() const;
     geometry::Point pointAt(LineTokenizer& line, int first, bool withZ) const;
     void buildSurfaces(Layer& layer);
     void buildAreas(Layer& layer);

@@ -79,19 +79,18 @@ std::vector<std::pair<std::string, std::string>> daoLineLayers::attributeTables(
     return result;
 }
 
-void daoLineLayers::createTables() {
+void daoLineLayers::createTables(const dataset::MakeTable& make) {
     for (const auto& layer : layers_) {
-        dropTableIfPresent(database_, layer->name);
-        auto definition = database_.createTableDef(layer->name);
-        definition->addColumn(layer->tidColumn, engine::ColumnType::Text);
-        definition->addColumn("gid", engine::ColumnType::Long);
-        definition->addColumn("eseq", engine::ColumnType::Long);
-        for (const auto& [attribute, dao] : layer->lineAttributes)
-            if (dao) dao->createFields(*attribute, *definition);
-        definition->addGeometryColumn(
-            {layer->geomColumn, geometry::Kind::LineString, layer->inputZ, layer->srid});
-        definition->append();
-        definition->close();
+        const Layer* l = layer.get();
+        make(layer->name, [l](engine::TableDef& definition) {
+            definition.addColumn(l->tidColumn, engine::ColumnType::Text);
+            definition.addColumn("gid", engine::ColumnType::Long);
+            definition.addColumn("eseq", engine::ColumnType::Long);
+            for (const auto& [attribute, dao] : l->lineAttributes)
+                if (dao) dao->createFields(*attribute, definition);
+            definition.addGeometryColumn(
+                {l->geomColumn, geometry::Kind::LineString, l->inputZ, l->srid});
+        });
     }
 }
 
@@ -109,7 +108,7 @@ void daoLineLayers::beginLineTable(const Attribut& attribute) {
     inLine_ = false;
     tid_.clear();
     if (!current_) return;
-    rows_ = database_.openRecordset(current_->name);
+    rows_ = dataset::openRows(database_, current_->name, options_.dataset);
     current_->tidIndex = rows_->columnIndex(current_->tidColumn);
     current_->gidIndex = rows_->columnIndex("gid");
     current_->eseqIndex = rows_->columnIndex("eseq");

@@ -20,6 +20,7 @@
 
 #include "engine/engine.h"
 #include "geometry/arcs.h"
+#include "opengis/daoDataset.h"
 #include "opengis/daoLayers.h"
 
 class Attribut;
@@ -41,8 +42,9 @@ public:
     void createNames(TransferDef& model, std::set<std::string> taken);
     // The layers that repeat the columns of a line attribute table: (layer, that table).
     std::vector<std::pair<std::string, std::string>> attributeTables() const;
-    // The layer tables, replacing tables of their names; after the other layers' tables.
-    void createTables();
+    // The layer tables, each made by `make` (which replaces a table of its name, or with a
+    // dataset keeps it); after the other layers' tables.
+    void createTables(const dataset::MakeTable& make);
     // The spatial index of every layer.
     void addIndexRequests(std::vector<engine::IndexRequest>& requests) const;
 

@@ -10,6 +10,7 @@
 #include "interlis/iliDatDef.h"
 #include "interlis/yyerr.h"
 #include "opengis/daoAttrIter.h"
+#include "opengis/daoDataset.h"
 #include "opengis/daoEnumTables.h"
 #include "opengis/daoTransfer.h"
 #include "opengis/daoTypes.h"
@@ -188,51 +189,155 @@ void daoTransfer::createNames() {
     }
 }
 
+namespace {
+// The tables of a run. Without a dataset each replaces the table of its name at once. With one,
+// the target's tables are shared with other datasets: the run's tables are gathered, held
+// against those of the target (a table of another model or version ends the run before
+// anything changes), and only the missing ones are made, each beginning with the dataset
+// column.
+class TableMaker {
+public:
+    TableMaker(engine::Database& database, const std::string& dataset)
+        : database_(database), dataset_(dataset) {}
+
+    void table(const std::string& name, const dataset::TableColumns& columns) {
+        if (dataset_.empty()) {
+            dropTableIfPresent(database_, name);
+            make(name, columns);
+            return;
+        }
+        dataset::ColumnRecorder expected;
+        withDataset(expected, columns);
+        planned_.push_back({name, columns, expected.columns(), false});
+    }
+    dataset::MakeTable maker() {
+        return [this](const std::string& name, const dataset::TableColumns& columns) {
+            table(name, columns);
+        };
+    }
+
+    // With a dataset: fails naming the first table of the target whose columns differ.
+    void check() {
+        for (Planned& p : planned_) {
+            p.existing = database_.hasTable(p.name);
+            if (!p.existing) continue;
+            const std::string difference =
+                dataset::differenceOf(p.expected, database_.columnsOf(p.name));
+            if (!difference.empty())
+                throw EXkolvari("EXkolvari", 9,
+                                "Die Tabelle <" + p.name + "> in <" + database_.displayName() +
+                                    "> passt nicht zum Modell dieser Transferdatei (" + difference +
+                                    "); es wurde nichts geschrieben. Ein anderes Modell oder "
+                                    "eine andere Version geh\xF6rt in ein anderes Ziel",
+                                "daoTransfer", "createTables", __LINE__, "kolvari/main");
+        }
+    }
+    // With a dataset: the missing tables.
+    void makeMissing() {
+        for (const Planned& p : planned_)
+            if (!p.existing)
+                make(p.name, [&](engine::TableDef& def) { withDataset(def, p.columns); });
+    }
+    bool made(const std::string& name) const {
+        for (const Planned& p : planned_)
+            if (asciiLower(p.name) == asciiLower(name)) return !p.existing;
+        return false;
+    }
+    std::vector<std::string> kept() const {
+        std::vector<std::string> names;
+        for (const Planned& p : planned_)
+            if (p.existing) names.push_back(p.name);
+        return names;
+    }
+
+private:
+    struct Planned {
+        std::string name;
+        dataset::TableColumns columns;
+        std::vector<engine::ColumnDescription> expected;
+        bool existing;
+    };
+    static void withDataset(engine::TableDef& def, const dataset::TableColumns& columns) {
+        def.addColumn(dataset::kColumn, engine::ColumnType::Text);
+        columns(def);
+    }
+    void make(const std::string& name, const dataset::TableColumns& columns) {
+        auto def = database_.createTableDef(name);
+        columns(*def);
+        def->append();
+        def->close();
+    }
+
+    engine::Database& database_;
+    const std::string& dataset_;
+    std::vector<Planned> planned_;
+};
+}  // namespace
+
 void daoTransfer::createTables() {
+    TableMaker tables(database_, dataset_);
     // All tables of the model are replaced as one: a killed run leaves the earlier ones.
     SchemaBatch batch(database_);
     if (layers_) layers_->addReferences();
     for (auto& [topicName, topic] : model_->get_datenmodell().themen) {
         for (auto& [tableName, table] : topic->tabellen) {
-            auto& daoTable = dynamic_cast<daoTabelle&>(*table);
-            dropTableIfPresent(database_, daoTable.daoName);
-            auto def = database_.createTableDef(daoTable.daoName);
-            def->addColumn("id", engine::ColumnType::Long);
-            for (Attribut* a : partsOf(table->get_attrdef().attribute)) {
-                daoAttribut* dao = daoAttributOf(*a);
-                if (dao) dao->createFields(*a, *def);
-            }
-            if (layers_) layers_->addLayerColumns(daoTable, *def);
-            def->append();
-            def->close();
+            auto* daoTable = &dynamic_cast<daoTabelle&>(*table);
+            // Called later with a dataset: the lambda holds no reference into this loop.
+            tables.table(daoTable->daoName, [this, daoTable](engine::TableDef& def) {
+                def.addColumn("id", engine::ColumnType::Long);
+                for (Attribut* a : partsOf(daoTable->get_attrdef().attribute)) {
+                    daoAttribut* dao = daoAttributOf(*a);
+                    if (dao) dao->createFields(*a, def);
+                }
+                if (layers_) layers_->addLayerColumns(*daoTable, def);
+            });
             for (Attribut* a : partsOf(table->get_attrdef().attribute)) {
                 if (!hasGeometry(*a)) continue;
-                const std::string& geomName = daoAttributOf(*a)->getGeomTabname(*a);
-                dropTableIfPresent(database_, geomName);
-                auto geomDef = database_.createTableDef(geomName);
-                for (const auto& [column, type] : daoGeomTab::columns())
-                    geomDef->addColumn(column, type);
-                geomDef->append();
-                geomDef->close();
+                tables.table(daoAttributOf(*a)->getGeomTabname(*a), [](engine::TableDef& def) {
+                    for (const auto& [column, type] : daoGeomTab::columns())
+                        def.addColumn(column, type);
+                });
                 // The attributes of each boundary line, by its geometry id and element.
                 if (const AttrDef* lineAttributes = lineAttributesOf(*a)) {
-                    const std::string& name = daoAttributOf(*a)->getLineAttrTabname(*a);
-                    dropTableIfPresent(database_, name);
-                    auto attrDef = database_.createTableDef(name);
-                    attrDef->addColumn("gid", engine::ColumnType::Long);
-                    attrDef->addColumn("eseq", engine::ColumnType::Long);
-                    for (Attribut* la : partsOf(lineAttributes->attribute))
-                        if (daoAttribut* dao = daoAttributOf(*la)) dao->createFields(*la, *attrDef);
-                    attrDef->append();
-                    attrDef->close();
+                    tables.table(daoAttributOf(*a)->getLineAttrTabname(*a),
+                                 [lineAttributes](engine::TableDef& def) {
+                                     def.addColumn("gid", engine::ColumnType::Long);
+                                     def.addColumn("eseq", engine::ColumnType::Long);
+                                     for (Attribut* la : partsOf(lineAttributes->attribute))
+                                         if (daoAttribut* dao = daoAttributOf(*la))
+                                             dao->createFields(*la, def);
+                                 });
                 }
             }
         }
     }
-    if (enums_) enums_->createTables(database_);
-    if (layers_) layers_->createLayerTables();
-    if (lineLayers_) lineLayers_->createTables();
+    if (dataset_.empty()) {
+        if (enums_) enums_->createTables(database_);
+        if (layers_) layers_->createLayerTables(tables.maker());
+        if (lineLayers_) lineLayers_->createTables(tables.maker());
+        batch.commit();
+        return;
+    }
+    if (layers_) layers_->createLayerTables(tables.maker());
+    if (lineLayers_) lineLayers_->createTables(tables.maker());
+    tables.check();
+    // A table of the target is never there without its keys: they are made with it, while it
+    // is empty, in the same transaction.
+    tables.makeMissing();
+    if (enums_) enums_->createMissingTables(database_);
+    std::vector<engine::IndexRequest> keys;
+    for (engine::IndexRequest& request : indexRequests())
+        if (tables.made(request.table)) keys.push_back(std::move(request));
+    reportIndexOutcomes(keys, database_.createIndexesInBatch(keys));
     batch.commit();
+    if (enums_) enums_->fillTables(database_);
+    // The old rows of the dataset go in the same transaction as its new ones come: a reader
+    // sees the one or the other. It begins by committing what is made so far, before other
+    // runs may change the schema.
+    database_.beginWholeLoad();
+    database_.schemaChangesDone();
+    for (const std::string& name : tables.kept())
+        database_.deleteRows(name, dataset::kColumn, dataset_);
 }
 
 // An index refused because the rows break it is the data's problem and is reported; any other
@@ -241,12 +346,19 @@ static bool isIndexRefusal(const engine::EngineError& e) {
     return e.number() == engine::kDuplicateKey || e.number() == engine::kForeignKeyRefused;
 }
 
-void daoTransfer::createIndexes() {
+// With a dataset, every key begins with the dataset column; an IDENT is then a plain index:
+// one municipality's duplicates must not keep the others out of a shared table.
+std::vector<engine::IndexRequest> daoTransfer::indexRequests() const {
+    const bool shared = !dataset_.empty();
+    auto keyOf = [&](std::vector<std::string> columns) {
+        if (shared) columns.insert(columns.begin(), dataset::kColumn);
+        return columns;
+    };
     std::vector<engine::IndexRequest> requests;
     for (auto& [topicName, topic] : model_->get_datenmodell().themen) {
         for (auto& [tableName, table] : topic->tabellen) {
             auto& daoTable = dynamic_cast<daoTabelle&>(*table);
-            requests.push_back({daoTable.daoName, "idx0", {"id"}, true, true});
+            requests.push_back({daoTable.daoName, "idx0", keyOf({"id"}), true, true});
             int k = 1;
             for (IdentDef* ident : partsOf(table->get_attrdef().identdefs)) {
                 std::vector<std::string> columns;
@@ -257,35 +369,29 @@ void daoTransfer::createIndexes() {
                 }
                 if (columns.empty()) continue;
                 requests.push_back({daoTable.daoName, "idx" + STRcnv::toString(k),
-                                    std::move(columns), false, true});
+                                    keyOf(std::move(columns)), false, !shared});
                 ++k;
             }
             for (Attribut* a : partsOf(table->get_attrdef().attribute)) {
                 if (!hasGeometry(*a)) continue;
-                requests.push_back({daoAttributOf(*a)->getGeomTabname(*a),
-                                    "gid_pk",
-                                    {"gid", "eseq", "seq"},
-                                    true,
-                                    true});
+                requests.push_back({daoAttributOf(*a)->getGeomTabname(*a), "gid_pk",
+                                    keyOf({"gid", "eseq", "seq"}), true, true});
                 if (lineAttributesOf(*a))
-                    requests.push_back({daoAttributOf(*a)->getLineAttrTabname(*a),
-                                        "gid_pk",
-                                        {"gid", "eseq"},
-                                        true,
-                                        true});
+                    requests.push_back({daoAttributOf(*a)->getLineAttrTabname(*a), "gid_pk",
+                                        keyOf({"gid", "eseq"}), true, true});
             }
         }
     }
-    if (enums_ && database_.hasForeignKeys()) enums_->addForeignKeys(requests);
+    // Foreign keys to the lookup tables are made after the rows, which a shared table never is.
+    if (!shared && enums_ && database_.hasForeignKeys()) enums_->addForeignKeys(requests);
     if (layers_) layers_->addIndexRequests(requests);
     if (lineLayers_) lineLayers_->addIndexRequests(requests);
-    engine::IndexOutcomes outcomes;
-    {
-        SchemaBatch batch(database_);
-        outcomes = database_.createIndexes(requests);
-        batch.commit();
-    }
-    for (size_t i = 0; i < requests.size(); ++i) {
+    return requests;
+}
+
+void daoTransfer::reportIndexOutcomes(const std::vector<engine::IndexRequest>& requests,
+                                      const engine::IndexOutcomes& outcomes) const {
+    for (size_t i = 0; i < requests.size() && i < outcomes.size(); ++i) {
         if (!outcomes[i]) continue;
         const engine::EngineError& e = *outcomes[i];
         if (!isIndexRefusal(e)) throw e;
@@ -299,4 +405,17 @@ void daoTransfer::createIndexes() {
                                     engine::joinedNames(r.columns) + ") auf <" + r.referencedTable +
                                     ">: " + e.description());
     }
+}
+
+void daoTransfer::createIndexes() {
+    // A dataset's tables got their keys when they were made.
+    if (!dataset_.empty()) return;
+    const std::vector<engine::IndexRequest> requests = indexRequests();
+    engine::IndexOutcomes outcomes;
+    {
+        SchemaBatch batch(database_);
+        outcomes = database_.createIndexes(requests);
+        batch.commit();
+    }
+    reportIndexOutcomes(requests, outcomes);
 }

@@ -21,6 +21,7 @@
 #include "opengis/coordinateToken.h"
 #include "opengis/daoAttrIter.h"
 #include "opengis/daoCheck.h"
+#include "opengis/daoDataset.h"
 #include "opengis/daoEnumTables.h"
 #include "opengis/daoFactory.h"
 #include "opengis/daoTypes.h"
@@ -53,14 +54,17 @@ daoTransfer::daoTransfer(engine::Database& database, const std::string& transfer
       progress_(progress),
       lines_(lines),
       transferFile_(transferFile),
+      dataset_(options.dataset),
       modelFile_(options.modelFile),
       modelDirs_(options.modelDirs) {
     if (options.check) check_ = std::make_unique<ValueCheck>();
     fileSize_ = FTfstatus::size64(transferFile);
     percentUnit_ = fileSize_ / 100;
     if (database.hasLayers()) {
-        layers_ = std::make_unique<daoLayers>(database, options.layers);
-        lineLayers_ = std::make_unique<daoLineLayers>(database, options.layers);
+        daoLayerOptions layers = options.layers;
+        layers.dataset = options.dataset;
+        layers_ = std::make_unique<daoLayers>(database, layers);
+        lineLayers_ = std::make_unique<daoLineLayers>(database, layers);
     }
 }
 
@@ -102,6 +106,7 @@ void daoTransfer::beginTabelle(const std::string& name, Tabelle& modelTable) {
     table_ = dynamic_cast<daoTabelle*>(&modelTable);
     daoGeomTabOpts options;
     options.database = &database_;
+    options.dataset = dataset_;
     for (Attribut* a : partsOf(modelTable.get_attrdef().attribute)) {
         daoAttribut* dao = daoAttributOf(*a);
         if (!dao || !dao->hasGeom()) continue;
@@ -130,7 +135,7 @@ void daoTransfer::beginBasis() {
         throw EXkolvari("EXkolvari", 6, "keine Tabelle f\xFCr die Objekte offen", "daoTransfer",
                         "beginBasis", __LINE__, kSource);
     }
-    recordSet_ = database_.openRecordset(table_->daoName);
+    recordSet_ = dataset::openRows(database_, table_->daoName, dataset_);
     idColumn_ = recordSet_->columnIndex("id");
     attributes_ = std::make_unique<daoAttrIter>(table_->get_attrdef());
     if (check_) check_->beginObjects(*table_, attributes_->entries());
@@ -179,7 +184,8 @@ void daoTransfer::beginLineTable(Attribut& attribute) {
     const AttrDef* def = lineAttributesOf(attribute);
     if (!def || !lineAttribute_) return;
     lineAttributes_ = std::make_unique<daoAttrIter>(*def);
-    lineAttrSet_ = database_.openRecordset(lineAttribute_->getLineAttrTabname(attribute));
+    lineAttrSet_ =
+        dataset::openRows(database_, lineAttribute_->getLineAttrTabname(attribute), dataset_);
     lineAttrGid_ = lineAttrSet_->columnIndex("gid");
     lineAttrEseq_ = lineAttrSet_->columnIndex("eseq");
     if (check_ && table_)
@@ -343,16 +349,16 @@ void daoTransfer::doObjekt(LineTokenizer& line) {
         recordSet_->setWhole(idColumn_, id);
         if (layers_) layers_->beginObject();
         const int index = setValues(attributes_->entries(), line, 2, *recordSet_, true);
+        reportValueCount(line, index);
+        // The check holds the object as the file gives it, before and whether or not its row is
+        // stored: an object whose row is refused is still in the file for the references to it.
+        if (check_) check_->object(tid, line, spans_);
         if (layers_) {
-            reportValueCount(line, index);
-            if (check_) check_->object(tid, line, spans_);
             rowPending_ = true;
             pendingId_ = id;
             return;
         }
         recordSet_->update();
-        reportValueCount(line, index);
-        if (check_) check_->object(tid, line, spans_);
     } catch (const engine::EngineError& e) {
         if (!isValueFailure(e)) throw;
         reportObjectFailure(e.getMessage());
@@ -452,7 +458,8 @@ TransferDef* daoTransfer::loadModel(const std::string& fileName) {
     model_ = readili(fileName, &factory);
     createNames();
     createTables();
-    if (enums_) enums_->fillTables(database_);
+    // A dataset's run fills its lookup tables while it still changes the schema.
+    if (enums_ && dataset_.empty()) enums_->fillTables(database_);
     return model_.get();
 }
 

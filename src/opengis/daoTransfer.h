@@ -30,6 +30,8 @@ public:
     std::vector<std::string> modelDirs;  // further folders for the automatic search
     bool check = false;                  // every value held against the model (--check)
     daoLayerOptions layers;              // for a target with map layers
+    // Not empty: the rows are those of this dataset, in tables other datasets share.
+    std::string dataset;
 };
 
 class daoTransfer : public TransferInterface {
@@ -89,6 +91,10 @@ public:
 
 private:
     TransferDef* loadModel(const std::string& fileName);
+    // The keys and indexes of the model's tables, and the report of those refused.
+    std::vector<engine::IndexRequest> indexRequests() const;
+    void reportIndexOutcomes(const std::vector<engine::IndexRequest>& requests,
+                             const engine::IndexOutcomes& outcomes) const;
     void updateProgress();
     void addPoint(LineTokenizer& line);
     void reportObjectFailure(const std::string& text);
@@ -122,6 +128,7 @@ private:
     const Attribut* lineModelAttribute_ = nullptr;
     daoGeomRec points_;
     std::string transferFile_;
+    std::string dataset_;
     std::unique_ptr<TransferDef> model_;
     std::unique_ptr<daoEnumTables> enums_;  // the lookup tables of the model's enumerations
     std::string modelFile_;

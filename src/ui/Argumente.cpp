@@ -17,6 +17,7 @@
 #include "engine/reference_systems.h"
 #include "interlis/yyerr.h"
 #include "itf/BasicTransfer.h"
+#include "opengis/daoDataset.h"
 #include "opengis/daoLogfile.h"
 #include "opengis/daoTransfer.h"
 #include "opengis/layerReference.h"
@@ -153,6 +154,16 @@ void Argumente::doit() {
     auto started = std::chrono::steady_clock::now();
     summary_ = Summary();
     yyerr::instance().clear();
+    // Before anything is opened: a name that cannot be a dataset's changes nothing.
+    if (!m_dataset.empty()) {
+        const std::string problem = datasetProblem(m_dataset);
+        if (!problem.empty()) {
+            ui_.error(problem);
+            outcome_ = Outcome::Failed;
+            summary_.failure = problem;
+            return;
+        }
+    }
     const std::string protocolFile = protocolFileOf(m_transferFile);
     summary_.protocolFile = protocolFile;
 
@@ -292,6 +303,7 @@ void Argumente::convertInto(engine::Database& database, const std::string& proto
     options.check = m_check;
     options.layers.srs = m_srs;
     options.layers.arcTolerance = m_arcTolerance;
+    options.dataset = m_dataset;
     // The dialogs outlive the transfer: a failure closes the progress window only after the
     // transfer has closed its tables.
     CProgressDlg progress(ui_);
@@ -306,6 +318,8 @@ void Argumente::convertInto(engine::Database& database, const std::string& proto
         cancelled_ = progress.cancelRequested();
         throw;
     }
+    // A dataset's rows are one transaction; it ends here, before the user is asked anything.
+    database.commitWholeLoad();
     summary_.tables = transfer.tablesRead();
     summary_.objects = transfer.objectsRead();
     // The reader ends quietly at the end of the input; a file cut off before its "ENDE" line
@@ -358,6 +372,8 @@ void Argumente::offerProtocol(const std::string& protocolFile) {
     viewer.m_file = protocolFile;
     viewer.DoModal(ui_);
 }
+
+std::string Argumente::datasetProblem(const std::string& name) { return dataset::problemOf(name); }
 
 std::string Argumente::proposedTarget(const std::string& transferFile) {
     return engine::proposedTarget(transferFile);
@@ -412,17 +428,22 @@ void Argumente::OnTransferFile() {
     request.mustExist = true;
     request.multiple = true;
     std::vector<std::string> chosen = ui_.pickFiles(request);
-    // Also after a cancelled picker: the target is proposed and the header read again.
-    if (chosen.empty() && m_transferFiles.size() > 1) chosen = m_transferFiles;
+    // A cancelled picker changes nothing: a target typed or picked since stays the target.
+    if (chosen.empty()) return;
     chooseTransferFiles(chosen);
 }
 
 void Argumente::chooseTransferFiles(const std::vector<std::string>& paths) {
-    if (paths.size() <= 1) {
-        m_transferFiles.clear();
-        chooseTransferFile(paths.empty() ? m_transferFile : paths.front());
+    if (paths.empty()) return;
+    if (paths.size() == 1) {
+        chooseTransferFile(paths.front());
         return;
     }
+    for (const std::string& path : paths)
+        if (const std::string problem = datasetProblem(datasetOf(path)); !problem.empty()) {
+            ui_.warning("Die Transferdatei <" + path + "> ergibt keinen Datensatz: " + problem);
+            return;
+        }
     // Two files of one dataset would replace each other.
     for (size_t i = 0; i < paths.size(); ++i)
         for (size_t j = 0; j < i; ++j)

@@ -143,10 +143,13 @@ public:
     // the one found from the model (0: found), and how closely arcs are stroked, in metres.
     int m_srs = 0;
     double m_arcTolerance = 0.001;
-    // TEMPORARY until the dataset option lands.
+    // The dataset the rows of the run belong to, in tables the target's datasets share; empty:
+    // none (the run replaces its tables). A name that cannot be one ends the run.
     std::string m_dataset;
     void setDataset(const std::string& name) { m_dataset = name; }
     const std::string& dataset() const { return m_dataset; }
+    // Why the text cannot name a dataset (German), or empty when it can.
+    static std::string datasetProblem(const std::string& name);
 
     // The files the run reads or fills, which the protocol (and a trace file) must never be.
     std::vector<FileRole> filesTheProtocolIsNot() const;

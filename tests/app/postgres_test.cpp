@@ -350,10 +350,21 @@ TEST_F(Postgres, ALostConnectionEndsTheRunWithAClearDescription) {
         {"PGAPPNAME=" + application});
     ASSERT_TRUE(feed.connect());
     feed.write(kFedHeader);
-    feed.writeBlock();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-    feed.writeBlock();
-    ASSERT_TRUE(waitForRows(target, "SELECT count(*) FROM \"T_Strasse\""));
+    // A group is committed once it is a second old, at its next rows; how many rows the first
+    // one holds depends on the machine's load. The file is fed block by block until a thousand
+    // objects are committed, so the loss comes after whole groups of them.
+    const std::string committed = "SELECT count(*) FROM \"T_Strasse\"";
+    int before = 0;
+    for (int blocks = 0; before < 1000 && blocks < 60; ++blocks) {
+        feed.writeBlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        try {
+            before = std::stoi(target.queryOne(committed));
+        } catch (const std::exception&) {
+            // The table is not there yet.
+        }
+    }
+    ASSERT_GE(before, 1000);
     EXPECT_EQ(pgQueryOne(testServerUri(),
                          "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE "
                          "application_name = $1",
@@ -368,7 +379,8 @@ TEST_F(Postgres, ALostConnectionEndsTheRunWithAClearDescription) {
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.back().find("die Verbindung ist abgebrochen"), std::string::npos)
         << lines.back();
-    EXPECT_GE(std::stoi(target.queryOne("SELECT count(*) FROM \"T_Strasse\"")), 1000);
+    // Every row committed before the loss is still there.
+    EXPECT_GE(std::stoi(target.queryOne(committed)), before);
 }
 
 }  // namespace

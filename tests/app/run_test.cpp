@@ -54,6 +54,23 @@ TEST(Run, YesReplacesTheTablesOfTheTransferAndKeepsOthers) {
     EXPECT_EQ(integrity(f.db), "ok");
 }
 
+// The PostgreSQL client and PROJ are loaded only by runs that need them; at the start of every
+// run they would cost more processor time than a small conversion into SQLite itself.
+TEST(Run, AnSqliteConversionLoadsNeitherThePostgresClientNorProj) {
+    Folder f;
+    const std::string loaderLog = f.dir.file("loader");
+    RunResult r = runProgram(KOLVARI_PROGRAM, {f.itf, f.db}, "",
+                             {"LD_DEBUG=libs", "LD_DEBUG_OUTPUT=" + loaderLog});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string loaded;
+    for (const auto& entry : std::filesystem::directory_iterator(f.dir.path()))
+        if (entry.path().filename().string().rfind("loader.", 0) == 0)
+            loaded += readFile(entry.path().string());
+    ASSERT_NE(loaded.find("libsqlite3.so"), std::string::npos) << "no loader protocol";
+    EXPECT_EQ(loaded.find("libpq.so"), std::string::npos);
+    EXPECT_EQ(loaded.find("libproj.so"), std::string::npos);
+}
+
 TEST(Run, AFailureIsTracedProtocolledAndShown) {
     Folder f;
     std::string missing = f.dir.file("gone.itf");

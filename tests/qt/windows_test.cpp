@@ -78,22 +78,17 @@ TEST_F(MainWindowTest, ShowsItsLabelsFieldsAndButtons) {
     EXPECT_NE(control<QToolButton>(&window, Argumente::IDM_ABOUTBOX), nullptr);
 }
 
-TEST_F(MainWindowTest, ChoosingATransferFileFillsTheFieldsAndCancellingReproposes) {
+TEST_F(MainWindowTest, ChoosingATransferFileFillsTheFields) {
     std::string itf = sample("bsp.teil1.itf");
     chooseTransfer(itf);
     EXPECT_EQ(text(1005), kvqt::toQ(itf));
     EXPECT_EQ(text(1003), kvqt::toQ(dir.file("bsp.sqlite")));
     EXPECT_EQ(text(1006), utf8("Testdaten f\xC3\xBCr Kolvarizweite Zeile"));
 
-    // A typed target gives way to the proposal again when the picker is cancelled, and the
-    // header is read again.
-    QLineEdit* target = control<QLineEdit>(&window, 1003);
-    target->clear();
-    QTest::keyClicks(target, QStringLiteral("/woanders/getippt.sqlite"));
+    // The same file chosen again reads its header again.
     dir.write("bsp.teil1.itf", "SCNT\nNeue Beschreibung\n////\nMTID M\n");
-    chooseTransfer("");
+    chooseTransfer(itf);
     EXPECT_EQ(text(1005), kvqt::toQ(itf));
-    EXPECT_EQ(text(1003), kvqt::toQ(dir.file("bsp.sqlite")));
     EXPECT_EQ(text(1006), QStringLiteral("Neue Beschreibung"));
 
     // A file without description block leaves the previous description: the header is reused.
@@ -130,6 +125,22 @@ TEST_F(MainWindowTest, TheTargetPickerStartsFromTheLastExchangeAndShowsItsChoice
     EXPECT_EQ(request.filter,
               "SQLite-Datenbank (*.sqlite)|*.sqlite|GeoPackage mit Kartenebenen (*.gpkg)|*.gpkg||");
     EXPECT_EQ(text(1003), utf8("/gew\xC3\xA4hlt/ziel.sqlite"));
+}
+
+// A cancelled picker changes nothing: a target typed into the field stays, whichever picker
+// was cancelled.
+TEST_F(MainWindowTest, ACancelledPickerKeepsATypedTarget) {
+    chooseTransfer(sample());
+    QLineEdit* target = control<QLineEdit>(&window, 1003);
+    const std::string typed = dir.file("getippt.sqlite");
+    for (int picker : {1004, 1023}) {
+        SCOPED_TRACE(picker);
+        target->clear();
+        QTest::keyClicks(target, kvqt::toQ(typed));
+        ui.answers.push_back("");  // cancelled
+        click(&window, picker);
+        EXPECT_EQ(text(1003), kvqt::toQ(typed));
+    }
 }
 
 TEST(FilePicker, FollowsTheRequest) {

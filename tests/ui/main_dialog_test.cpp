@@ -97,15 +97,19 @@ TEST_F(MainDialog, ACancelledPickerWithoutAFileChangesNothing) {
     EXPECT_EQ(fields.shown, 0);
 }
 
-TEST_F(MainDialog, ACancelledPickerReproposesTheTargetAndReadsTheHeaderAgain) {
+// A cancelled picker after a choice changes nothing either: the target picked or typed since
+// stays (a run would otherwise write where the user never chose), and so do the fields.
+TEST_F(MainDialog, ACancelledPickerAfterAChoiceKeepsTheTarget) {
     std::string itf = chooseTransfer(dir.write("a.itf", kHeader));
-    dialog.m_databaseFile = "/anders/getippt.sqlite";
+    dialog.m_databaseFile = "/anders/gewaehlt.sqlite";
     dir.write("a.itf", "SCNT\nNeu beschrieben\n////\n");
+    const int shown = fields.shown;
     dialog.OnTransferFile();  // cancelled
+    EXPECT_EQ(ui.requests.size(), 2u);
     EXPECT_EQ(dialog.m_transferFile, itf);
-    EXPECT_EQ(dialog.m_databaseFile, dir.file("a.sqlite"));
-    EXPECT_EQ(dialog.m_description, "Neu beschrieben");
-    EXPECT_EQ(fields.target, dir.file("a.sqlite"));
+    EXPECT_EQ(dialog.m_databaseFile, "/anders/gewaehlt.sqlite");
+    EXPECT_EQ(dialog.m_description, "Erste Datei");
+    EXPECT_EQ(fields.shown, shown);
 }
 
 TEST_F(MainDialog, AFileWithoutDescriptionKeepsThePreviousOneBecauseTheHeaderIsReused) {
