@@ -13,8 +13,8 @@
 
 namespace engine {
 
-// ConnectionT has runSchemaChange(sql, what) and raise(number, description), and its backend a
-// checkName(connection, name, what) beside it.
+// ConnectionT has runTableChange(sql, what, table) and raise(number, description), and its
+// backend a checkName(connection, name, what) beside it.
 template <class ConnectionT>
 class GatheredTableDef : public TableDef {
 public:
@@ -26,7 +26,7 @@ public:
         const std::string what = "Tabelle <" + table_ + "> erstellen";
         if (inDatabase_) connection_->raise(kGeneral, what + ": sie ist schon in der Datenbank");
         if (columns_.empty()) connection_->raise(kGeneral, what + ": sie hat keine Spalte");
-        connection_->runSchemaChange(createTableStatement(sqlTable(), columns_), what);
+        connection_->runTableChange(createTableStatement(sqlTable(), columns_), what, table_);
         inDatabase_ = true;
         // Indexes asked for before append are made right after the table.
         std::vector<PendingIndex> indexes = std::move(pendingIndexes_);
@@ -71,10 +71,10 @@ protected:
     void addDeclaredColumn(const std::string& name, std::string declaredType) {
         checkName(*connection_, name, "Spalte");
         if (inDatabase_) {
-            connection_->runSchemaChange(
+            connection_->runTableChange(
                 "ALTER TABLE " + sqlTable() + " ADD COLUMN " + quoteIdentifier(name) + " " +
                     declaredType,
-                "Spalte <" + name + "> an Tabelle <" + table_ + "> anf\xFCgen");
+                "Spalte <" + name + "> an Tabelle <" + table_ + "> anf\xFCgen", table_);
             return;
         }
         columns_.emplace_back(name, std::move(declaredType));
@@ -87,7 +87,8 @@ private:
     void makeIndex(const PendingIndex& index) {
         const std::string sql = indexStatement(index);
         try {
-            connection_->runSchemaChange(sql, indexAction(table_, index.name, index.columns));
+            // An index or key leaves the table's columns as they are.
+            connection_->runTableChange(sql, indexAction(table_, index.name, index.columns), {});
         } catch (const EngineError& error) {
             throw indexFailure(error, index.name, index.columns);
         }

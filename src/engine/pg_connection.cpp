@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "basics/textconv.h"
+#include "engine/pg_messages.h"
 #include "engine/pg_uri.h"
 
 namespace engine::pg {
@@ -25,7 +26,8 @@ std::string sqlState(const PGresult* result) {
     return state ? state : "";
 }
 
-// The server's words without libpq's line ends.
+// The server's (or libpq's) words without their line ends; they are English, and go to the user
+// only as the detail of a sentence of our own.
 std::string serverText(const PGresult* result, PGconn* conn) {
     const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
     std::string text = primary ? primary : (conn ? PQerrorMessage(conn) : "");
@@ -38,7 +40,7 @@ std::string serverText(const PGresult* result, PGconn* conn) {
 }
 
 // Why no connection came about, in German where libpq's text tells the common cases apart;
-// libpq's own words follow for the details (host, port, user; never a password).
+// libpq's own words follow as the detail (host, port, user; never a password).
 std::string connectFailure(PGconn* conn) {
     const std::string text = serverText(nullptr, conn);
     auto has = [&](const char* part) { return text.find(part) != std::string::npos; };
@@ -57,7 +59,8 @@ std::string connectFailure(PGconn* conn) {
         reason = "die Anmeldung wurde abgelehnt (Benutzer oder Passwort)";
     else if (has("does not exist") && has("database"))
         reason = "die Datenbank gibt es auf dem Server nicht";
-    return reason.empty() ? text : reason + " (" + text + ")";
+    if (reason.empty()) reason = "die Verbindung kam nicht zustande";
+    return reason + quotedDetail(text);
 }
 
 int numberOf(const std::string& state) {
@@ -146,7 +149,7 @@ void Connection::dropHandle() noexcept {
     inGroup_ = false;
     inSchema_ = false;
     copyStatement_.clear();
-    catalog_.clear();
+    forgetCatalog();
 }
 
 // A transaction that writes its commit record and waits for it to be on the server's disk:
@@ -222,13 +225,14 @@ bool Connection::isConnectionLost(const PGresult* result) const {
 }
 
 void Connection::raiseServer(const PGresult* result, const std::string& what) {
-    const std::string reason = serverText(result, conn_);
+    const std::string words = serverText(result, conn_);
+    const std::string reason = failureText(sqlState(result), words);
     if (isConnectionLost(result)) {
         // Nothing can be committed any more; the server has rolled the open group back.
         lost_ = true;
         dropHandle();
         fail(kGeneral, "Datenbank <" + shownName_ + ">: die Verbindung ist abgebrochen (" + what +
-                           "): " + reason +
+                           ")" + quotedDetail(words) +
                            ". Die Zeilen der schon festgeschriebenen Gruppen bleiben in der "
                            "Datenbank, die der letzten nicht.");
     }
@@ -311,17 +315,43 @@ Result Connection::run(const std::string& sql, const std::vector<std::string>& p
 void Connection::runSchemaChange(const std::string& sql, const std::string& what) {
     requireOpen();
     if (!inSchema_) commit();
-    catalog_.clear();
+    forgetCatalog();
+    run(sql, {}, what);
+}
+
+void Connection::runTableChange(const std::string& sql, const std::string& what,
+                                const std::string& table) {
+    requireOpen();
+    if (!inSchema_) commit();
+    if (!table.empty()) {
+        catalog_.erase(table);
+        forgotten_.insert(table);
+    }
     run(sql, {}, what);
 }
 
 const std::optional<CatalogTable>* Connection::knownTable(const std::string& name) const {
+    static const std::optional<CatalogTable> none;
     auto found = catalog_.find(name);
-    return found == catalog_.end() ? nullptr : &found->second;
+    if (found != catalog_.end()) return &found->second;
+    return wholeSchema_ && !forgotten_.count(name) ? &none : nullptr;
 }
 
 void Connection::rememberTable(const std::string& name, std::optional<CatalogTable> table) {
     catalog_[name] = std::move(table);
+    forgotten_.erase(name);
+}
+
+void Connection::rememberSchema(std::map<std::string, std::optional<CatalogTable>> tables) {
+    catalog_ = std::move(tables);
+    forgotten_.clear();
+    wholeSchema_ = true;
+}
+
+void Connection::forgetCatalog() {
+    catalog_.clear();
+    forgotten_.clear();
+    wholeSchema_ = false;
 }
 
 void Connection::beginSchema() {
@@ -337,7 +367,7 @@ void Connection::endSchema() {
     Result result(PQexec(conn_, "COMMIT"));
     inSchema_ = false;  // committed, or rolled back by the server
     if (!result || PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
-        catalog_.clear();
+        forgetCatalog();
         raiseServer(result.get(), "Datenbank <" + shownName_ + ">: Schema festschreiben");
     }
 }
@@ -345,7 +375,7 @@ void Connection::endSchema() {
 void Connection::abortSchema() noexcept {
     if (!inSchema_) return;
     inSchema_ = false;
-    catalog_.clear();  // what the batch made or dropped is undone
+    forgetCatalog();  // what the batch made or dropped is undone
     if (conn_ && !lost_) Result(PQexec(conn_, "ROLLBACK"));
 }
 

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,6 +90,9 @@ public:
                const std::string& what);
     // Commits the open group first, then runs the statement in a transaction of its own.
     void runSchemaChange(const std::string& sql, const std::string& what);
+    // The same for a change of the one table named (made, dropped, a column added), or, with
+    // no name, of none (an index or key made): what is known of the others stays known.
+    void runTableChange(const std::string& sql, const std::string& what, const std::string& table);
     // A schema batch: every schema change between these is one transaction (PostgreSQL's
     // DDL is transactional), so that the old tables stay whole or the new ones are all there.
     // Any failure inside it, but a table looked for and not found, rolls the batch back.
@@ -127,10 +131,15 @@ public:
     void removeSink(RowSink* sink);
 
     // What the catalog said of the schema's tables (null for a table that is not there), kept
-    // until this connection changes the schema (runSchemaChange, a rolled-back batch): a run
-    // looks at the same tables again and again, and each look would cost a round trip.
+    // until this connection changes them (runSchemaChange forgets all, runTableChange the one
+    // table, a rolled-back batch all): a run looks at the same tables again and again, and each
+    // look would cost a round trip.
+    // The first look reads every table of the schema at once (rememberSchema); after that a name
+    // not among them is known to be no table, until a change names it.
     const std::optional<CatalogTable>* knownTable(const std::string& name) const;
     void rememberTable(const std::string& name, std::optional<CatalogTable> table);
+    bool knowsSchema() const { return wholeSchema_; }
+    void rememberSchema(std::map<std::string, std::optional<CatalogTable>> tables);
 
     // Set once PostGIS is ready in a target with map layers; null otherwise.
     const PostgisInfo* postgis() const { return postgis_ ? postgis_.get() : nullptr; }
@@ -186,6 +195,9 @@ private:
     std::vector<RowSink*> sinks_;
     std::shared_ptr<const PostgisInfo> postgis_;
     std::map<std::string, std::optional<CatalogTable>> catalog_;
+    bool wholeSchema_ = false;         // catalog_ lists every table but those forgotten_
+    std::set<std::string> forgotten_;  // changed since: to be asked for again
+    void forgetCatalog();
     struct Pending {
         std::unique_ptr<Connection> connection;
         std::string what;

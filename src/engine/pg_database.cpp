@@ -82,8 +82,8 @@ public:
         Connection& connection = open_();
         if (!pg::hasTable(connection, name)) raiseNoTable(connection, name);
         // Its indexes and keys go with it; what other programs built on it stops the drop.
-        connection.runSchemaChange("DROP TABLE " + connection.qualified(name),
-                                   "Tabelle <" + name + "> l\xF6schen");
+        connection.runTableChange("DROP TABLE " + connection.qualified(name),
+                                  "Tabelle <" + name + "> l\xF6schen", name);
     }
 
     std::unique_ptr<TableDef> openTableDef(const std::string& name) override {

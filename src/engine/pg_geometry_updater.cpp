@@ -52,9 +52,10 @@ PgGeometryUpdater::PgGeometryUpdater(std::shared_ptr<Connection> connection, std
     }
     writer_ = own_ ? own_.get() : &c;
     temporary_ = quoteIdentifier("kolvari_geometrie_" + std::to_string(++updaterCount));
-    writer_->runSchemaChange("CREATE TEMPORARY TABLE " + temporary_ + " (k bigint, g " +
-                                 quoteIdentifier(postgis->schema) + ".\"geometry\")",
-                             what + ": Hilfstabelle erstellen");
+    // A table of the session, none of the schema's.
+    writer_->runTableChange("CREATE TEMPORARY TABLE " + temporary_ + " (k bigint, g " +
+                                quoteIdentifier(postgis->schema) + ".\"geometry\")",
+                            what + ": Hilfstabelle erstellen", temporary_);
     copyStatement_ = "COPY pg_temp." + temporary_ + " (k, g) FROM STDIN (FORMAT binary)";
     const std::string target = quoteIdentifier(geomColumn);
     updateStatement_ = "UPDATE " + c.qualified(table_) + " AS t SET " + target +

@@ -56,26 +56,51 @@ std::uint64_t checkNumber(const std::string& text) {
 
 namespace {
 
+// The tables (all of the schema's, or the one named) with their columns in their order, as
+// table name (code page 1252) and columns; a table without columns has one row of nulls.
+std::map<std::string, std::optional<CatalogTable>> readCatalog(Connection& connection,
+                                                               const std::string* name) {
+    std::vector<std::string> values = {cp1252ToUtf8(connection.schema())};
+    if (name) values.push_back(cp1252ToUtf8(*name));
+    Result result = connection.run(
+        std::string("SELECT c.relname, a.attname, a.atttypid, pg_catalog.format_type(a.atttypid, "
+                    "a.atttypmod) FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON "
+                    "n.oid = c.relnamespace LEFT JOIN pg_catalog.pg_attribute a ON a.attrelid = "
+                    "c.oid AND a.attnum > 0 AND NOT a.attisdropped WHERE n.nspname = $1 AND "
+                    "c.relkind IN ('r', 'p')") +
+            (name ? " AND c.relname = $2" : "") + " ORDER BY c.relname, a.attnum",
+        values,
+        name ? "Tabelle <" + *name + "> suchen"
+             : "Tabellen des Schemas <" + connection.schema() + "> lesen");
+    std::map<std::string, std::optional<CatalogTable>> tables;
+    for (int row = 0; row < PQntuples(result.get()); ++row) {
+        const std::string utf8 = PQgetvalue(result.get(), row, 0);
+        const std::string relation = utf8ToCp1252(utf8);
+        // A name of another program's that code page 1252 cannot spell is none of ours.
+        if (cp1252ToUtf8(relation) != utf8) continue;
+        std::optional<CatalogTable>& table = tables[relation];
+        if (!table) table.emplace();
+        if (PQgetisnull(result.get(), row, 1)) continue;
+        table->push_back({PQgetvalue(result.get(), row, 1),
+                          static_cast<Oid>(std::stoul(PQgetvalue(result.get(), row, 2))),
+                          PQgetvalue(result.get(), row, 3)});
+    }
+    return tables;
+}
+
 // The table and its columns, from the catalog once, then from what the connection keeps; null
-// when there is no table of that name.
+// when there is no table of that name. The first look reads the whole schema: a run looks at
+// most of its tables, and one answer costs one round trip.
 const std::optional<CatalogTable>& catalogTable(Connection& connection, const std::string& name) {
     if (const std::optional<CatalogTable>* known = connection.knownTable(name)) return *known;
-    Result result = connection.run(
-        "SELECT a.attname, a.atttypid, pg_catalog.format_type(a.atttypid, a.atttypmod) FROM "
-        "pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace LEFT "
-        "JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT "
-        "a.attisdropped WHERE n.nspname = $1 AND c.relname = $2 AND c.relkind IN ('r', 'p') "
-        "ORDER BY a.attnum",
-        {cp1252ToUtf8(connection.schema()), cp1252ToUtf8(name)}, "Tabelle <" + name + "> suchen");
-    std::optional<CatalogTable> table;
-    for (int row = 0; row < PQntuples(result.get()); ++row) {
-        if (!table) table.emplace();
-        if (PQgetisnull(result.get(), row, 0)) continue;  // a table without columns
-        table->push_back({PQgetvalue(result.get(), row, 0),
-                          static_cast<Oid>(std::stoul(PQgetvalue(result.get(), row, 1))),
-                          PQgetvalue(result.get(), row, 2)});
+    if (!connection.knowsSchema()) {
+        connection.rememberSchema(readCatalog(connection, nullptr));
+    } else {
+        auto read = readCatalog(connection, &name);
+        auto found = read.find(name);
+        connection.rememberTable(name,
+                                 found == read.end() ? std::nullopt : std::move(found->second));
     }
-    connection.rememberTable(name, std::move(table));
     return *connection.knownTable(name);
 }
 

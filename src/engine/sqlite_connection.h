@@ -71,6 +71,10 @@ public:
     // Runs a statement that changes the schema in a transaction of its own, after the rows; in
     // a schema batch, in the batch's one transaction.
     void runSchemaChange(const std::string& sql, const std::string& what);
+    // The same for a change of one table (made, dropped, a column added) or of none (an index).
+    void runTableChange(const std::string& sql, const std::string& what, const std::string&) {
+        runSchemaChange(sql, what);
+    }
     void beginSchema();
     void endSchema();
     // Rolls a schema batch back; a failure inside the batch does so by itself.
@@ -99,6 +103,7 @@ private:
     void configure();
     void finish();
     void closeHandle() noexcept;
+    void startWriteBack() noexcept;
     [[noreturn]] void fail(int number, std::string description);
 
     std::string path_;
@@ -109,6 +114,8 @@ private:
     RowGroup group_;
     std::unordered_map<std::string, std::string> spellings_;
     std::unordered_map<std::string, Statement> reused_;  // by their SQL
+    int logDescriptor_ = -1;       // the write-ahead log, for startWriteBack()
+    std::int64_t logStarted_ = 0;  // how much of it is handed to the disk
     bool spellingsRead_ = false;
 };
 

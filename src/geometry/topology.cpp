@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "geometry/geos_handle.h"
@@ -400,10 +401,11 @@ public:
           problems_(problems),
           tree_(GEOSSTRtree_create_r(c, 10), {c}) {
         if (!tree_) throw geos::Failure("GEOS failed");
-        points_.reserve(labels.size());
+        // The tree keeps a copy of each point's envelope; the points themselves are made again
+        // for the few tests of each face, not held for the whole table.
         for (std::size_t l = 0; l < labels.size(); ++l) {
-            points_.push_back(geos::point(c, labels[l]));
-            GEOSSTRtree_insert_r(c, tree_.get(), points_.back().get(),
+            const GeometryPtr point = geos::point(c, labels[l]);
+            GEOSSTRtree_insert_r(c, tree_.get(), point.get(),
                                  reinterpret_cast<void*>(static_cast<std::uintptr_t>(l)));
         }
         faceOfLabel_.assign(labels.size(), kNoFace);
@@ -422,8 +424,9 @@ public:
             if (made == nullptr) throw geos::Failure("GEOS failed");
             const geos::PreparedPtr prepared(made, geos::PreparedDeleter{c_});
             for (std::size_t l : candidates_) {
-                if (faceOfLabel_[l] == kNoFace &&
-                    GEOSPreparedContains_r(c_, prepared.get(), points_[l].get()) == 1) {
+                if (faceOfLabel_[l] != kNoFace) continue;
+                const GeometryPtr point = geos::point(c_, labels_[l]);
+                if (GEOSPreparedContains_r(c_, prepared.get(), point.get()) == 1) {
                     inside_.push_back(l);
                 }
             }
@@ -460,7 +463,6 @@ private:
     const FaceSink& take_;
     std::vector<Problem>& problems_;
     geos::TreePtr tree_;
-    std::vector<GeometryPtr> points_;
     std::vector<std::size_t> faceOfLabel_;
     std::vector<std::size_t> candidates_, inside_;
     std::vector<Problem> faceProblems_;
@@ -472,8 +474,10 @@ struct Segment {
     double x0, y0, x1, y1;
     bool operator==(const Segment&) const = default;
 };
-// The edge sides by their first segment, in one flat table with linear probing: a side is
-// looked up for every vertex of every face, so one cache miss per look-up matters.
+// The edge sides by their first segment: the segments in a table by side, the sides in a flat
+// hash table with linear probing holding only their number. A side is looked up for every
+// node of every face, so one cache miss per look-up matters, and the table lives as long as
+// the network: four bytes a slot instead of the whole segment keep it small.
 class SideTable {
 public:
     static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
@@ -481,26 +485,26 @@ public:
     void reserve(std::size_t count) {
         std::size_t capacity = 16;
         while (capacity < 2 * count) capacity *= 2;
-        slots_.assign(capacity, Slot{{0, 0, 0, 0}, kNone});
+        slots_.assign(capacity, kNone);
         mask_ = capacity - 1;
+        keys_.reserve(count);
     }
+    // Sides are numbered from 0 up; a segment given again names the later side.
     void insert(const Segment& key, std::uint32_t side) {
+        if (keys_.size() <= side) keys_.resize(std::size_t(side) + 1);
+        keys_[side] = key;
         std::size_t i = hash(key) & mask_;
-        while (slots_[i].side != kNone && !(slots_[i].key == key)) i = (i + 1) & mask_;
-        slots_[i] = {key, side};
+        while (slots_[i] != kNone && !(keys_[slots_[i]] == key)) i = (i + 1) & mask_;
+        slots_[i] = side;
     }
     std::uint32_t find(const Segment& key) const {
         for (std::size_t i = hash(key) & mask_;; i = (i + 1) & mask_) {
-            if (slots_[i].side == kNone) return kNone;
-            if (slots_[i].key == key) return slots_[i].side;
+            if (slots_[i] == kNone) return kNone;
+            if (keys_[slots_[i]] == key) return slots_[i];
         }
     }
 
 private:
-    struct Slot {
-        Segment key;
-        std::uint32_t side;
-    };
     static std::uint64_t mix(std::uint64_t z) {
         z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
         z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
@@ -511,7 +515,8 @@ private:
         for (double d : {s.x0, s.y0, s.x1, s.y1}) h = mix(h + std::bit_cast<std::uint64_t>(d));
         return static_cast<std::size_t>(h);
     }
-    std::vector<Slot> slots_;
+    std::vector<std::uint32_t> slots_;
+    std::vector<Segment> keys_;
     std::size_t mask_ = 0;
 };
 
@@ -532,6 +537,7 @@ public:
         boxes_.reserve(count);
         segments_.reserve(count);
         sides_.reserve(2 * std::size_t(count));
+        std::vector<Point> points;  // one edge's, as three doubles a point
         for (int i = 0; i < count; ++i) {
             const GEOSGeometry* edge = GEOSGetGeometryN_r(c, network, i);
             const GEOSCoordSequence* sequence = GEOSGeom_getCoordSeq_r(c, edge);
@@ -539,11 +545,13 @@ public:
             if (sequence == nullptr || !GEOSCoordSeq_getSize_r(c, sequence, &size) || size < 2) {
                 continue;
             }
-            Box box{0, 0, 0, 0};
-            std::vector<Point> points(size);
-            for (unsigned k = 0; k < size; ++k) {
-                GEOSCoordSeq_getXY_r(c, sequence, k, &points[k].x, &points[k].y);
-                if (k == 0) box = {points[k].x, points[k].y, points[k].x, points[k].y};
+            points.resize(size);
+            if (!GEOSCoordSeq_copyToBuffer_r(c, sequence, reinterpret_cast<double*>(points.data()),
+                                             1, 0)) {
+                throw geos::Failure("GEOS failed");
+            }
+            Box box{points[0].x, points[0].y, points[0].x, points[0].y};
+            for (unsigned k = 1; k < size; ++k) {
                 box.minX = std::min(box.minX, points[k].x);
                 box.minY = std::min(box.minY, points[k].y);
                 box.maxX = std::max(box.maxX, points[k].x);
@@ -690,14 +698,11 @@ private:
     std::size_t vertices_ = 0;
 };
 
-// Hands each face found to `take` and returns the problems; throws geos::Failure when GEOS
-// fails on the network.
-std::vector<Problem> areasOf(GEOSContextHandle_t c, std::vector<std::vector<Point>>* owned,
-                             const std::vector<std::vector<Point>>& lines,
-                             const std::vector<Point>& labels, const FaceSink& take,
-                             std::size_t windowVertices) {
-    std::vector<Problem> problems;
-    FaceAssigner assigner(c, labels, take, problems);
+// The faces of the network, each handed to `take` while GEOS holds it; throws geos::Failure
+// when GEOS fails on the network.
+template <typename Take>
+void facesOf(GEOSContextHandle_t c, std::vector<std::vector<Point>>* owned,
+             const std::vector<std::vector<Point>>& lines, std::size_t windowVertices, Take take) {
     GeometryPtr network = nodedNetwork(c, owned, lines, windowVertices);
     std::size_t vertices = 0;
     for (int i = 0; i < GEOSGetNumGeometries_r(c, network.get()); ++i) {
@@ -708,12 +713,24 @@ std::vector<Problem> areasOf(GEOSContextHandle_t c, std::vector<std::vector<Poin
         const GeometryPtr faces = geos::own(c, GEOSPolygonize_r(c, &input, 1));
         network.reset();
         for (int i = 0; i < GEOSGetNumGeometries_r(c, faces.get()); ++i) {
-            assigner.take(GEOSGetGeometryN_r(c, faces.get(), i));
+            take(GEOSGetGeometryN_r(c, faces.get(), i));
         }
     } else {
         Windows windows(c, network.get(), windowVertices);
-        windows.run([&](const GEOSGeometry* face) { assigner.take(face); });
+        windows.run(take);
     }
+}
+
+// Hands each face found to `take` and returns the problems; throws geos::Failure when GEOS
+// fails on the network.
+std::vector<Problem> areasOf(GEOSContextHandle_t c, std::vector<std::vector<Point>>* owned,
+                             const std::vector<std::vector<Point>>& lines,
+                             const std::vector<Point>& labels, const FaceSink& take,
+                             std::size_t windowVertices) {
+    std::vector<Problem> problems;
+    FaceAssigner assigner(c, labels, take, problems);
+    facesOf(c, owned, lines, windowVertices,
+            [&](const GEOSGeometry* face) { assigner.take(face); });
     assigner.finish();
     return problems;
 }
@@ -771,6 +788,97 @@ std::vector<Problem> buildAreas(GeosContext& context, std::vector<std::vector<Po
     } catch (const geos::Failure&) {
         return {{ProblemKind::InvalidPolygon, where}};
     }
+}
+
+struct AreaFaces::State {
+    GEOSContextHandle_t c = nullptr;
+    std::vector<GeometryPtr> faces;
+    std::vector<bool> taken;
+    geos::TreePtr tree{nullptr, {nullptr}};
+    std::optional<Problem> failure;
+    std::vector<std::size_t> candidates;
+};
+
+AreaFaces::AreaFaces(GeosContext& context, std::vector<std::vector<Point>>&& lines,
+                     std::size_t windowVertices)
+    : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.c = contextOf(context);
+    const Point where = firstLinePoint(lines);
+    std::vector<std::vector<Point>> owned = std::move(lines);
+    try {
+        facesOf(s.c, &owned, owned, windowVertices, [&](const GEOSGeometry* face) {
+            s.faces.push_back(geos::own(s.c, GEOSGeom_clone_r(s.c, face)));
+        });
+        s.tree = geos::TreePtr(GEOSSTRtree_create_r(s.c, 10), {s.c});
+        if (!s.tree) throw geos::Failure("GEOS failed");
+        for (std::size_t f = 0; f < s.faces.size(); ++f) {
+            GEOSSTRtree_insert_r(s.c, s.tree.get(), s.faces[f].get(),
+                                 reinterpret_cast<void*>(static_cast<std::uintptr_t>(f)));
+        }
+    } catch (const geos::Failure&) {
+        // GEOS could not node or polygonize the network at all: no object gets a face.
+        s.faces.clear();
+        s.tree.reset();
+        s.failure = Problem{ProblemKind::InvalidPolygon, where};
+    }
+    s.taken.assign(s.faces.size(), false);
+}
+
+AreaFaces::~AreaFaces() = default;
+
+const std::optional<Problem>& AreaFaces::failure() const { return state_->failure; }
+
+AreaFaces::Found AreaFaces::find(const Point& label, std::size_t number) {
+    State& s = *state_;
+    Found found;
+    if (s.failure) return found;
+    try {
+        if (!s.faces.empty()) {
+            const GeometryPtr point = geos::point(s.c, label);
+            s.candidates.clear();
+            GEOSSTRtree_query_r(s.c, s.tree.get(), point.get(), collectCandidate, &s.candidates);
+            std::sort(s.candidates.begin(), s.candidates.end());
+            for (std::size_t f : s.candidates) {
+                const GEOSPreparedGeometry* made = GEOSPrepare_r(s.c, s.faces[f].get());
+                if (made == nullptr) throw geos::Failure("GEOS failed");
+                const geos::PreparedPtr prepared(made, geos::PreparedDeleter{s.c});
+                if (GEOSPreparedContains_r(s.c, prepared.get(), point.get()) != 1) continue;
+                if (s.taken[f]) {
+                    found.problem = Problem{ProblemKind::TwoLabelsInFace, label, number};
+                } else {
+                    found.face = f;
+                    found.polygon = geos::polygonOf(s.c, s.faces[f].get());
+                }
+                return found;
+            }
+        }
+        found.problem = Problem{ProblemKind::LabelOutsideFaces, label, number};
+    } catch (const geos::Failure&) {
+        found = Found{};
+        found.problem = Problem{ProblemKind::InvalidPolygon, label, number};
+    }
+    return found;
+}
+
+void AreaFaces::take(std::size_t face) {
+    if (face < state_->taken.size()) state_->taken[face] = true;
+}
+
+std::vector<Problem> AreaFaces::untaken() const {
+    const State& s = *state_;
+    std::vector<Problem> problems;
+    for (std::size_t f = 0; f < s.faces.size(); ++f) {
+        if (s.taken[f]) continue;
+        Point where{};
+        try {
+            where = insidePoint(s.c, s.faces[f].get());
+        } catch (const geos::Failure&) {
+            // The place stays unknown; the fault is still told.
+        }
+        problems.push_back({ProblemKind::FaceWithoutLabel, where});
+    }
+    return problems;
 }
 
 }  // namespace geometry

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "geometry/geometry.h"
@@ -90,5 +91,42 @@ using FaceSink = std::function<void(std::size_t label, Geometry&& polygon)>;
 std::vector<Problem> buildAreas(GeosContext& context, std::vector<std::vector<Point>>&& lines,
                                 const std::vector<Point>& labels, const FaceSink& take,
                                 std::size_t windowVertices = kAreaWindowVertices);
+
+// The faces of an AREA table's boundary network made before its objects are read, so that each
+// object takes the polygon around its label point when it is stored: the faces and problems of
+// buildAreas, told label by label. A label's face is found first and taken once its object is
+// stored; a label in a face taken before is the second in it. The faces are held until the
+// table ends: a later label may still fall into any of them.
+class AreaFaces {
+public:
+    // The lines are released as GEOS takes them over.
+    AreaFaces(GeosContext& context, std::vector<std::vector<Point>>&& lines,
+              std::size_t windowVertices = kAreaWindowVertices);
+    ~AreaFaces();
+    AreaFaces(const AreaFaces&) = delete;
+    AreaFaces& operator=(const AreaFaces&) = delete;
+
+    // GEOS failed on the whole network: no label gets a face (InvalidPolygon at the first
+    // line's start).
+    const std::optional<Problem>& failure() const;
+
+    static constexpr std::size_t kNoFace = static_cast<std::size_t>(-1);
+    struct Found {
+        std::size_t face = kNoFace;
+        Geometry polygon{Kind::Polygon, false, {}};  // the face's, empty for none
+        // LabelOutsideFaces, TwoLabelsInFace, or InvalidPolygon when GEOS failed on this label.
+        std::optional<Problem> problem;
+    };
+    // The face strictly around the label point; `number` goes into its problem.
+    Found find(const Point& label, std::size_t number);
+    // The face found goes to its label.
+    void take(std::size_t face);
+    // The faces no label took, in the order they were made.
+    std::vector<Problem> untaken() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 }  // namespace geometry

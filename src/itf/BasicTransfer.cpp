@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "basics/bxex.h"
 #include "basics/qmxstr.h"
@@ -323,7 +324,13 @@ private:
         if (!object)
             throw EXili("EXili", 11, where + "; die Konvertierung bricht hier ab.", "BasicTransfer",
                         "start", __LINE__, "interlis/itfParser");
-        yyerr::instance().error(where + "; Objekt in Tabelle <" + tableName_ +
+        // The TID where the start kept of the line holds it whole.
+        std::string skipped = "Objekt";
+        const std::string_view start = scanner_.line();
+        const std::size_t end = start.find(' ', 5);
+        if (start.size() > 5 && start[4] == ' ' && end != std::string_view::npos && end > 5)
+            skipped += " <" + std::string(start.substr(5, end - 5)) + ">";
+        yyerr::instance().error(where + "; " + skipped + " in Tabelle <" + tableName_ +
                                 "> \xFC"
                                 "bersprungen");
         scanner_.next();

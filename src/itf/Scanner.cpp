@@ -166,7 +166,8 @@ void Scanner::next() {
                                                         : stripContinuation(s, continuationMark_);
         if (!tooLong_ && (rawCut_ || current_.size() + s.size() > maxLine_)) {
             tooLong_ = true;
-            if (current_.empty()) current_.assign(s.substr(0, 4));  // its code stays known
+            // Its start stays known: the code, and mostly the TID of an object.
+            if (current_.empty()) current_.assign(s.substr(0, kKeptStart));
         }
         // s may point into the read buffer: take it before the next read can overwrite it.
         if (!tooLong_) current_.append(s);

@@ -90,8 +90,10 @@ public:
     void setContinuationMark(char mark) { continuationMark_ = mark; }
 
     int lineNumber() const { return lineCount_; }
-    // The current line (or block) was longer than maxLine(): its text is cut short,
-    // only its code is sure. It began on the physical line `firstLineNumber()`.
+    // The current line (or block) was longer than maxLine(): its text is cut short; its code
+    // and at least its first kKeptStart characters are sure. It began on the physical line
+    // `firstLineNumber()`.
+    static constexpr std::size_t kKeptStart = 64;
     bool tooLong() const { return tooLong_; }
     int firstLineNumber() const { return firstLine_; }
     std::size_t maxLine() const { return maxLine_; }

@@ -4,6 +4,7 @@
 #include "interlis/iliDatDef.h"
 #include "itf/LineTokenizer.h"
 #include "itf/Tid2Oid.h"
+#include "opengis/scaledNumber.h"
 
 namespace {
 constexpr const char* kSource = "kolvari/daoattrs";
@@ -42,6 +43,18 @@ void daoAttribut::setToken(const Attribut& attribute, LineTokenizer& line, int i
         recordSet.setNull(col);
     else
         recordSet.setValue(col, line.get(index));
+}
+
+void daoAttribut::setNumberToken(const Attribut& attribute, LineTokenizer& line, int index,
+                                 engine::Recordset& recordSet, int k) {
+    int col = column(attribute, state(attribute), recordSet, k);
+    if (line.isNull(index)) {
+        recordSet.setNull(col);
+        return;
+    }
+    const std::string_view token = line.get(index);
+    std::string plain;
+    recordSet.setValue(col, unscaleNumber(token, plain) ? std::string_view(plain) : token);
 }
 
 void daoAttribut::createFields(const Attribut& attribute, engine::TableDef& tableDef) {

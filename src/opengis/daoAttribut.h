@@ -80,6 +80,9 @@ protected:
     // The default cell rule: the token's text, or an empty cell for the undefined value.
     void setToken(const Attribut& attribute, LineTokenizer& line, int index,
                   engine::Recordset& recordSet, int k);
+    // The same for a number, a scaled one ("2S10") stored as the number it means.
+    void setNumberToken(const Attribut& attribute, LineTokenizer& line, int index,
+                        engine::Recordset& recordSet, int k);
 
 private:
     std::vector<std::pair<const Attribut*, std::unique_ptr<State>>> states_;

@@ -10,11 +10,18 @@
 #include "interlis/yyerr.h"
 #include "itf/LineTokenizer.h"
 #include "opengis/daoTypes.h"
+#include "opengis/scaledNumber.h"
 
 namespace {
 
 std::string qualifiedName(const Tabelle& table) {
     return table.thema ? table.thema->name + "." + table.name : table.name;
+}
+
+// The text of a number of the file as the conversion stores it: a scaled one ("2S10") as the
+// plain decimal it means, in `plain`.
+std::string_view numberText(std::string_view token, std::string& plain) {
+    return unscaleNumber(token, plain) ? std::string_view(plain) : token;
 }
 
 // A number of the file as the engine reads it; false for what is no plain number (the engine
@@ -309,12 +316,14 @@ void ValueCheck::checkValues(TableRules& t, const LineTokenizer& line, const Spa
             }
             case Rule::Number: {
                 double value = 0;
-                if (!parseNumber(token, value)) break;
+                std::string plain;
+                const std::string_view number = numberText(token, plain);
+                if (!parseNumber(number, value)) break;
                 if (value < r.min || value > r.max)
                     report(r.attribute->name,
                            "<" + std::string(token) + "> liegt nicht im Bereich " +
                                fixed(r.min, r.decimals) + " .. " + fixed(r.max, r.decimals));
-                else if (writtenDecimals(token) > r.decimals)
+                else if (writtenDecimals(number) > r.decimals)
                     report(r.attribute->name, "<" + std::string(token) +
                                                   "> hat mehr Dezimalstellen als " +
                                                   std::to_string(r.decimals));
@@ -324,13 +333,16 @@ void ValueCheck::checkValues(TableRules& t, const LineTokenizer& line, const Spa
                 if (s.second - s.first < 2 || line.isNull(s.first + 1)) break;
                 const std::string_view northToken = line.get(s.first + 1);
                 double east = 0, north = 0;
-                if (!parseNumber(token, east) || !parseNumber(northToken, north)) break;
+                std::string plainEast, plainNorth, plainHeight;
+                if (!parseNumber(numberText(token, plainEast), east) ||
+                    !parseNumber(numberText(northToken, plainNorth), north))
+                    break;
                 std::string value = std::string(token) + " " + std::string(northToken);
                 bool inside = r.box.contains(east, north);
                 if (r.height && s.second - s.first >= 3 && !line.isNull(s.first + 2)) {
                     const std::string_view heightToken = line.get(s.first + 2);
                     double height = 0;
-                    if (parseNumber(heightToken, height)) {
+                    if (parseNumber(numberText(heightToken, plainHeight), height)) {
                         value += " " + std::string(heightToken);
                         inside = inside && height >= r.heightMin && height <= r.heightMax;
                     }

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "basics/bxex.h"
 #include "basics/textconv.h"
@@ -92,8 +93,16 @@ struct daoLayers::Layer {
     std::vector<std::string> surfaceTids;
     std::unordered_map<std::string, size_t> surfaceIndex;
     std::vector<std::vector<std::vector<geometry::Point>>> surfaceLines;
-    // Areas: the table's boundary lines, and the objects' label points.
+    // Areas: the table's boundary lines. Their line table comes before the objects, so its
+    // faces are made when the objects begin and each object's polygon goes into its row.
     std::vector<std::vector<geometry::Point>> areaLines;
+    std::unique_ptr<geometry::AreaFaces> faces;
+    bool facesMade = false;  // also when GEOS could not make them
+    std::size_t labelCount = 0;
+    geometry::AreaFaces::Found found;  // the current object's face
+    bool lateLinesTold = false;
+    // Without lines before the objects, the objects' label points: their faces are set
+    // afterwards, by the row's id.
     std::vector<geometry::Point> labels;
     std::vector<int> labelIds;
     std::vector<std::string> labelTids;
@@ -103,6 +112,11 @@ struct daoLayers::Layer {
         surfaceIndex = {};
         surfaceLines = {};
         areaLines = {};
+        faces.reset();
+        facesMade = false;
+        labelCount = 0;
+        found = {};
+        lateLinesTold = false;
         labels = {};
         labelIds = {};
         labelTids = {};
@@ -292,7 +306,12 @@ void daoLayers::endTabelle() {
     if (current_) {
         for (Layer* layer : *current_) {
             if (layer->shape == Shape::Surface) buildSurfaces(*layer);
-            if (layer->shape == Shape::Area) buildAreas(*layer);
+            if (layer->shape == Shape::Area) {
+                if (layer->facesMade)
+                    reportUntakenFaces(*layer);
+                else
+                    buildAreas(*layer);
+            }
             layer->forget();
         }
     }
@@ -304,6 +323,7 @@ void daoLayers::endTabelle() {
 void daoLayers::beginBasis(engine::Recordset& rows) {
     if (!current_) return;
     for (Layer* layer : *current_) {
+        if (layer->shape == Shape::Area && !layer->areaLines.empty()) makeFaces(*layer);
         if (layer->onDataTable) {
             layer->tidIndex = rows.columnIndex(layer->tidColumn);
             layer->geomIndex = rows.columnIndex(layer->geomColumn);
@@ -330,6 +350,7 @@ void daoLayers::beginObject() {
         layer->given = false;
         layer->value.parts.clear();
         layer->label.reset();
+        layer->found = {};
     }
 }
 
@@ -351,6 +372,8 @@ void daoLayers::attributeValue(const Attribut& attribute, LineTokenizer& line, i
 
 void daoLayers::setRowGeometry(engine::Recordset& rows, std::string_view tid) {
     if (!current_) return;
+    for (Layer* area : *current_)
+        if (area->shape == Shape::Area && area->facesMade) findFace(*area);
     Layer& layer = *current_->front();
     rows.setValue(layer.tidIndex, tid);
     if (!layer.given) return;
@@ -365,7 +388,9 @@ void daoLayers::setRowGeometry(engine::Recordset& rows, std::string_view tid) {
 void daoLayers::objectStored(std::string_view tid, int id) {
     if (!current_) return;
     for (Layer* layer : *current_) {
-        if (layer->shape == Shape::Area && layer->label) {
+        if (layer->shape == Shape::Area && layer->label && layer->facesMade) {
+            faceStored(*layer, tid);
+        } else if (layer->shape == Shape::Area && layer->label) {
             layer->labels.push_back(*layer->label);
             layer->labelIds.push_back(id);
             layer->labelTids.emplace_back(tid);
@@ -437,12 +462,68 @@ void daoLayers::endLine(std::string_view objectTid) {
             return;
         }
         case Shape::Area:
+            if (layer->facesMade) {
+                // Lines after the objects: the objects have their faces already.
+                if (!layer->lateLinesTold)
+                    report(*layer, {},
+                           "Linien nach den Objekten der Tabelle werden f\xFCr die Fl\xE4"
+                           "chen nicht verwendet");
+                layer->lateLinesTold = true;
+                return;
+            }
             for (geometry::Point& p : points) p.z = 0;
             layer->areaLines.push_back(std::move(points));
             return;
         case Shape::Point:
             return;
     }
+}
+
+void daoLayers::makeFaces(Layer& layer) {
+    if (!geos_) geos_ = std::make_unique<geometry::GeosContext>();
+    layer.facesMade = true;
+    try {
+        layer.faces = std::make_unique<geometry::AreaFaces>(*geos_, std::move(layer.areaLines));
+    } catch (const std::exception& e) {
+        report(layer, {},
+               std::string("Gebietsfl\xE4") + "chen nicht gebildet: " + e.what() + kStaysEmpty);
+    }
+    layer.areaLines = {};
+    if (layer.faces && layer.faces->failure())
+        report(layer, {}, problemText(*layer.faces->failure()));
+}
+
+// The face of the current object's label point, into its geometry.
+void daoLayers::findFace(Layer& layer) {
+    layer.found = {};
+    if (!layer.label) return;
+    if (layer.faces) layer.found = layer.faces->find(*layer.label, layer.labelCount);
+    layer.value = std::move(layer.found.polygon);
+    layer.found.polygon = {};
+    layer.value.kind = geometry::Kind::Polygon;
+    layer.value.hasZ = false;
+    layer.given = true;
+}
+
+// The current object is stored: its label takes the face found, or its problem is told.
+void daoLayers::faceStored(Layer& layer, std::string_view tid) {
+    ++layer.labelCount;
+    if (layer.found.problem) {
+        report(layer, tid, problemText(*layer.found.problem) + kStaysEmpty);
+    } else if (layer.found.face == geometry::AreaFaces::kNoFace) {
+        report(layer, tid,
+               "keine Fl\xE4" + std::string("che zum Referenzpunkt ") + place(*layer.label) +
+                   kStaysEmpty);
+    } else {
+        layer.faces->take(layer.found.face);
+    }
+    layer.found = {};
+}
+
+void daoLayers::reportUntakenFaces(Layer& layer) {
+    if (!layer.faces) return;
+    for (const geometry::Problem& problem : layer.faces->untaken())
+        report(layer, {}, problemText(problem));
 }
 
 void daoLayers::buildSurfaces(Layer& layer) {
@@ -483,7 +564,7 @@ void daoLayers::buildAreas(Layer& layer) {
     if (!geos_) geos_ = std::make_unique<geometry::GeosContext>();
     geometry::AreaResult result;
     try {
-        result = geometry::buildAreas(*geos_, layer.areaLines, layer.labels);
+        result = geometry::buildAreas(*geos_, std::move(layer.areaLines), layer.labels);
     } catch (const std::exception& e) {
         report(layer, {},
                std::string("Gebietsfl\xE4") + "chen nicht gebildet: " + e.what() + kStaysEmpty);

@@ -7,8 +7,11 @@
 // The layers are fed by the same callbacks as the data and geometry tables, so arcs reach them
 // before the segment tables drop them. Points and polylines are known when their object ends
 // and go into its row; the polygons of a surface or area table are known only once the table's
-// boundary lines and its objects are both read, and are set afterwards, by the row's id. Only
-// the lines of the model table being read are held.
+// boundary lines and its objects are both read. An area table's lines come before its objects:
+// its faces are made when the objects begin, and each object's polygon goes into its row as it
+// is stored. A surface table's lines come after its objects: their polygons are set afterwards,
+// by the row's id (so are an area table's without lines before its objects). Only the lines of
+// the model table being read are held.
 //
 // Bad geometry never ends the run: each fault is one counted protocol line naming the layer, the
 // object's TID and the place, and the feature keeps an empty geometry.
@@ -96,6 +99,10 @@ private:
     geometry::Point pointAt(LineTokenizer& line, int first, bool withZ) const;
     void buildSurfaces(Layer& layer);
     void buildAreas(Layer& layer);
+    void makeFaces(Layer& layer);
+    void findFace(Layer& layer);
+    void faceStored(Layer& layer, std::string_view tid);
+    void reportUntakenFaces(Layer& layer);
     void report(const Layer& layer, std::string_view tid, const std::string& text) const;
 
     engine::Database& database_;

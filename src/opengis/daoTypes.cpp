@@ -4,6 +4,7 @@
 
 #include "basics/bxex.h"
 #include "itf/LineTokenizer.h"
+#include "opengis/scaledNumber.h"
 
 namespace {
 constexpr const char* kSource = "kolvari/daoattrs";
@@ -94,13 +95,19 @@ public:
     PointWriter(LineTokenizer& line, int first, engine::Recordset& recordSet)
         : line_(line), first_(first), recordSet_(recordSet) {}
     bool given(int k) const { return !line_.isNull(first_ + k); }
-    void set(int column, int k) { recordSet_.setValue(column, line_.get(first_ + k)); }
+    // A coordinate may carry a scale factor like any number of the file.
+    void set(int column, int k) {
+        const std::string_view token = line_.get(first_ + k);
+        recordSet_.setValue(column,
+                            unscaleNumber(token, plain_) ? std::string_view(plain_) : token);
+    }
     void clear(int column) { recordSet_.setNull(column); }
 
 private:
     LineTokenizer& line_;
     int first_;
     engine::Recordset& recordSet_;
+    std::string plain_;
 };
 }  // namespace
 

@@ -43,11 +43,21 @@ public:
 private:
     std::string decoded_;
 };
+// Types whose cell is a number, which the file may write with a scale factor ("2S10").
+template <class ModelType>
+class daoNumberType : public daoTokenType<ModelType, engine::ColumnType::Double> {
+public:
+    void setField(const Attribut& attribute, LineTokenizer& line, int& index,
+                  engine::Recordset& recordSet) override {
+        this->setNumberToken(attribute, line, index++, recordSet, 0);
+    }
+};
+
 class daoAufzaehlung : public daoTokenType<Aufzaehlung, engine::ColumnType::Long> {};
-class daoBereich : public daoTokenType<Bereich, engine::ColumnType::Double> {};
-class daoLaenge : public daoTokenType<Laenge, engine::ColumnType::Double> {};
-class daoFlaechenmass : public daoTokenType<Flaechenmass, engine::ColumnType::Double> {};
-class daoWinkel : public daoTokenType<Winkel, engine::ColumnType::Double> {};
+class daoBereich : public daoNumberType<Bereich> {};
+class daoLaenge : public daoNumberType<Laenge> {};
+class daoFlaechenmass : public daoNumberType<Flaechenmass> {};
+class daoWinkel : public daoNumberType<Winkel> {};
 class daoHorizAlignment : public daoTokenType<HorizAlignment, engine::ColumnType::Integer> {};
 class daoVertAlignment : public daoTokenType<VertAlignment, engine::ColumnType::Integer> {};
 

@@ -230,7 +230,7 @@ TEST(Run, ALineLongerThanTheLimitLosesItsObjectOrEndsTheRun) {
              " 2\nSTPT 3 3\nLIPT 4 4\nELIN\n" + last,
          1,
          "Zeile 12:" + tooLong +
-             "Objekt in Tabelle <Strasse> \xFC"
+             "Objekt <101> in Tabelle <Strasse> \xFC"
              "bersprungen",
          "Eins;Drei", "2"},
         {"a line point",

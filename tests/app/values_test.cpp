@@ -669,3 +669,120 @@ TEST(ScaledNumbers, ARangeWithAScaleFactorGivesANumberColumnAndItsBounds) {
                                 "fung: Tabelle <topic.Knoten>, Objekt <2>, Attribut <Name_Nummer>: "
                                 "<5> liegt nicht im Bereich 10000000000 .. 90000000000"});
 }
+
+namespace {
+
+const char* const kScaledModel =
+    "TRANSFER Skalen;\n"
+    "MODEL M\n"
+    "  DOMAIN\n"
+    "    LKoord = COORD2 2600000.000 1200000.000 2700000.000 1300000.000;\n"
+    "  TOPIC T =\n"
+    "    TABLE A =\n"
+    "      Nummer: OPTIONAL [1S10 .. 9S10];\n"
+    "      Anteil: OPTIONAL [0 .. 100];\n"
+    "      Laenge: OPTIONAL DIM1 0.00 1000.00;\n"
+    "      Flaeche: OPTIONAL DIM2 0.0 1S6;\n"
+    "      Winkel: OPTIONAL DEGREES 0.0 360.0;\n"
+    "      Lage: OPTIONAL LKoord;\n"
+    "    NO IDENT\n"
+    "    END A;\n"
+    "  END T.\n"
+    "END M.\n"
+    "FORMAT FREE;\n"
+    "CODE BLANK = DEFAULT, UNDEFINED = DEFAULT, CONTINUE = DEFAULT;\n"
+    "TID = ANY;\n"
+    "END.\n";
+
+const char* const kRowsOfScaled =
+    "SELECT ifnull(Nummer, 'NULL') || '|' || ifnull(Anteil, 'NULL') || '|' || ifnull(Laenge, "
+    "'NULL') || '|' || ifnull(Flaeche, 'NULL') || '|' || ifnull(Winkel, 'NULL') || '|' || "
+    "ifnull(Lage_re, 'NULL') || '|' || ifnull(Lage_ho, 'NULL') FROM T_A ORDER BY id";
+
+}  // namespace
+
+TEST(ScaledNumbers, ValuesWithAScaleFactorAreStoredAsTheNumberTheyMean) {
+    struct Case {
+        const char* what;
+        const char* values;  // Nummer Anteil Laenge Flaeche Winkel Lage
+        std::vector<std::string> args;
+        const char* row;
+        Lines problems;
+    };
+    const std::vector<Case> cases = {
+        {"every kind of number scaled",
+         "2S10 5S1 1.5S2 2S5 9S1 2.6S6 1.2S6",
+         {},
+         "20000000000.0|50.0|150.0|200000.0|90.0|2600000.0|1200000.0",
+         {}},
+        {"signs, fractions and small exponents",
+         "+25S9 125S-1 -15S-1 1S+3 0.9S0 26000.015S2 120000.05S+1",
+         {},
+         "25000000000.0|12.5|-1.5|1000.0|0.9|2600001.5|1200000.5",
+         {}},
+        {"plain numbers as before",
+         "20000000000 50 150.5 200000 90 2600000.000 1200000.000",
+         {},
+         "20000000000.0|50.0|150.5|200000.0|90.0|2600000.0|1200000.0",
+         {}},
+        {"what is no scaled number stays refused",
+         "2S 5s1 S3 @ 1.S1 2S1.5 1S1",
+         {},
+         "NULL|NULL|NULL|NULL|NULL|NULL|NULL",
+         {"Objekt <1> Attribut <Nummer> Wert <2S> ist keine Zahl (Spalte <Nummer>, Typ DOUBLE)",
+          "Objekt <1> Attribut <Anteil> Wert <5s1> ist keine Zahl (Spalte <Anteil>, Typ DOUBLE)",
+          "Objekt <1> Attribut <Laenge> Wert <S3> ist keine Zahl (Spalte <Laenge>, Typ DOUBLE)",
+          "Objekt <1> Attribut <Winkel> Wert <1.S1> ist keine Zahl (Spalte <Winkel>, Typ DOUBLE)",
+          "Objekt <1> Attribut <Lage> Wert <2S1.5> ist keine Zahl (Spalte <Lage_re>, Typ DOUBLE)"}},
+        {"the check holds the number meant against the model",
+         "1S10 1.25S1 1.5S3 2S6 3.61S2 2.7001S6 1.2S6",
+         {"--check"},
+         "10000000000.0|12.5|1500.0|2000000.0|361.0|2700100.0|1200000.0",
+         {"Pr\xFC"
+          "fung: Tabelle <T.A>, Objekt <1>, Attribut <Anteil>: <1.25S1> hat mehr "
+          "Dezimalstellen als 0",
+          "Pr\xFC"
+          "fung: Tabelle <T.A>, Objekt <1>, Attribut <Laenge>: <1.5S3> liegt nicht im Bereich "
+          "0.00 .. 1000.00",
+          "Pr\xFC"
+          "fung: Tabelle <T.A>, Objekt <1>, Attribut <Flaeche>: <2S6> liegt nicht im Bereich "
+          "0.0 .. 1000000.0",
+          "Pr\xFC"
+          "fung: Tabelle <T.A>, Objekt <1>, Attribut <Winkel>: <3.61S2> liegt nicht im Bereich "
+          "0.0 .. 360.0",
+          "Pr\xFC"
+          "fung: Tabelle <T.A>, Objekt <1>, Attribut <Lage>: Koordinate <2.7001S6 1.2S6> liegt "
+          "nicht im Bereich <2600000.000 1200000.000> .. <2700000.000 1300000.000>"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        Outcome o = convert(dir, kScaledModel,
+                            "SCNT\nTest\n////\nMTID M\nMODL M\nTOPI T\nTABL A\nOBJE 1 " +
+                                std::string(c.values) + "\nETAB\nETOP\nEMOD\nENDE\n",
+                            c.args);
+        EXPECT_EQ(o.run.status, c.problems.empty() ? 0 : 1) << o.run.err;
+        EXPECT_EQ(query(o.db, kRowsOfScaled), Lines{c.row});
+        EXPECT_EQ(o.problems, c.problems);
+    }
+}
+
+TEST(ScaledNumbers, LinePointsWithAScaleFactorAreStoredAsTheNumberTheyMean) {
+    TempDir dir;
+    const std::string model =
+        replaced(kScaledModel, "      Lage: OPTIONAL LKoord;\n",
+                 "      Lage: OPTIONAL LKoord;\n"
+                 "      Linie: POLYLINE WITH (STRAIGHTS, ARCS) VERTEX LKoord;\n");
+    Outcome o = convert(dir, model,
+                        "SCNT\nTest\n////\nMTID M\nMODL M\nTOPI T\nTABL A\nOBJE 1 @ @ @ @ @ @ @\n"
+                        "STPT 2.6S6 1.2S6\nLIPT 26001S2 12001S2\nLIPT 2600200.000 1.2S6\n"
+                        "ELIN\nETAB\nETOP\nEMOD\nENDE\n",
+                        {"--check"});
+    EXPECT_EQ(o.run.status, 0) << o.run.err;
+    EXPECT_EQ(o.problems, Lines{});
+    EXPECT_EQ(query(o.db,
+                    "SELECT x0 || ' ' || y0 || ' ' || x1 || ' ' || y1 FROM T_A_Linie ORDER BY "
+                    "seq"),
+              (Lines{"2600000.0 1200000.0 2600100.0 1200100.0",
+                     "2600100.0 1200100.0 2600200.0 1200000.0"}));
+}

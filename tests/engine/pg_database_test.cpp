@@ -2,11 +2,14 @@
 // checks and descriptions as the SQLite backend, names that the server keeps whole, and rows
 // of several record sets at once that all arrive.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "PgQuery.h"
+#include "engine/pg_messages.h"
 #include "engine_fixture.h"
 
 namespace enginetest {
@@ -307,6 +310,10 @@ TEST_F(PgTest, WhatIsKnownOfTheTablesFollowsEveryChange) {
     addTable(*database, "T", {{"d", ColumnType::Date}, {"id", ColumnType::Long}});
     addRows(*database, "T", {{"2024-02-29", "7"}});
     EXPECT_EQ(rows("SELECT d || '/' || id FROM \"T\""), std::vector<std::string>{"2024-02-29/7"});
+    // A column added to a table written before takes values at once.
+    database->openTableDef("T")->addColumn("z", ColumnType::Double);
+    addRows(*database, "T", {{"2024-03-01", "9", "0.5"}});
+    EXPECT_EQ(rows("SELECT z FROM \"T\" WHERE id = 9"), std::vector<std::string>{"0.5"});
     // A table of an undone batch is gone again, also where it had been looked at.
     EXPECT_FALSE(database->hasTable("U"));
     database->beginSchema();
@@ -321,8 +328,113 @@ TEST_F(PgTest, WhatIsKnownOfTheTablesFollowsEveryChange) {
     database->deleteTable("T");
     EXPECT_FALSE(database->hasTable("T"));
     database->abortSchema();
-    addRows(*database, "T", {{"2000-01-01", "8"}});
-    EXPECT_EQ(rows("SELECT count(*) FROM \"T\""), std::vector<std::string>{"2"});
+    addRows(*database, "T", {{"2000-01-01", "8", nullptr}});
+    EXPECT_EQ(rows("SELECT count(*) FROM \"T\""), std::vector<std::string>{"3"});
+}
+
+}  // namespace
+}  // namespace enginetest
+
+namespace enginetest {
+namespace {
+
+// The sentence of a failure without its quoted detail, the server's own words.
+std::string withoutDetail(std::string text) {
+    const std::string open = " (PostgreSQL meldet: \x84";
+    for (size_t at = text.find(open); at != std::string::npos; at = text.find(open)) {
+        const size_t close = text.find("\x93)", at);
+        text.erase(at, close == std::string::npos ? std::string::npos : close + 2 - at);
+    }
+    return text;
+}
+
+TEST(PgFailureText, ASentenceOfOurOwnWithTheServersWordsQuoted) {
+    const struct {
+        const char* state;
+        const char* words;
+        const char* text;
+    } cases[] = {
+        {"42P07", "relation \"T\" already exists",
+         "eine Tabelle dieses Namens gibt es schon (PostgreSQL meldet: \x84relation \"T\" already "
+         "exists\x93)"},
+        // A state not told apart is told by its class.
+        {"42P99", "x", "der Server lehnt die Anweisung ab (PostgreSQL meldet: \x84x\x93)"},
+        {"ZZ000", "x", "der Server meldet einen Fehler (PostgreSQL meldet: \x84x\x93)"},
+        // libpq's own failures have no state.
+        {"", "no connection to the server",
+         "die Verbindung zum Server meldet einen Fehler (PostgreSQL meldet: \x84no connection to "
+         "the server\x93)"},
+        {"42501", "", "der Benutzer hat daf\xFCr nicht die n\xF6tigen Rechte"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(engine::pg::failureText(c.state, c.words), c.text);
+}
+
+// Every way the server or libpq can fail a conversion, walked on the test server: each is told
+// by a German sentence, the English words only in the quoted detail.
+TEST_F(PgTest, ServerFailuresAreToldInGermanWithTheServersWordsAsADetail) {
+    const std::string uri = testServerUri();
+    const size_t at = uri.find('@'), colon = uri.find(':', at), slash = uri.find('/', at);
+    const std::string application = "kv-failures-" + std::to_string(getpid());
+    auto database = newServerDatabase();
+    addTable(*database, "P_T", {{"s", ColumnType::Text}});
+    rows("ALTER TABLE \"P_T\" ADD CHECK (s <> 'bad')");
+    auto connect = [&](const std::string& target) {
+        engine::newDatabase(target, {schema_->name()})->open();
+    };
+    // A session of its own, in a schema of its own (a schema has one writer at a time).
+    PgTestSchema endedSchema(uri);
+    std::unique_ptr<engine::Database> ended;
+    const struct {
+        const char* what;
+        std::function<void()> action;
+        const char* sentence;
+    } cases[] = {
+        {"a table made twice",
+         [&] {
+             addTable(*database, "P_T", {{"s", ColumnType::Text}});
+         },
+         ": eine Tabelle dieses Namens gibt es schon (PostgreSQL meldet: \x84"},
+        {"a row the table refuses",
+         [&] {
+             addRows(*database, "P_T", {{"bad"}});
+             addTable(*database, "P_U", {{"s", ColumnType::Text}});
+         },
+         ": eine Zeile verletzt eine Pr\xFC"
+         "fbedingung der Tabelle (PostgreSQL meldet: \x84"},
+        {"a port without a server",
+         [&] { connect(uri.substr(0, colon) + ":1" + uri.substr(slash)); },
+         "kann nicht verbunden werden: der Server nimmt keine Verbindungen an (l\xE4uft er, "
+         "stimmt der Port?) (PostgreSQL meldet: \x84"},
+        {"a database the server does not have",
+         [&] { connect(uri.substr(0, slash) + "/kv_keine_datenbank"); },
+         "kann nicht verbunden werden: die Datenbank gibt es auf dem Server nicht (PostgreSQL "
+         "meldet: \x84"},
+        {"a wrong password", [&] { connect(uri.substr(0, at) + ":falsch" + uri.substr(at)); },
+         "kann nicht verbunden werden: die Anmeldung wurde abgelehnt (Benutzer oder Passwort) "
+         "(PostgreSQL meldet: \x84"},
+        {"a session the server ends",
+         [&] {
+             ended = engine::newDatabase(uri + "?application_name=" + application,
+                                         {endedSchema.name()});
+             ended->create();
+             addTable(*ended, "P_V", {{"s", ColumnType::Text}});
+             pgQuery(uri,
+                     "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
+                     "application_name = $1",
+                     {application});
+             addTable(*ended, "P_W", {{"s", ColumnType::Text}});
+         },
+         ": die Verbindung ist abgebrochen ("},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = failureOf(c.action).description();
+        EXPECT_NE(text.find(c.sentence), std::string::npos) << text;
+        const std::string own = withoutDetail(text);
+        for (const char* english : {"does not exist", "failed", "violates", "relation",
+                                    "connection", "server", "terminat", "denied", "password"})
+            EXPECT_EQ(own.find(english), std::string::npos) << english << " in " << own;
+    }
 }
 
 }  // namespace

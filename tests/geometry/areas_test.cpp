@@ -291,6 +291,49 @@ TEST(Areas, WhatTheReceiverThrowsEndsTheCall) {
     EXPECT_EQ(calls, 1);
 }
 
+// Faces made before the labels are known give each label what buildAreas gives it, and the
+// same problems: label by label, then the faces no label took.
+TEST(Areas, FacesMadeBeforeTheLabelsGiveWhatTheWholeBuildGives) {
+    const WindowFixture f = windowFixture();
+    geometry::GeosContext context;
+    auto samePoints = [](const geometry::Geometry& a, const geometry::Geometry& b) {
+        if (a.parts.size() != b.parts.size()) return false;
+        for (std::size_t r = 0; r < a.parts.size(); ++r) {
+            if (a.parts[r].size() != b.parts[r].size()) return false;
+            for (std::size_t k = 0; k < a.parts[r].size(); ++k) {
+                if (a.parts[r][k].x != b.parts[r][k].x || a.parts[r][k].y != b.parts[r][k].y)
+                    return false;
+            }
+        }
+        return true;
+    };
+    for (std::size_t window : {500u, 1000000u}) {
+        const geometry::AreaResult whole = geometry::buildAreas(context, f.lines, f.labels, window);
+        Lines lines = f.lines;
+        geometry::AreaFaces faces(context, std::move(lines), window);
+        EXPECT_TRUE(lines.empty());
+        EXPECT_FALSE(faces.failure());
+        std::vector<geometry::Problem> problems;
+        for (std::size_t i = 0; i < f.labels.size(); ++i) {
+            // A label found but never taken (its object was not stored) leaves the face free.
+            if (i == 0) faces.find(f.labels[i], i);
+            geometry::AreaFaces::Found found = faces.find(f.labels[i], i);
+            EXPECT_TRUE(samePoints(found.polygon, whole.polygons[i]))
+                << "label " << i << ", window " << window;
+            if (found.problem) problems.push_back(*found.problem);
+            if (found.face != geometry::AreaFaces::kNoFace) faces.take(found.face);
+        }
+        for (const geometry::Problem& problem : faces.untaken()) problems.push_back(problem);
+        ASSERT_EQ(problems.size(), whole.problems.size()) << "window " << window;
+        for (std::size_t p = 0; p < problems.size(); ++p) {
+            EXPECT_EQ(problems[p].kind, whole.problems[p].kind) << p;
+            EXPECT_EQ(problems[p].label, whole.problems[p].label) << p;
+            EXPECT_EQ(problems[p].where.x, whole.problems[p].where.x) << p;
+            EXPECT_EQ(problems[p].where.y, whole.problems[p].where.y) << p;
+        }
+    }
+}
+
 struct LabelCase {
     const char* name;
     std::vector<Point> labels;

@@ -231,6 +231,30 @@ CASES = [
         ],
     ),
     Case(
+        # An area table's lines after its objects: the polygons are set afterwards.
+        name="area_lines_after_the_objects",
+        itf="gis/topo_area_late.itf", model="gis/Topo.ili",
+        layers={"Karte_Bedeckung": ("Polygon", 2056, 2)},
+        drawn=["Karte_Bedeckung"],
+        exact_areas={"Karte_Bedeckung": {"20": (10000, 0), "21": (10000, 0)}},
+        problems=[],
+    ),
+    Case(
+        # Lines before and after the objects: the objects took their faces from the lines
+        # before them; the later lines are told and left out.
+        name="area_lines_before_and_after_the_objects",
+        itf="gis/topo_area_split.itf", model="gis/Topo.ili", status=1,
+        layers={"Karte_Bedeckung": ("Polygon", 2056, 2)},
+        exact_areas={"Karte_Bedeckung": {"20": (10000, 0)}},
+        empty={"Karte_Bedeckung": ["21"]},
+        problems=[
+            "Tabelle <Karte_Bedeckung> Objekt <21> Attribut <Lage>: Referenzpunkt (2600150.000, "
+            "1200250.000) liegt in keiner Fl\u00e4che; die Geometrie bleibt leer",
+            "Tabelle <Karte_Bedeckung> Attribut <Lage>: Linien nach den Objekten der Tabelle "
+            "werden f\u00fcr die Fl\u00e4chen nicht verwendet",
+        ],
+    ),
+    Case(
         # A real file whose area boundary does not close around its label point.
         name="open_area_boundary",
         itf="itf/Beispiel1d.itf", model="interlis/Beispiel1.ili", status=1,
