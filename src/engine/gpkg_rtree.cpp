@@ -162,6 +162,10 @@ bool packRtree(Connection& connection, const std::string& rtree, std::vector<Rtr
         sqlite3_reset(s);
         if (rc != SQLITE_DONE) connection.raiseSqlite(rc, what);
     };
+    // The rows' and nodes' places are written in key order once the nodes are: in the order of
+    // the nodes they would land all over their tables' trees.
+    std::vector<std::pair<std::int64_t, std::int64_t>> leafOf, parentOf;
+    leafOf.reserve(levels.front().size());
     std::vector<unsigned char> blob(static_cast<std::size_t>(nodeBytes));
     for (std::size_t k = 0; k <= depth; ++k) {
         const std::vector<RtreeEntry>& cells = levels[k];
@@ -179,10 +183,7 @@ bool packRtree(Connection& connection, const std::string& rtree, std::vector<Rtr
                 const float limits[4] = {cell.minX, cell.maxX, cell.minY, cell.maxY};
                 for (int c = 0; c < 4; ++c)
                     putBig(at + 8 + 4 * c, std::bit_cast<std::uint32_t>(limits[c]), 4);
-                if (k == 0)
-                    run(putRowid, id, number);
-                else
-                    run(putParent, id, number);
+                (k == 0 ? leafOf : parentOf).emplace_back(id, number);
             }
             sqlite3_stmt* s = putNode.get();
             int rc = sqlite3_bind_int64(s, 1, number);
@@ -194,6 +195,10 @@ bool packRtree(Connection& connection, const std::string& rtree, std::vector<Rtr
             if (rc != SQLITE_DONE) connection.raiseSqlite(rc, what);
         }
         levels[k] = {};
+    }
+    for (auto [table, places] : {std::pair{&putRowid, &leafOf}, std::pair{&putParent, &parentOf}}) {
+        std::sort(places->begin(), places->end());
+        for (const auto& [key, number] : *places) run(*table, key, number);
     }
     return true;
 }

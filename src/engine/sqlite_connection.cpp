@@ -1,5 +1,6 @@
 #include "engine/sqlite_connection.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -243,6 +244,9 @@ void Connection::closeHandle() noexcept {
     reused_.clear();
     if (db_) sqlite3_close_v2(db_);  // statements still held by record sets finish it later
     db_ = nullptr;
+    if (logDescriptor_ >= 0) ::close(logDescriptor_);
+    logDescriptor_ = -1;
+    logStarted_ = 0;
     inGroup_ = false;
 }
 
@@ -402,12 +406,36 @@ void Connection::commit() {
     int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) {
         inGroup_ = false;
+        startWriteBack();
         return;
     }
     // The group stays open when SQLite kept it (a busy file): a later commit may still succeed.
     inGroup_ = sqlite3_get_autocommit(db_) == 0;
     std::string reason = reasonOf(db_, rc);
     fail(numberOf(rc), "Datenbank <" + path_ + ">: Zeilen festschreiben: " + reason);
+}
+
+// The committed groups in the log are handed to the disk as the run goes, each megabyte once,
+// without waiting for them: the one sync of the log before it is copied into the file (finish())
+// then finds little left to write instead of the whole log, which on a large conversion was as
+// much as the file itself. Only a start of writing, not a sync: what a power loss may lose stays
+// the same. SQLite locks the database and its index of the log, never the log, so a descriptor
+// of our own on the log changes no lock.
+void Connection::startWriteBack() noexcept {
+#ifdef SYNC_FILE_RANGE_WRITE
+    constexpr std::int64_t kStep = std::int64_t{1} << 20;
+    if (logDescriptor_ < 0) {
+        const char* database = sqlite3_db_filename(db_, "main");
+        const char* log = database && *database ? sqlite3_filename_wal(database) : nullptr;
+        if (!log || !*log) return;
+        logDescriptor_ = ::open(log, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (logDescriptor_ < 0) return;  // no log (yet): the next commit looks again
+    }
+    struct stat st;
+    if (::fstat(logDescriptor_, &st) != 0 || st.st_size - logStarted_ < kStep) return;
+    ::sync_file_range(logDescriptor_, logStarted_, st.st_size - logStarted_, SYNC_FILE_RANGE_WRITE);
+    logStarted_ = st.st_size;
+#endif
 }
 
 std::optional<std::string> Connection::knownSpelling(const std::string& utf8Name) {

@@ -103,6 +103,7 @@ private:
     void configure();
     void finish();
     void closeHandle() noexcept;
+    void startWriteBack() noexcept;
     [[noreturn]] void fail(int number, std::string description);
 
     std::string path_;
@@ -113,6 +114,8 @@ private:
     RowGroup group_;
     std::unordered_map<std::string, std::string> spellings_;
     std::unordered_map<std::string, Statement> reused_;  // by their SQL
+    int logDescriptor_ = -1;       // the write-ahead log, for startWriteBack()
+    std::int64_t logStarted_ = 0;  // how much of it is handed to the disk
     bool spellingsRead_ = false;
 };
 

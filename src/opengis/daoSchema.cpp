@@ -202,7 +202,10 @@ public:
 
     void table(const std::string& name, const dataset::TableColumns& columns) {
         if (dataset_.empty()) {
-            dropTableIfPresent(database_, name);
+            if (database_.hasTable(name)) {
+                refuseShared(name);
+                database_.deleteTable(name);
+            }
             make(name, columns);
             return;
         }
@@ -257,6 +260,18 @@ private:
         std::vector<engine::ColumnDescription> expected;
         bool existing;
     };
+    // A table of datasets holds the rows of others too: replacing it as a whole would lose
+    // them. The batch is undone, so nothing is changed.
+    void refuseShared(const std::string& name) {
+        const std::vector<engine::ColumnDescription> columns = database_.columnsOf(name);
+        if (columns.empty() || asciiLower(columns.front().name) != dataset::kColumn) return;
+        throw EXkolvari("EXkolvari", 9,
+                        "Die Tabelle <" + name + "> in <" + database_.displayName() +
+                            "> enth\xE4lt Datens\xE4tze (Spalte <" + dataset::kColumn +
+                            ">) und wird nur datensatzweise ersetzt, nie als Ganzes; es wurde "
+                            "nichts geschrieben. Bitte den Datensatz angeben (--dataset NAME)",
+                        "daoTransfer", "createTables", __LINE__, "kolvari/main");
+    }
     static void withDataset(engine::TableDef& def, const dataset::TableColumns& columns) {
         def.addColumn(dataset::kColumn, engine::ColumnType::Text);
         columns(def);

@@ -1,15 +1,67 @@
 // Several transfer files as datasets of one target: shared tables, keys that begin with the
 // dataset, and replacing that touches one dataset's rows only.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <map>
+#include <string_view>
+#include <thread>
 
 #include "EngineConversion.h"
+#include "RunningProgram.h"
 
 namespace {
 
 // Three municipalities of one model.
 const char* const kFiles[] = {"2463", "252400", "254900"};
 constexpr const char* kModel = "dm01avso24lv95.ili";
+
+// A transfer file written by the test while kolvari reads it, through a named pipe: the test
+// decides how far the run gets.
+class Pipe {
+public:
+    explicit Pipe(const std::string& path) : path_(path) {
+        signal(SIGPIPE, SIG_IGN);
+        if (mkfifo(path_.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo " << path_;
+    }
+    ~Pipe() {
+        if (fd_ >= 0) close(fd_);
+    }
+    const std::string& path() const { return path_; }
+    bool connect() {
+        for (int i = 0; i < 3000 && fd_ < 0; ++i) {
+            fd_ = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd_ < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (fd_ >= 0) fcntl(fd_, F_SETFL, 0);
+        if (fd_ >= 0) fcntl(fd_, F_SETFD, FD_CLOEXEC);
+        return fd_ >= 0;
+    }
+    void write(std::string_view text) {
+        while (fd_ >= 0 && !text.empty()) {
+            const ssize_t n = ::write(fd_, text.data(), text.size());
+            if (n <= 0) return;
+            text.remove_prefix(static_cast<size_t>(n));
+        }
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+bool eventually(const std::function<bool()>& condition) {
+    for (int i = 0; i < 3000; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
 
 class Datasets : public OnEachEngine {
 protected:
@@ -77,6 +129,8 @@ protected:
                   counts(alone, tables, ""));
     }
 
+    std::string sessions(const std::string& application) const;
+
     TempDir dir_;
     std::string model_;
     std::map<std::string, std::string> files_;
@@ -136,6 +190,107 @@ TEST_P(Datasets, ATableOfAnotherModelEndsTheRunBeforeAnythingIsWritten) {
     EXPECT_NE(run.err.find("Tabelle <"), std::string::npos) << run.err;
     EXPECT_EQ(target_->tables(), tables);
     EXPECT_EQ(rowsBut(""), before);
+}
+
+TEST_P(Datasets, ARunWithoutADatasetNeverReplacesTheTablesOfDatasets) {
+    ASSERT_EQ(load(files_["2463"], "2463").status, 0);
+    const std::vector<std::string> tables = target_->tables();
+    const auto before = rowsBut("");
+    RunResult run = kolvariInto(*target_, files_["252400"], {"--yes", "--model", model_});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("nur datensatzweise ersetzt"), std::string::npos) << run.err;
+    EXPECT_EQ(target_->tables(), tables);
+    EXPECT_EQ(rowsBut(""), before);
+}
+
+// The program's sessions on the server, by the application name the test gave them.
+std::string Datasets::sessions(const std::string& application) const {
+    return target_->queryOne("SELECT count(*) FROM pg_stat_activity WHERE application_name LIKE '" +
+                             application + "%'");
+}
+
+TEST_P(Datasets, EightProcessesLoadEightDatasetsIntoOneSchemaAtOnce) {
+    if (GetParam() != EngineKind::Postgres) GTEST_SKIP() << "SQLite has one writer";
+    const std::string application = "kolvari-datasets-" + std::to_string(getpid());
+    std::vector<std::unique_ptr<RunningProgram>> runs;
+    auto fileOf = [](int i) { return kFiles[i % 3]; };
+    // Started together: the first makes the tables, the others wait for the schema's lock only
+    // while it does, then load side by side.
+    for (int i = 0; i < 8; ++i) {
+        std::vector<std::string> args{"--yes", "--model", model_, "--dataset",
+                                      "d" + std::to_string(i)};
+        for (const std::string& o : target_->options()) args.push_back(o);
+        args.push_back(files_[fileOf(i)]);
+        args.push_back(target_->target());
+        runs.push_back(std::make_unique<RunningProgram>(
+            KOLVARI_PROGRAM, args, std::vector<std::string>{"PGAPPNAME=" + application}));
+    }
+    for (int i = 0; i < 8; ++i) {
+        RunResult run = runs[static_cast<size_t>(i)]->wait();
+        EXPECT_EQ(run.status, 0) << "d" << i << ": " << run.err;
+    }
+    for (int i = 0; i < 3; ++i)
+        expectCountsOfSingleConversion(files_[fileOf(i)], "d" + std::to_string(i));
+    for (int i = 3; i < 8; ++i) {
+        EXPECT_EQ(target_->queryOne("SELECT count(*) FROM \"Liegenschaften_Grundstueck\" WHERE "
+                                    "\"dataset\" = 'd" +
+                                    std::to_string(i) + "'"),
+                  target_->queryOne("SELECT count(*) FROM \"Liegenschaften_Grundstueck\" WHERE "
+                                    "\"dataset\" = 'd" +
+                                    std::to_string(i % 3) + "'"));
+    }
+    // Nothing stays behind on the server: no session, no transaction, no lock.
+    EXPECT_TRUE(eventually([&] { return sessions(application) == "0"; }))
+        << sessions(application) << " sessions left";
+}
+
+TEST_P(Datasets, AKilledLoadLeavesItsDatasetAsItWasAndTheOthersWhole) {
+    ASSERT_EQ(load(files_["252400"], "a").status, 0);
+    ASSERT_EQ(load(files_["254900"], "k").status, 0);
+    const auto before = rowsBut("b");
+    const std::string application = "kolvari-killed-" + std::to_string(getpid());
+    Pipe pipe(dir_.file("fed.itf"));
+    std::vector<std::string> args{"--yes", "--model", model_, "--dataset", "k"};
+    for (const std::string& o : target_->options()) args.push_back(o);
+    args.push_back(pipe.path());
+    args.push_back(target_->target());
+    RunningProgram killed(KOLVARI_PROGRAM, args, {"PGAPPNAME=" + application});
+    ASSERT_TRUE(pipe.connect());
+    // Another dataset loads meanwhile (on SQLite, which has one writer, after it).
+    std::unique_ptr<RunningProgram> other;
+    if (GetParam() == EngineKind::Postgres) {
+        std::vector<std::string> otherArgs{"--yes", "--model", model_, "--dataset", "b"};
+        for (const std::string& o : target_->options()) otherArgs.push_back(o);
+        otherArgs.push_back(files_["252400"]);
+        otherArgs.push_back(target_->target());
+        other = std::make_unique<RunningProgram>(KOLVARI_PROGRAM, otherArgs);
+    }
+    // A larger delivery but for its last line: the reader has read and written much of it and
+    // waits for the rest; the old rows are deleted, none of the new ones committed.
+    const std::string delivery = readFile(files_["2463"]);
+    pipe.write(std::string_view(delivery).substr(0, delivery.rfind("ENDE")));
+    if (GetParam() == EngineKind::Postgres) {
+        ASSERT_TRUE(eventually([&] {
+            return target_->queryOne(
+                       "SELECT count(*) FROM pg_locks l JOIN pg_stat_activity a ON "
+                       "a.pid = l.pid WHERE a.application_name = '" +
+                       application + "' AND l.mode = 'RowExclusiveLock'") != "0";
+        }));
+    }
+    // The schema's lock is held only while tables are made: the other dataset loads whole
+    // while this one is still writing.
+    if (other) {
+        RunResult run = other->wait();
+        EXPECT_EQ(run.status, 0) << run.err;
+    }
+    killed.signal(SIGKILL);
+    EXPECT_EQ(killed.wait().status, 128 + SIGKILL);
+    if (!other) ASSERT_EQ(load(files_["252400"], "b").status, 0);
+    EXPECT_TRUE(target_->intact());
+    // The killed dataset as it was, never half replaced; the others whole.
+    EXPECT_EQ(rowsBut("b"), before);
+    expectCountsOfSingleConversion(files_["252400"], "b");
+    expectCountsOfSingleConversion(files_["254900"], "k");
 }
 
 KOLVARI_ON_EACH_ENGINE(Datasets);
