@@ -1,6 +1,8 @@
 // kolvari: converts an INTERLIS 1 transfer file into an OpenGIS database from the command line.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <optional>
@@ -8,8 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "app/many_files.h"
 #include "basics/bxex.h"
 #include "basics/bxtrace.h"
+#include "basics/ftools.h"
 #include "basics/safefile.h"
 #include "basics/textconv.h"
 #include "ui/Argumente.h"
@@ -30,8 +34,12 @@ constexpr int kExitUsage = 64;
 constexpr double kMinArcTolerance = 0.0001;
 constexpr double kMaxArcTolerance = 1000;
 
+// Files converted at once with --jobs at most: more runs than that only wait for each other.
+constexpr int kMaxJobs = 64;
+
 const char* const kHelp =
     "Aufruf: kolvari [Optionen] TRANSFERDATEI [ZIEL]\n"
+    "       kolvari [Optionen] --target ZIEL TRANSFERDATEI...\n"
     "Konvertiert eine INTERLIS-1-Transferdatei (.itf) in eine OpenGIS-Datenbank (SQLite,\n"
     "GeoPackage oder PostgreSQL).\n"
     "ZIEL ist vorgegeben als Transferdatei ohne Endung plus .sqlite. Ein ZIEL mit der Endung\n"
@@ -48,6 +56,9 @@ const char* const kHelp =
     "Zeichen; ein Objekt mit l\xC3\xA4ngerer Zeile wird \xC3\xBC"
     "bersprungen, jede andere\n"
     "l\xC3\xA4ngere Zeile beendet die Konvertierung.\n"
+    "Mit --target wird jede TRANSFERDATEI ein Datensatz des einen ZIELs, benannt nach ihrem\n"
+    "Dateinamen ohne Endung, jede mit ihrem eigenen Protokoll; je Datei eine Zeile und am Ende\n"
+    "die Summe. Der Ende-Status ist der schlechteste der Dateien.\n"
     "\n"
     "  -m, --model DATEI        INTERLIS-Datenmodell (.ili) statt automatischer Suche\n"
     "      --modeldir ORDNER    weiterer Ordner f\xC3\xBCr die Modellsuche (mehrfach "
@@ -67,6 +78,9 @@ const char* const kHelp =
     "      --check              jeden Wert gegen das Modell pr\xC3\xBC"
     "fen, Verst\xC3\xB6\xC3\x9F"
     "e ins Protokoll\n"
+    "      --target ZIEL        alle TRANSFERDATEIen in dieses Ziel, je als eigener Datensatz\n"
+    "  -j, --jobs N             bis zu N Dateien gleichzeitig konvertieren (mit --target;\n"
+    "                           Vorgabe: 1; ein SQLite-Ziel nimmt sie nacheinander)\n"
     "      --on-wrong-line=ask|skip|abort\n"
     "                           falsche Zeilen nachfragen, \xC3\xBC"
     "berspringen oder abbrechen\n"
@@ -82,7 +96,7 @@ const char* const kHelp =
 int usage(const std::string& problem) {
     std::fprintf(stderr,
                  "kolvari: %s\nAufruf: kolvari [Optionen] TRANSFERDATEI [ZIEL] "
-                 "(mehr mit --help)\n",
+                 "oder --target ZIEL TRANSFERDATEI... (mehr mit --help)\n",
                  problem.c_str());
     return kExitUsage;
 }
@@ -108,6 +122,16 @@ struct Settings {
     // of them.
     std::optional<std::string> tracePath;
     std::vector<std::string> positional;
+    // Many files into one target (--target, --jobs).
+    std::optional<std::string> target;  // as typed
+    std::optional<int> jobs;
+    // Every option as typed, with its value, to pass on to the run of each file.
+    struct Given {
+        std::string name;
+        std::vector<std::string> words;
+    };
+    std::vector<Given> given;
+    std::vector<std::string> typedPositional;  // as typed (UTF-8)
     // Set by an option that ends the program at once (--help, --version).
     std::optional<int> exitNow;
 };
@@ -220,6 +244,23 @@ const Option kOptions[] = {
              return std::string("--on-wrong-line erwartet ask, skip oder abort");
          return std::string();
      }},
+    {"--target", nullptr, Takes::Value, "--target braucht ein Ziel",
+     [](Settings& s, const Value& v) {
+         if (v->empty()) return std::string("--target braucht ein Ziel");
+         s.target = *v;
+         return std::string();
+     }},
+    {"--jobs", "-j", Takes::Value, "--jobs braucht eine Zahl",
+     [](Settings& s, const Value& v) {
+         int jobs = 0;
+         const char* end = v->data() + v->size();
+         auto [at, ec] = std::from_chars(v->data(), end, jobs);
+         if (ec != std::errc() || at != end || jobs < 1 || jobs > kMaxJobs)
+             return "--jobs erwartet eine Zahl von 1 bis " + std::to_string(kMaxJobs) +
+                    ", nicht <" + *v + ">";
+         s.jobs = jobs;
+         return std::string();
+     }},
     {"--trace", nullptr, Takes::OptionalValue, "",
      [](Settings& s, const Value& v) {
          if (!v) {
@@ -254,13 +295,18 @@ std::optional<int> parseArguments(int argc, char** argv, Settings& settings) {
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
         if (word == "--") {
-            for (++i; i < argc; ++i) settings.positional.push_back(arg(argv[i]));
+            for (++i; i < argc; ++i) {
+                settings.positional.push_back(arg(argv[i]));
+                settings.typedPositional.push_back(argv[i]);
+            }
             break;
         }
         if (word.size() <= 1 || word[0] != '-') {
             settings.positional.push_back(arg(word));
+            settings.typedPositional.push_back(word);
             continue;
         }
+        Settings::Given given{"", {word}};
         Value value;
         const Option* option = findOption(word, value);
         if (!option || (option->takes == Takes::AttachedValue && !value))
@@ -268,12 +314,15 @@ std::optional<int> parseArguments(int argc, char** argv, Settings& settings) {
         if (option->takes == Takes::Value && !value) {
             if (i + 1 >= argc) return usage(option->missing);
             value = argv[++i];
+            given.words.push_back(*value);
         }
+        given.name = option->name;
+        settings.given.push_back(std::move(given));
         const std::string problem = option->handle(settings, value);
         if (!problem.empty()) return usage(problem);
         if (settings.exitNow) return settings.exitNow;
     }
-    if (settings.positional.size() > 2) return usage("zu viele Argumente");
+    if (settings.positional.size() > 2 && !settings.target) return usage("zu viele Argumente");
     return std::nullopt;
 }
 
@@ -324,6 +373,107 @@ int exitStatus(Argumente::Outcome outcome) {
     }
 }
 
+// What the options ask of the target that it cannot give; empty when nothing.
+std::string targetProblem(const Settings& settings, const std::string& target) {
+    if (settings.schema && !Argumente::isServerTarget(target))
+        return "--schema gilt nur f\xC3\xBCr ein PostgreSQL-Ziel (postgresql://...)";
+    if (settings.postgis && !Argumente::isServerTarget(target))
+        return "--postgis gilt nur f\xC3\xBCr ein PostgreSQL-Ziel (postgresql://...)";
+    if ((settings.srs || settings.arcTolerance) && !Argumente::isGeoPackageTarget(target) &&
+        !settings.postgis)
+        return std::string(settings.srs ? "--srs" : "--arc-tolerance") +
+               " gilt nur f\xC3\xBCr ein Ziel mit Kartenebenen (.gpkg oder --postgis)";
+    return {};
+}
+
+void warnOfPassword(const std::string& target) {
+    if (Argumente::targetHoldsPassword(target))
+        std::fputs(
+            "Kolvari: Warnung: das Passwort in der URI ist f\xC3\xBCr andere Benutzer dieses "
+            "Rechners in der Prozessliste sichtbar; besser PGPASSWORD, ~/.pgpass oder eine "
+            "Dienstdatei verwenden (siehe --help)\n",
+            stderr);
+}
+
+const Settings::Given* lastGiven(const Settings& settings, std::string_view name) {
+    const Settings::Given* found = nullptr;
+    for (const Settings::Given& given : settings.given)
+        if (given.name == name) found = &given;
+    return found;
+}
+
+// Many files into one target: each file in a run of this program of its own.
+int convertMany(const Settings& settings) {
+    const std::string target = *settings.target;
+    const size_t count = settings.positional.size();
+    if (count == 0) return usage("--target braucht mindestens eine Transferdatei");
+    const std::string problem = targetProblem(settings, arg(target));
+    if (!problem.empty()) return usage(problem);
+    const int jobs = settings.jobs.value_or(1);
+    const Settings::Given* dataset = lastGiven(settings, "--dataset");
+    if (dataset && count > 1)
+        return usage(
+            "--dataset gilt nur f\xC3\xBCr eine Transferdatei; mit mehreren heisst jeder "
+            "Datensatz wie seine Datei");
+    if (settings.tracePath)
+        return usage(
+            "--trace=DATEI gilt nicht mit --target; --trace schreibt auf die "
+            "Standardfehlerausgabe");
+    if (jobs > 1 && settings.traceFile)
+        return usage("--trace gilt nicht mit --jobs gr\xC3\xB6sser als 1");
+    if (jobs > 1 && settings.wrongLines == ui::WrongLinePolicy::Ask)
+        return usage(
+            "--on-wrong-line=ask gilt nicht mit --jobs gr\xC3\xB6sser als 1: gleichzeitige "
+            "Konvertierungen k\xC3\xB6nnen nicht nachfragen");
+
+    many::Plan plan;
+    plan.target = target;
+    plan.assumeYes = settings.assumeYes;
+    plan.interactive = isatty(STDIN_FILENO) && isatty(STDERR_FILENO);
+    for (const Settings::Given& given : settings.given)
+        if (given.name != "--target" && given.name != "--jobs" && given.name != "--dataset")
+            plan.options.insert(plan.options.end(), given.words.begin(), given.words.end());
+    // Two files of one dataset would replace each other; two of one protocol would write it
+    // at once.
+    for (size_t i = 0; i < count; ++i) {
+        const std::string& path = settings.typedPositional[i];
+        many::File file{path, dataset ? dataset->words.back() : Argumente::datasetOf(path)};
+        if (const std::string problem = Argumente::datasetProblem(arg(file.dataset));
+            !problem.empty())
+            return usage("kein Datensatzname aus der Transferdatei <" + path +
+                         ">: " + cp1252ToUtf8(problem));
+        for (size_t j = 0; j < i; ++j) {
+            if (plan.files[j].dataset == file.dataset)
+                return usage("<" + plan.files[j].path + "> und <" + path +
+                             "> ergeben denselben Datensatz <" + file.dataset + ">");
+            if (Argumente::protocolFileOf(settings.positional[j]) ==
+                Argumente::protocolFileOf(settings.positional[i]))
+                return usage("<" + plan.files[j].path + "> und <" + path +
+                             "> h\xC3\xA4tten dieselbe Protokolldatei <" +
+                             cp1252ToUtf8(Argumente::protocolFileOf(settings.positional[i])) + ">");
+        }
+        plan.files.push_back(std::move(file));
+    }
+    plan.jobs = std::min<int>(jobs, static_cast<int>(count));
+    if (plan.jobs > 1 && !Argumente::isServerTarget(arg(target))) {
+        std::fputs(
+            "Kolvari: eine SQLite-Datenbank hat nur einen Schreiber: die Dateien werden "
+            "nacheinander konvertiert\n",
+            stderr);
+        plan.jobs = 1;
+    }
+    char self[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) {
+        std::fprintf(stderr, "Kolvari: das eigene Programm ist nicht zu finden (%s)\n",
+                     cp1252ToUtf8(FTerror::reason(errno)).c_str());
+        return kExitFailed;
+    }
+    plan.program.assign(self, static_cast<size_t>(length));
+    warnOfPassword(arg(target));
+    return many::convertAll(plan);
+}
+
 // The conversion run on the terminal.
 int convert(Settings& settings) {
     ui::TerminalUi terminal(stdin, stderr, terminalOptions(settings));
@@ -336,26 +486,16 @@ int convert(Settings& settings) {
                                  ? settings.positional[1]
                                  : Argumente::proposedTarget(settings.positional[0]);
     }
-    if (settings.schema && !Argumente::isServerTarget(run.m_databaseFile))
-        return usage("--schema gilt nur f\xC3\xBCr ein PostgreSQL-Ziel (postgresql://...)");
-    if (settings.postgis && !Argumente::isServerTarget(run.m_databaseFile))
-        return usage("--postgis gilt nur f\xC3\xBCr ein PostgreSQL-Ziel (postgresql://...)");
-    // Once, before anything else: the command line stays visible for the whole run.
-    if (Argumente::targetHoldsPassword(run.m_databaseFile))
-        std::fputs(
-            "Kolvari: Warnung: das Passwort in der URI ist f\xC3\xBCr andere Benutzer dieses "
-            "Rechners in der Prozessliste sichtbar; besser PGPASSWORD, ~/.pgpass oder eine "
-            "Dienstdatei verwenden (siehe --help)\n",
-            stderr);
+    if (std::string problem = targetProblem(settings, run.m_databaseFile); !problem.empty())
+        return usage(problem);
+    // Once, before anything else: the command line stays visible for the whole run. A run
+    // started for one file of many leaves it to the call that started it.
+    if (!many::startedByCaller()) warnOfPassword(run.m_databaseFile);
     run.m_modelFile = settings.modelFile;
     run.m_modelDirs = settings.modelDirs;
     run.m_schema = settings.schema.value_or("");
     run.m_postgis = settings.postgis;
     run.setDataset(settings.dataset.value_or(""));
-    if ((settings.srs || settings.arcTolerance) &&
-        !Argumente::isGeoPackageTarget(run.m_databaseFile) && !settings.postgis)
-        return usage(std::string(settings.srs ? "--srs" : "--arc-tolerance") +
-                     " gilt nur f\xC3\xBCr ein Ziel mit Kartenebenen (.gpkg oder --postgis)");
     run.m_srs = settings.srs.value_or(0);
     run.m_arcTolerance = settings.arcTolerance.value_or(run.m_arcTolerance);
     run.m_check = settings.check;
@@ -376,6 +516,7 @@ int convert(Settings& settings) {
     }
     if (settings.traceFile) bxtraceSetSink(settings.traceFile);
     run.doit();
+    many::reportToCaller(run, terminal.unaskedQuestion());
 
     bxtraceSetSink(nullptr);
     if (settings.traceFile && settings.traceFile != stderr) std::fclose(settings.traceFile);
@@ -388,9 +529,12 @@ int main(int argc, char** argv) {
     Settings settings;
     if (std::optional<int> status = parseArguments(argc, argv, settings)) return *status;
     if (settings.info) {
+        if (settings.target) return usage("--info gilt nicht mit --target");
         if (settings.positional.size() != 1)
             return usage("--info braucht genau eine Transferdatei");
         return showInfo(settings.positional[0]);
     }
+    if (settings.jobs && !settings.target) return usage("--jobs gilt nur mit --target");
+    if (settings.target) return convertMany(settings);
     return convert(settings);
 }

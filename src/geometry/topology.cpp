@@ -790,9 +790,73 @@ std::vector<Problem> buildAreas(GeosContext& context, std::vector<std::vector<Po
     }
 }
 
+namespace {
+
+// A face kept for the labels that come after it, its rings' coordinates in one piece: the
+// number of rings, then for each ring its number of points and its x y pairs, as GEOS gave
+// them. A fraction of the memory of the GEOS polygon; made into one again, the same, for the
+// few labels tested against it.
+using StoredFace = std::vector<double>;
+
+StoredFace storedFace(GEOSContextHandle_t c, const GEOSGeometry* face) {
+    const int holes = GEOSGetNumInteriorRings_r(c, face);
+    if (holes < 0) throw geos::Failure("GEOS failed");
+    std::vector<const GEOSCoordSequence*> sequences;
+    std::vector<unsigned> sizes;
+    std::size_t total = 1;
+    for (int r = -1; r < holes; ++r) {
+        const GEOSGeometry* ring =
+            r < 0 ? GEOSGetExteriorRing_r(c, face) : GEOSGetInteriorRingN_r(c, face, r);
+        const GEOSCoordSequence* sequence = ring ? GEOSGeom_getCoordSeq_r(c, ring) : nullptr;
+        unsigned size = 0;
+        if (sequence == nullptr || !GEOSCoordSeq_getSize_r(c, sequence, &size)) {
+            throw geos::Failure("GEOS failed");
+        }
+        sequences.push_back(sequence);
+        sizes.push_back(size);
+        total += 1 + 2 * std::size_t(size);
+    }
+    StoredFace stored(total);
+    stored[0] = double(sequences.size());
+    std::size_t at = 1;
+    for (std::size_t r = 0; r < sequences.size(); ++r) {
+        stored[at++] = double(sizes[r]);
+        if (sizes[r] > 0 &&
+            !GEOSCoordSeq_copyToBuffer_r(c, sequences[r], stored.data() + at, 0, 0)) {
+            throw geos::Failure("GEOS failed");
+        }
+        at += 2 * std::size_t(sizes[r]);
+    }
+    return stored;
+}
+
+GeometryPtr polygonOfStored(GEOSContextHandle_t c, const StoredFace& stored) {
+    const std::size_t rings = static_cast<std::size_t>(stored[0]);
+    std::size_t at = 1;
+    GeometryPtr shell(nullptr, geos::GeometryDeleter{c});
+    std::vector<GeometryPtr> holes;
+    for (std::size_t r = 0; r < rings; ++r) {
+        const unsigned size = static_cast<unsigned>(stored[at++]);
+        GEOSCoordSequence* sequence =
+            GEOSCoordSeq_copyFromBuffer_r(c, stored.data() + at, size, 0, 0);
+        at += 2 * std::size_t(size);
+        if (sequence == nullptr) throw geos::Failure("GEOS failed");
+        // The ring takes the sequence over, also when it fails.
+        GeometryPtr ring = geos::own(c, GEOSGeom_createLinearRing_r(c, sequence));
+        if (r == 0) {
+            shell = std::move(ring);
+        } else {
+            holes.push_back(std::move(ring));
+        }
+    }
+    return geos::polygon(c, std::move(shell), std::move(holes));
+}
+
+}  // namespace
+
 struct AreaFaces::State {
     GEOSContextHandle_t c = nullptr;
-    std::vector<GeometryPtr> faces;
+    std::vector<StoredFace> faces;
     std::vector<bool> taken;
     geos::TreePtr tree{nullptr, {nullptr}};
     std::optional<Problem> failure;
@@ -807,15 +871,15 @@ AreaFaces::AreaFaces(GeosContext& context, std::vector<std::vector<Point>>&& lin
     const Point where = firstLinePoint(lines);
     std::vector<std::vector<Point>> owned = std::move(lines);
     try {
-        facesOf(s.c, &owned, owned, windowVertices, [&](const GEOSGeometry* face) {
-            s.faces.push_back(geos::own(s.c, GEOSGeom_clone_r(s.c, face)));
-        });
         s.tree = geos::TreePtr(GEOSSTRtree_create_r(s.c, 10), {s.c});
         if (!s.tree) throw geos::Failure("GEOS failed");
-        for (std::size_t f = 0; f < s.faces.size(); ++f) {
-            GEOSSTRtree_insert_r(s.c, s.tree.get(), s.faces[f].get(),
-                                 reinterpret_cast<void*>(static_cast<std::uintptr_t>(f)));
-        }
+        // The tree keeps a copy of each face's envelope; the face itself is kept compact.
+        facesOf(s.c, &owned, owned, windowVertices, [&](const GEOSGeometry* face) {
+            GEOSSTRtree_insert_r(
+                s.c, s.tree.get(), face,
+                reinterpret_cast<void*>(static_cast<std::uintptr_t>(s.faces.size())));
+            s.faces.push_back(storedFace(s.c, face));
+        });
     } catch (const geos::Failure&) {
         // GEOS could not node or polygonize the network at all: no object gets a face.
         s.faces.clear();
@@ -840,7 +904,8 @@ AreaFaces::Found AreaFaces::find(const Point& label, std::size_t number) {
             GEOSSTRtree_query_r(s.c, s.tree.get(), point.get(), collectCandidate, &s.candidates);
             std::sort(s.candidates.begin(), s.candidates.end());
             for (std::size_t f : s.candidates) {
-                const GEOSPreparedGeometry* made = GEOSPrepare_r(s.c, s.faces[f].get());
+                const GeometryPtr face = polygonOfStored(s.c, s.faces[f]);
+                const GEOSPreparedGeometry* made = GEOSPrepare_r(s.c, face.get());
                 if (made == nullptr) throw geos::Failure("GEOS failed");
                 const geos::PreparedPtr prepared(made, geos::PreparedDeleter{s.c});
                 if (GEOSPreparedContains_r(s.c, prepared.get(), point.get()) != 1) continue;
@@ -848,7 +913,7 @@ AreaFaces::Found AreaFaces::find(const Point& label, std::size_t number) {
                     found.problem = Problem{ProblemKind::TwoLabelsInFace, label, number};
                 } else {
                     found.face = f;
-                    found.polygon = geos::polygonOf(s.c, s.faces[f].get());
+                    found.polygon = geos::polygonOf(s.c, face.get());
                 }
                 return found;
             }
@@ -872,7 +937,7 @@ std::vector<Problem> AreaFaces::untaken() const {
         if (s.taken[f]) continue;
         Point where{};
         try {
-            where = insidePoint(s.c, s.faces[f].get());
+            where = insidePoint(s.c, polygonOfStored(s.c, s.faces[f]).get());
         } catch (const geos::Failure&) {
             // The place stays unknown; the fault is still told.
         }

@@ -90,7 +90,62 @@ void Argumente::reportFailure(const std::string& text) {
     summary_.failure = text;
 }
 
+void Argumente::doitMany() {
+    const auto started = std::chrono::steady_clock::now();
+    const std::vector<std::string> files = m_transferFiles;
+    const std::string dataset = m_dataset;
+    Summary total;
+    Outcome worst = Outcome::Clean;
+    // How bad an outcome is: a failure weighs more than a declined replace.
+    auto weight = [](Outcome o) {
+        return o == Outcome::Failed ? 3 : o == Outcome::Declined ? 2 : o == Outcome::CountedErrors;
+    };
+    Totals totals;
+    totals.files = files.size();
+    size_t done = 0;
+    offerEachProtocol_ = false;
+    cancelled_ = false;
+    for (const std::string& file : files) {
+        m_transferFile = file;
+        setDataset(datasetOf(file));
+        fileOfFiles_ = ": Datei " + std::to_string(done + 1) + " von " +
+                       std::to_string(files.size()) + " <" + datasetOf(file) + ">";
+        doit();
+        ++done;
+        if (weight(outcome_) > weight(worst)) worst = outcome_;
+        total.tables += summary_.tables;
+        total.objects += summary_.objects;
+        total.errors += summary_.errors;
+        if (total.protocolFile.empty() && outcome_ != Outcome::Clean)
+            total.protocolFile = summary_.protocolFile;
+        totals.ended[outcome_ == Outcome::Clean           ? kEndedClean
+                     : outcome_ == Outcome::CountedErrors ? kEndedWithErrors
+                     : outcome_ == Outcome::Failed        ? kEndedFailed
+                                                          : kEndedDeclined] += 1;
+        // "Abbrechen" in the progress window stops the whole run, not only this file.
+        if (cancelled_) break;
+    }
+    offerEachProtocol_ = true;
+    fileOfFiles_.clear();
+    m_transferFile = files.front();
+    setDataset(dataset);
+    if (total.protocolFile.empty()) total.protocolFile = summary_.protocolFile;
+    total.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    totals.ended[kNotStarted] = static_cast<int>(files.size() - done);
+    totals.objects = total.objects;
+    totals.tables = total.tables;
+    summary_ = total;
+    outcome_ = worst;
+    totalText_ = totalText(totals, total.seconds);
+}
+
 void Argumente::doit() {
+    totalText_.clear();
+    if (m_transferFiles.size() > 1 && fileOfFiles_.empty()) {
+        doitMany();
+        return;
+    }
     if (m_transferFile.empty()) {
         ui_.warning("Sie m\xFCssen eine Interlis-Transferdatei ausw\xE4hlen");
         outcome_ = Outcome::Declined;
@@ -174,10 +229,37 @@ std::string secondsText(double seconds) {
 }
 }  // namespace
 
+std::string Argumente::countsText(long long objects, long long tables, double seconds) {
+    return counted(objects, "Objekt", "Objekte") + " aus " +
+           counted(tables, "Tabelle", "Tabellen") + " in " + secondsText(seconds);
+}
+
+std::string Argumente::totalText(const Totals& totals, double seconds) {
+    std::string text =
+        "Insgesamt " + counted(static_cast<long long>(totals.files), "Datei", "Dateien") + ": ";
+    const char* const kinds[] = {"ohne Fehler", "mit Fehlern im Protokoll", "abgebrochen",
+                                 "abgelehnt", "nicht begonnen"};
+    bool first = true;
+    for (int k = 0; k < 5; ++k) {
+        if (totals.ended[k] == 0) continue;
+        text += (first ? "" : ", ") + std::to_string(totals.ended[k]) + " " + kinds[k];
+        first = false;
+    }
+    return text + "; " + countsText(totals.objects, totals.tables, seconds);
+}
+
+std::string Argumente::datasetOf(const std::string& transferFile) {
+    const size_t separator = transferFile.find_last_of("/\\");
+    std::string name =
+        separator == std::string::npos ? transferFile : transferFile.substr(separator + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.erase(dot);
+    return name;
+}
+
 std::string Argumente::outcomeText() const {
-    const std::string read = counted(summary_.objects, "Objekt", "Objekte") + " aus " +
-                             counted(summary_.tables, "Tabelle", "Tabellen") + " in " +
-                             secondsText(summary_.seconds);
+    if (!totalText_.empty() && outcome_ != Outcome::None) return totalText_;
+    const std::string read = countsText(summary_.objects, summary_.tables, summary_.seconds);
     switch (outcome_) {
         case Outcome::Clean:
             return "Konvertierung ohne Fehler beendet: " + read;
@@ -225,11 +307,17 @@ void Argumente::convertInto(engine::Database& database, const std::string& proto
     // The dialogs outlive the transfer: a failure closes the progress window only after the
     // transfer has closed its tables.
     CProgressDlg progress(ui_);
+    progress.m_captionSuffix = fileOfFiles_;
     EditLineCorrector lines(ui_);
     daoTransfer transfer(database, m_transferFile, options, progress, lines);
     BasicTransfer reader(&transfer.getTransfer());
     transfer.setReader(reader);
-    readTransferFile(reader);
+    try {
+        readTransferFile(reader);
+    } catch (...) {
+        cancelled_ = progress.cancelRequested();
+        throw;
+    }
     // A dataset's rows are one transaction; it ends here, before the user is asked anything.
     database.commitWholeLoad();
     summary_.tables = transfer.tablesRead();
@@ -243,7 +331,7 @@ void Argumente::convertInto(engine::Database& database, const std::string& proto
     if (yyerr::instance().count() > 0) {
         outcome_ = Outcome::CountedErrors;
         summary_.errors = yyerr::instance().count();
-        offerProtocol(protocolFile);
+        if (offerEachProtocol_) offerProtocol(protocolFile);
     }
 }
 
@@ -338,14 +426,62 @@ void Argumente::OnTransferFile() {
     request.filter = "Interlis-Transferdatei (*.itf)|*.itf||";
     request.defaultExtension = ".itf";
     request.mustExist = true;
-    std::string chosen = ui_.pickFile(request);
+    request.multiple = true;
+    std::vector<std::string> chosen = ui_.pickFiles(request);
     // A cancelled picker changes nothing: a target typed or picked since stays the target.
     if (chosen.empty()) return;
-    chooseTransferFile(chosen);
+    chooseTransferFiles(chosen);
+}
+
+void Argumente::chooseTransferFiles(const std::vector<std::string>& paths) {
+    if (paths.empty()) return;
+    if (paths.size() == 1) {
+        chooseTransferFile(paths.front());
+        return;
+    }
+    for (const std::string& path : paths)
+        if (const std::string problem = datasetProblem(datasetOf(path)); !problem.empty()) {
+            ui_.warning("Die Transferdatei <" + path + "> ergibt keinen Datensatz: " + problem);
+            return;
+        }
+    // Two files of one dataset would replace each other.
+    for (size_t i = 0; i < paths.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (datasetOf(paths[i]) == datasetOf(paths[j])) {
+                ui_.warning("Die Transferdateien <" + paths[j] + "> und <" + paths[i] +
+                            "> erg\xE4"
+                            "ben denselben Datensatz <" +
+                            datasetOf(paths[i]) + ">");
+                return;
+            }
+    m_transferFiles = paths;
+    m_transferFile = paths.front();
+    // The region's database in the folder of the files, named after the folder.
+    const std::string folder = FTfname::dir(paths.front());
+    const std::string name = datasetOf(folder);
+    m_databaseFile = FTfname::join(
+        folder, (name.empty() ? std::string("Datensaetze") : name) + engine::kFileExtension);
+    m_description =
+        std::to_string(paths.size()) + " Transferdateien, jede ein Datensatz des einen Ziels:";
+    for (const std::string& path : paths) {
+        ItfHeader header;
+        std::string shown;
+        try {
+            readHeader(path, header);
+            shown = header.description;
+        } catch (const EXroot& e) {
+            shown = e.getMessage();
+        }
+        // The first line of each file's description.
+        shown = shown.substr(0, shown.find_first_of("\r\n"));
+        m_description += "\n" + datasetOf(path) + ": " + shown;
+    }
+    toControls();
 }
 
 void Argumente::chooseTransferFile(const std::string& path) {
     if (path.empty()) return;
+    m_transferFiles.clear();
     m_transferFile = path;
     m_databaseFile = proposedTarget(m_transferFile);
     std::string unreadable;

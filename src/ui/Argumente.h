@@ -73,6 +73,10 @@ public:
     // Chooses a transfer file as the picker does (a file dropped on the window, the program's
     // argument): the target is proposed and the description read.
     void chooseTransferFile(const std::string& path);
+    // Several transfer files chosen at once: each becomes a dataset of one target, named
+    // after its file (datasetOf); the target is proposed in the folder of the first. One
+    // path is chooseTransferFile.
+    void chooseTransferFiles(const std::vector<std::string>& paths);
     // The desktop program's arguments: TRANSFERDATEI [ZIEL]. Warns and returns false on a
     // wrong call or a transfer file that does not exist.
     bool takeArguments(const std::vector<std::string>& arguments);
@@ -87,6 +91,22 @@ public:
     // The model in effect for the next run, as the main window shows it.
     std::string modelText() const;
 
+    // The line of counts of a run, "8 Objekte aus 3 Tabellen in 0,1 s", as outcomeText()
+    // writes it, for a total of several runs too.
+    static std::string countsText(long long objects, long long tables, double seconds);
+    // How the runs of several files ended, and the line that tells it: "Insgesamt 3 Dateien:
+    // 2 ohne Fehler, 1 abgebrochen; 8 Objekte aus 3 Tabellen in 0,1 s".
+    struct Totals {
+        size_t files = 0;
+        // Per outcome: clean, with counted errors, failed, declined, not started.
+        int ended[5] = {0, 0, 0, 0, 0};
+        long long objects = 0, tables = 0;
+    };
+    enum Ended { kEndedClean, kEndedWithErrors, kEndedFailed, kEndedDeclined, kNotStarted };
+    static std::string totalText(const Totals& totals, double seconds);
+    // The dataset a transfer file becomes when several are converted into one target: its
+    // file name without folder and without its last extension.
+    static std::string datasetOf(const std::string& transferFile);
     // The target proposed for a transfer file: its path without extension plus ".sqlite".
     static std::string proposedTarget(const std::string& transferFile);
     // Whether a target names a PostgreSQL database (postgresql://... or postgres://...).
@@ -109,6 +129,8 @@ public:
     std::string m_databaseFile;
     std::string m_description;
     std::string m_transferFile;
+    // More than one: the files of the next run, m_transferFile the first of them.
+    std::vector<std::string> m_transferFiles;
     // Further folders searched for a model named by the header (command line only).
     std::vector<std::string> m_modelDirs;
     // The schema of a PostgreSQL target; empty: the engine's default ("public").
@@ -143,6 +165,8 @@ private:
     void readTransferFile(BasicTransfer& reader);
     void offerProtocol(const std::string& protocolFile);
     void reportFailure(const std::string& text);
+    // The run over m_transferFiles: one run per file, and the total in the summary.
+    void doitMany();
     // Closes the protocol; one that could not be written whole is a failure of the run,
     // reported on the user interface. False then.
     bool closeProtocol(std::unique_ptr<daoLogfile>& protocol, const std::string& name);
@@ -154,4 +178,10 @@ private:
     View* view_ = nullptr;
     Outcome outcome_ = Outcome::None;
     Summary summary_;
+    // While several files run: the progress caption's part naming the file, whether a file's
+    // protocol is offered after it, and the total of the files for outcomeText.
+    std::string fileOfFiles_;
+    bool offerEachProtocol_ = true;
+    bool cancelled_ = false;
+    std::string totalText_;
 };

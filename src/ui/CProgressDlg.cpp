@@ -21,7 +21,7 @@ bool CProgressDlg::Create() {
     view_->setRange(m_nLower, m_nUpper);
     position_ = m_nLower;
     view_->setPosition(position_);
-    view_->setCaption(ui::loadString(m_nCaptionID));
+    view_->setCaption(ui::loadString(m_nCaptionID) + m_captionSuffix);
     return true;
 }
 

@@ -38,6 +38,8 @@ public:
 
     bool m_bOwnerDisabled = false;
     int m_nCaptionID;
+    // After the caption: which file of how many when several are converted.
+    std::string m_captionSuffix;
     int m_nLower = 0;
     int m_nUpper = 100;
     int m_nStep = 10;

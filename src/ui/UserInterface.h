@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "itf/ConversionFeedback.h"
 
@@ -35,6 +36,7 @@ struct FilePicker {
     std::string initialFile;       // empty: no name proposed
     bool mustExist = true;         // false lets the user type a new name
     bool hideReadOnly = false;     // no "open read-only" choice offered
+    bool multiple = false;         // several existing files may be chosen at once
 };
 
 // The dialogs whose "Hilfe" button asks the front end for help.
@@ -72,6 +74,13 @@ public:
     // picked, the options are cancelled, nothing is shown.
     // Returns the chosen path, or empty when the user cancelled.
     virtual std::string pickFile(const FilePicker& /*request*/) { return {}; }
+    // A picker that may return several files (request.multiple); empty when cancelled. A front
+    // end without it picks one.
+    virtual std::vector<std::string> pickFiles(const FilePicker& request) {
+        std::string one = pickFile(request);
+        if (one.empty()) return {};
+        return {one};
+    }
     // Shows the options dialog modally; true when it was closed with OK.
     virtual bool showOptions(Optionen& /*dialog*/) { return false; }
     virtual void showAbout(DlgAbout& /*dialog*/) {}

@@ -234,6 +234,7 @@ TEST(Areas, ALineCrossingOnAWindowBorderIsNodedToo) {
     }
 }
 
+// The same rings with the same points in the same order.
 bool samePolygon(const geometry::Geometry& a, const geometry::Geometry& b) {
     if (a.parts.size() != b.parts.size()) return false;
     for (std::size_t r = 0; r < a.parts.size(); ++r) {
@@ -296,17 +297,6 @@ TEST(Areas, WhatTheReceiverThrowsEndsTheCall) {
 TEST(Areas, FacesMadeBeforeTheLabelsGiveWhatTheWholeBuildGives) {
     const WindowFixture f = windowFixture();
     geometry::GeosContext context;
-    auto samePoints = [](const geometry::Geometry& a, const geometry::Geometry& b) {
-        if (a.parts.size() != b.parts.size()) return false;
-        for (std::size_t r = 0; r < a.parts.size(); ++r) {
-            if (a.parts[r].size() != b.parts[r].size()) return false;
-            for (std::size_t k = 0; k < a.parts[r].size(); ++k) {
-                if (a.parts[r][k].x != b.parts[r][k].x || a.parts[r][k].y != b.parts[r][k].y)
-                    return false;
-            }
-        }
-        return true;
-    };
     for (std::size_t window : {500u, 1000000u}) {
         const geometry::AreaResult whole = geometry::buildAreas(context, f.lines, f.labels, window);
         Lines lines = f.lines;
@@ -318,7 +308,7 @@ TEST(Areas, FacesMadeBeforeTheLabelsGiveWhatTheWholeBuildGives) {
             // A label found but never taken (its object was not stored) leaves the face free.
             if (i == 0) faces.find(f.labels[i], i);
             geometry::AreaFaces::Found found = faces.find(f.labels[i], i);
-            EXPECT_TRUE(samePoints(found.polygon, whole.polygons[i]))
+            EXPECT_TRUE(samePolygon(found.polygon, whole.polygons[i]))
                 << "label " << i << ", window " << window;
             if (found.problem) problems.push_back(*found.problem);
             if (found.face != geometry::AreaFaces::kNoFace) faces.take(found.face);

@@ -18,7 +18,8 @@
 #include "ui/qt/qtext.h"
 
 // The QtUi with the file pickers answered by the test: each pick takes the next answer (an
-// empty answer is a cancelled picker) and records what was asked.
+// empty answer is a cancelled picker; several files are one answer of lines) and records what
+// was asked.
 class PickingUi : public kvqt::QtUi {
 public:
     std::string pickFile(const ui::FilePicker& request) override {
@@ -30,6 +31,18 @@ public:
         std::string answer = answers.front();
         answers.pop_front();
         return answer;
+    }
+    // The files of one answer are separated by line feeds.
+    std::vector<std::string> pickFiles(const ui::FilePicker& request) override {
+        const std::string answer = pickFile(request);
+        std::vector<std::string> files;
+        for (size_t start = 0; start < answer.size();) {
+            size_t end = answer.find('\n', start);
+            if (end == std::string::npos) end = answer.size();
+            files.push_back(answer.substr(start, end - start));
+            start = end + 1;
+        }
+        return files;
     }
     std::deque<std::string> answers;
     std::vector<ui::FilePicker> requests;

@@ -296,3 +296,76 @@ TEST_F(MainWindowTest, TheRunGoesOnBesideTheWindowThread) {
     EXPECT_EQ(run.outcome(), Argumente::Outcome::Declined);
     EXPECT_TRUE(acceptsInput(&main));
 }
+
+// Several transfer files chosen at once in the picker become datasets of one target; the
+// progress window tells which file of how many it converts.
+TEST_F(MainWindowTest, SeveralFilesChosenAtOnceBecomeDatasetsOfOneTarget) {
+    struct CaptionRecordingUi : PickingUi {
+        struct View : ui::ProgressView {
+            View(std::unique_ptr<ui::ProgressView> real, std::vector<std::string>& captions)
+                : real_(std::move(real)), captions_(captions) {}
+            void setCaption(const std::string& caption) override {
+                captions_.push_back(caption);
+                real_->setCaption(caption);
+            }
+            void setRange(int lower, int upper) override { real_->setRange(lower, upper); }
+            void setPosition(int position) override { real_->setPosition(position); }
+            void setStatusText(const std::string& text) override { real_->setStatusText(text); }
+            void pumpMessages() override { real_->pumpMessages(); }
+            std::unique_ptr<ui::ProgressView> real_;
+            std::vector<std::string>& captions_;
+        };
+        std::unique_ptr<ui::ProgressView> createProgressView(CProgressDlg& dialog) override {
+            return std::make_unique<View>(PickingUi::createProgressView(dialog), captions);
+        }
+        // Replacing a dataset in the target is answered with yes.
+        bool confirm(const std::string& text) override {
+            questions.push_back(text);
+            return true;
+        }
+        std::vector<std::string> captions, questions;
+    } recording;
+    Argumente run(recording);
+    kvqt::ArgumenteWindow main(run);
+    recording.setMainWindow(&main);
+    main.show();
+    const std::string faulty = [&] {
+        std::string itf = readFile(dataFile("e2e/sample.itf"));
+        itf.replace(itf.find("OBJE 20 5.000 5.000 101"), 23, "OBJE 20 5.000 @ 101");
+        return dir.write("west.itf", itf);
+    }();
+    const std::vector<std::string> files{sample("nord.itf"), sample("ost.itf"), faulty};
+    recording.answers.push_back(files[0] + "\n" + files[1] + "\n" + files[2]);
+    click(&main, 1023);
+    ASSERT_EQ(recording.requests.size(), 1u);
+    EXPECT_TRUE(recording.requests[0].multiple);
+    EXPECT_EQ(control<QLineEdit>(&main, 1005)->text().toStdString(),
+              files[0] + "; " + files[1] + "; " + files[2]);
+    const std::string folderName = dir.path().substr(dir.path().rfind('/') + 1);
+    const std::string db = dir.file(folderName + ".sqlite");
+    EXPECT_EQ(control<QLineEdit>(&main, 1003)->text().toStdString(), db);
+    EXPECT_TRUE(control<QPlainTextEdit>(&main, 1006)
+                    ->toPlainText()
+                    .startsWith(QStringLiteral("3 Transferdateien")));
+
+    click(&main, 1);  // counted errors in one file: no question after each file
+    EXPECT_EQ(recording.captions,
+              std::vector<std::string>({"Konvertierung: Datei 1 von 3 <nord>",
+                                        "Konvertierung: Datei 2 von 3 <ost>",
+                                        "Konvertierung: Datei 3 von 3 <west>"}));
+    EXPECT_EQ(run.outcome(), Argumente::Outcome::CountedErrors);
+    auto* outcome = control<QLabel>(&main, 1030);
+    EXPECT_TRUE(outcome->text().startsWith(
+        QStringLiteral("Insgesamt 3 Dateien: 2 ohne Fehler, 1 mit Fehlern im Protokoll; 24 "
+                       "Objekte aus 9 Tabellen in ")))
+        << outcome->text().toStdString();
+    // The report leads to the protocol of the file with errors.
+    EXPECT_EQ(run.summary().protocolFile, dir.file("west.log"));
+    EXPECT_EQ(queryOne(db,
+                       "SELECT group_concat(dataset) FROM (SELECT DISTINCT dataset FROM "
+                       "T_Strasse ORDER BY dataset)"),
+              "nord,ost,west");
+    EXPECT_EQ(queryOne(db, "SELECT count(*) FROM T_Strasse WHERE dataset = 'ost'"), "2");
+    for (const char* log : {"nord.log", "ost.log", "west.log"})
+        EXPECT_EQ(protocolLines(dir.file(log)).back(), "...INTERLIS Transfer beendet") << log;
+}

@@ -214,6 +214,29 @@ TEST(FilePicker, ARealPickerAddsTheDefaultExtensionOrIsCancelled) {
         << QDir::homePath().toStdString();
 }
 
+TEST(FilePicker, ARealPickerForTransferFilesTakesSeveralAtOnce) {
+    TempDir dir;
+    const std::string a = dir.write("a.itf", ""), b = dir.write("b.itf", "");
+    kvqt::QtUi ui;
+    ui::FilePicker request;
+    request.filter = "Interlis-Transferdatei (*.itf)|*.itf||";
+    request.defaultExtension = ".itf";
+    request.initialFile = a;
+    request.multiple = true;
+    ModalScript script({[&](QWidget* modal) {
+        auto* picker = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(picker, nullptr);
+        EXPECT_EQ(picker->fileMode(), QFileDialog::ExistingFiles);
+        auto* name = picker->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->clear();
+        QTest::keyClicks(name, QStringLiteral("\"a.itf\" \"b.itf\""));
+        QTest::keyClick(name, Qt::Key_Return);
+    }});
+    EXPECT_EQ(ui.pickFiles(request), std::vector<std::string>({a, b}));
+    EXPECT_TRUE(script.done());
+}
+
 TEST_F(MainWindowTest, TheOptionsTakeTheSchemaAndLayersOfAServerTarget) {
     ModalScript script;
     script.add([&](QWidget* options) {
@@ -445,14 +468,33 @@ TEST_F(MainWindowTest, AFileDroppedOnTheWindowIsChosen) {
         }
         return accepted;
     };
-    // A folder, two files or a remote file are not taken.
+    // A folder or a remote file is not taken, nor a file among them.
     EXPECT_FALSE(drop({QUrl::fromLocalFile(kvqt::toQ(dir.path()))}));
-    EXPECT_FALSE(drop({QUrl::fromLocalFile(kvqt::toQ(itf)), QUrl::fromLocalFile(kvqt::toQ(itf))}));
     EXPECT_FALSE(drop({QUrl(QStringLiteral("https://example.org/a.itf"))}));
+    EXPECT_FALSE(
+        drop({QUrl::fromLocalFile(kvqt::toQ(itf)), QUrl::fromLocalFile(kvqt::toQ(dir.path()))}));
     EXPECT_EQ(text(1005), QString());
+    // One file twice would be one dataset twice: refused with a warning.
+    {
+        ModalScript script({[&](QWidget* box) {
+            EXPECT_EQ(boxText(box), "Die Transferdateien <" + itf + "> und <" + itf +
+                                        "> erg\xE4"
+                                        "ben denselben Datensatz <fallen>");
+            clickButton(box, QStringLiteral("OK"));
+        }});
+        EXPECT_TRUE(
+            drop({QUrl::fromLocalFile(kvqt::toQ(itf)), QUrl::fromLocalFile(kvqt::toQ(itf))}));
+        EXPECT_TRUE(script.done());
+        EXPECT_EQ(text(1005), QString());
+    }
+    // Two files become two datasets of one target.
+    const std::string other = sample("gefallen.itf");
+    EXPECT_TRUE(drop({QUrl::fromLocalFile(kvqt::toQ(itf)), QUrl::fromLocalFile(kvqt::toQ(other))}));
+    EXPECT_EQ(text(1005), kvqt::toQ(itf + "; " + other));
 
     EXPECT_TRUE(drop({QUrl::fromLocalFile(kvqt::toQ(itf))}));
     EXPECT_EQ(text(1005), kvqt::toQ(itf));
+    EXPECT_TRUE(dialog.m_transferFiles.empty());
     EXPECT_EQ(text(1003), kvqt::toQ(dir.file("fallen.sqlite")));
     EXPECT_EQ(text(1006), utf8("Testdaten f\xC3\xBCr Kolvarizweite Zeile"));
     // Dropped on the target field it is the transfer file all the same.

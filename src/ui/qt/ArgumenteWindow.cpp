@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -34,13 +35,16 @@ QPushButton* pickerButton(int id, QWidget* parent) {
     return button;
 }
 
-// The one local file of a drag, or empty.
-QString droppedFile(const QMimeData* data) {
-    if (!data || !data->hasUrls() || data->urls().size() != 1) return {};
-    const QUrl url = data->urls().first();
-    if (!url.isLocalFile()) return {};
-    const QString path = url.toLocalFile();
-    return QFileInfo(path).isFile() ? path : QString();
+// The local files of a drag, or none when any of them is no file.
+QStringList droppedFiles(const QMimeData* data) {
+    if (!data || !data->hasUrls()) return {};
+    QStringList files;
+    for (const QUrl& url : data->urls()) {
+        const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
+        if (path.isEmpty() || !QFileInfo(path).isFile()) return {};
+        files << path;
+    }
+    return files;
 }
 }  // namespace
 
@@ -146,7 +150,13 @@ ArgumenteWindow::~ArgumenteWindow() { dialog_.attach(nullptr); }
 void ArgumenteWindow::toControls() {
     databaseFile_->setText(toQ(dialog_.m_databaseFile));
     description_->setPlainText(toQ(dialog_.m_description));
-    transferFile_->setText(toQ(dialog_.m_transferFile));
+    if (dialog_.m_transferFiles.size() > 1) {
+        QStringList files;
+        for (const std::string& file : dialog_.m_transferFiles) files << toQ(file);
+        transferFile_->setText(files.join(QStringLiteral("; ")));
+    } else {
+        transferFile_->setText(toQ(dialog_.m_transferFile));
+    }
     // Long paths show their file name end.
     transferFile_->setCursorPosition(transferFile_->text().size());
     databaseFile_->setCursorPosition(databaseFile_->text().size());
@@ -156,7 +166,8 @@ void ArgumenteWindow::toControls() {
 void ArgumenteWindow::toMembers() {
     dialog_.m_databaseFile = fromQ(databaseFile_->text());
     dialog_.m_description = fromQ(description_->toPlainText());
-    dialog_.m_transferFile = fromQ(transferFile_->text());
+    // Several files are shown joined; the members hold them.
+    if (dialog_.m_transferFiles.size() <= 1) dialog_.m_transferFile = fromQ(transferFile_->text());
 }
 
 void ArgumenteWindow::runConversion() {
@@ -210,16 +221,20 @@ void ArgumenteWindow::reject() {
 }
 
 void ArgumenteWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (!running_ && !droppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+    if (!running_ && !droppedFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
 void ArgumenteWindow::dropEvent(QDropEvent* event) {
-    const QString path = droppedFile(event->mimeData());
-    if (running_ || path.isEmpty()) return;
+    const QStringList paths = droppedFiles(event->mimeData());
+    if (running_ || paths.isEmpty()) return;
     event->acceptProposedAction();
-    // After the drag has ended: choosing may ask a question of its own.
-    QTimer::singleShot(0, this, [this, path] {
-        if (!running_) dialog_.chooseTransferFile(fromQ(path));
+    // After the drag has ended: choosing may ask a question of its own. Several files become
+    // datasets of one target, as when several are picked.
+    QTimer::singleShot(0, this, [this, paths] {
+        if (running_) return;
+        std::vector<std::string> files;
+        for (const QString& path : paths) files.push_back(fromQ(path));
+        dialog_.chooseTransferFiles(files);
     });
 }
 

@@ -1,8 +1,8 @@
 // The main window, bound to the logic of Argumente: transfer file 1005 with its picker 1023,
 // target 1003 with its picker 1004, description 1006, the model in effect, the report of the
 // last run with a button for its protocol, and the buttons OK, Abbrechen, Optionen... and
-// Hilfe. The About entry lives in the window's context menu and on a small button. A transfer
-// file dropped on the window is chosen as with the picker.
+// Hilfe. The About entry lives in the window's context menu and on a small button. Transfer
+// files dropped on the window are chosen as with the picker.
 #pragma once
 
 #include <QDialog>

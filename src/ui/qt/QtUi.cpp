@@ -128,7 +128,9 @@ void configurePicker(QFileDialog& picker, const ui::FilePicker& request) {
         QString::fromUtf8("\xC3\x96"
                           "ffnen"));
     picker.setAcceptMode(QFileDialog::AcceptOpen);
-    picker.setFileMode(request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    picker.setFileMode(!request.mustExist ? QFileDialog::AnyFile
+                       : request.multiple ? QFileDialog::ExistingFiles
+                                          : QFileDialog::ExistingFile);
     picker.setNameFilters(nameFilters(request.filter));
     QString suffix = toQ(request.defaultExtension);
     if (suffix.startsWith(QLatin1Char('.'))) suffix.remove(0, 1);
@@ -146,15 +148,23 @@ void configurePicker(QFileDialog& picker, const ui::FilePicker& request) {
     }
 }
 
-std::string QtUi::pickFile(const ui::FilePicker& request) {
+std::vector<std::string> QtUi::pickFiles(const ui::FilePicker& request) {
     return callOnGuiThread([&] {
         QFileDialog picker(dialogParent());
         picker.setObjectName(QStringLiteral("filePicker"));
         configurePicker(picker, request);
-        if (picker.exec() != QDialog::Accepted) return std::string();
-        const QStringList chosen = picker.selectedFiles();
-        return chosen.isEmpty() ? std::string() : fromQ(chosen.first());
+        std::vector<std::string> files;
+        if (picker.exec() != QDialog::Accepted) return files;
+        for (const QString& file : picker.selectedFiles()) files.push_back(fromQ(file));
+        return files;
     });
+}
+
+std::string QtUi::pickFile(const ui::FilePicker& request) {
+    ui::FilePicker one = request;
+    one.multiple = false;
+    const std::vector<std::string> files = pickFiles(one);
+    return files.empty() ? std::string() : files.front();
 }
 
 bool QtUi::showOptions(Optionen& dialog) {

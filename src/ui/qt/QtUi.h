@@ -30,6 +30,7 @@ public:
     void setMainWindowEnabled(bool enabled) override;
     LineAnswer showEditLine(DlgEditLine& dialog) override;
     std::string pickFile(const ui::FilePicker& request) override;
+    std::vector<std::string> pickFiles(const ui::FilePicker& request) override;
     bool showOptions(Optionen& dialog) override;
     void showAbout(DlgAbout& dialog) override;
     void showHelp(ui::HelpTopic topic) override;

@@ -118,6 +118,7 @@ void TerminalUi::error(const std::string& text) { say(text); }
 bool TerminalUi::confirm(const std::string& text) {
     if (options_.assumeYes) return true;
     if (options_.interactive) return yesNo(text, "[j/N]");
+    unasked_ = text;
     say(text);
     say("Keine R\xFC"
         "ckfrage m\xF6glich: die Daten bleiben unver\xE4ndert; --yes ersetzt sie.");

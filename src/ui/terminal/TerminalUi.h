@@ -30,6 +30,9 @@ public:
     std::unique_ptr<ProgressView> createProgressView(CProgressDlg& dialog) override;
     LineAnswer showEditLine(DlgEditLine& dialog) override;
 
+    // The replace question that could not be asked (no terminal, no --yes); empty when none.
+    const std::string& unaskedQuestion() const { return unasked_; }
+
     // Ctrl-C during a run asks the progress dialog to cancel, once; a second one ends the
     // process as usual.
     static void installInterruptHandler();
@@ -42,6 +45,7 @@ private:
     std::FILE* in_;
     std::FILE* out_;
     Options options_;
+    std::string unasked_;
 };
 
 }  // namespace ui
