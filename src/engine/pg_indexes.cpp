@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "basics/ftools.h"
 #include "basics/textconv.h"
@@ -89,6 +91,7 @@ public:
         // Geometry still being set on other connections is in the tables before their indexes.
         connection_.settlePending();
         plan();
+        largestFirst();
         builders_.reserve(builderLimit_);  // builders are pointed to while more are added
         builders_.resize(1);
         builders_[0].connection = &connection_;
@@ -118,15 +121,40 @@ private:
                                          request.primary, request.primary || request.unique,
                                          request.spatial);
                 }
-                if (tables_.empty() || tables_.back().table != request.table)
-                    tables_.push_back({request.table, {}});
-                tables_.back().jobs.push_back({i, std::move(sql)});
+                // All jobs of a table go to one builder, one after the other: each locks it.
+                auto [at, added] = tableAt_.emplace(request.table, tables_.size());
+                if (added) tables_.push_back({request.table, {}});
+                tables_[at->second].jobs.push_back({i, std::move(sql)});
             } catch (const EngineError& error) {
                 outcomes_[i] = error;
                 stop(i);
                 return;
             }
         }
+    }
+
+    // The largest tables first: the last builds to end are then small ones, and no large one
+    // starts when the others are nearly done. Without the sizes the order stays as asked.
+    void largestFirst() {
+        std::unordered_map<std::string, long long> bytes;
+        try {
+            Result sizes = connection_.run(
+                "SELECT c.relname, pg_catalog.pg_relation_size(c.oid) FROM pg_catalog.pg_class c "
+                "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = $1 "
+                "AND c.relkind IN ('r', 'p')",
+                {cp1252ToUtf8(connection_.schema())},
+                "Tabellengr\xF6\xDF"
+                "en lesen");
+            for (int row = 0; row < PQntuples(sizes.get()); ++row)
+                bytes[utf8ToCp1252(PQgetvalue(sizes.get(), row, 0))] =
+                    std::atoll(PQgetvalue(sizes.get(), row, 1));
+        } catch (const EngineError&) {
+            return;
+        }
+        std::stable_sort(tables_.begin(), tables_.end(),
+                         [&](const TableJobs& a, const TableJobs& b) {
+                             return bytes[a.table] > bytes[b.table];
+                         });
     }
 
     bool runnable(const Builder& b) const {
@@ -162,9 +190,14 @@ private:
         }
     }
 
-    // Tables go to idle builders in their order.
+    // Tables go to idle builders in the order of largestFirst.
     void assign() {
-        while (nextTable_ < tables_.size() && tables_[nextTable_].jobs.front().request < stopAt_) {
+        while (nextTable_ < tables_.size()) {
+            // A table whose first job comes after a failure is not begun.
+            if (tables_[nextTable_].jobs.front().request >= stopAt_) {
+                ++nextTable_;
+                continue;
+            }
             Builder* idle = idleBuilder();
             if (!idle) return;
             idle->table = &tables_[nextTable_++];
@@ -225,6 +258,7 @@ private:
     IndexOutcomes outcomes_;
     size_t stopAt_;
     std::vector<TableJobs> tables_;
+    std::unordered_map<std::string, size_t> tableAt_;  // where a table's jobs are in tables_
     size_t nextTable_ = 0;
     std::vector<Builder> builders_;
     bool moreConnections_ = true;

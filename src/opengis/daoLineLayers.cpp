@@ -40,7 +40,9 @@ void daoLineLayers::createNames(TransferDef& model, std::set<std::string> taken)
             for (Attribut* a : partsOf(table->get_attrdef().attribute)) {
                 daoAttribut* dao = daoAttributOf(*a);
                 const auto* type = dynamic_cast<const Attributtyp*>(dao);
-                if (!dynamic_cast<const Einzelflaeche*>(type) && !dynamic_cast<const Gebiet*>(type))
+                const AttrDef* lineAttributes = lineAttributesOf(*a);
+                if (!lineAttributes || (!dynamic_cast<const Einzelflaeche*>(type) &&
+                                        !dynamic_cast<const Gebiet*>(type)))
                     continue;
                 auto layer = std::make_unique<Layer>();
                 layer->attribute = a;
@@ -52,14 +54,12 @@ void daoLineLayers::createNames(TransferDef& model, std::set<std::string> taken)
                               : points.domain  ? epsgOfDomain(*points.domain)
                                                : 0;
                 std::set<std::string> columns = {"gid", "eseq"};
-                if (const AttrDef* lineAttributes = lineAttributesOf(*a)) {
-                    layer->lineAttributeTable = dao->getLineAttrTabname(*a);
-                    layer->lineAttributes = daoAttrIter(*lineAttributes).entries();
-                    for (const auto& [attribute, lineDao] : layer->lineAttributes) {
-                        if (!lineDao) continue;
-                        for (const daoAttribut::Column& c : lineDao->columns())
-                            columns.insert(asciiLower(attribute->name + c.suffix));
-                    }
+                layer->lineAttributeTable = dao->getLineAttrTabname(*a);
+                layer->lineAttributes = daoAttrIter(*lineAttributes).entries();
+                for (const auto& [attribute, lineDao] : layer->lineAttributes) {
+                    if (!lineDao) continue;
+                    for (const daoAttribut::Column& c : lineDao->columns())
+                        columns.insert(asciiLower(attribute->name + c.suffix));
                 }
                 layer->tidColumn = freeColumnName("tid", columns);
                 columns.insert(asciiLower(layer->tidColumn));

@@ -1,8 +1,10 @@
-// The boundary lines of every surface and area attribute as a line layer of their own,
-// "<data table>_<attribute>_Linien_Layer": one feature per line, with the TID of its line
-// object, `gid` and `eseq` (the line as the geometry table and the line attribute table name
-// it) and one column per line attribute (LINEATTR), so that a boundary can be drawn and styled
-// by its attributes, a municipal boundary by its Linienart for example.
+// The boundary lines of every surface and area attribute with line attributes (LINEATTR) as a
+// line layer of their own, "<data table>_<attribute>_Linien_Layer": one feature per line, with
+// the TID of its line object, `gid` and `eseq` (the line as the geometry table and the line
+// attribute table name it) and one column per line attribute, so that a boundary can be drawn
+// and styled by its attributes, a municipal boundary by its Linienart for example. Lines
+// without attributes get no layer: the outlines of their polygons draw them already, and every
+// further layer table makes each later schema change of a GeoPackage slower.
 //
 // A line's row is begun with its line object and stored when its points are read, arcs stroked
 // like those of the other layers; a line object without a line keeps no geometry (NULL).

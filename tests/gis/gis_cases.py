@@ -43,6 +43,8 @@ class Case:
     values: dict = field(default_factory=dict)
     # (layer, column): the lookup table of the column's enumeration, as the target links it.
     coded: dict = field(default_factory=dict)
+    # Layers that must not be there.
+    absent: list = field(default_factory=list)
     # Beginnings of protocol lines that are in the protocol exactly once.
     once: list = field(default_factory=list)
     # The protocol's lines about layers ("Tabelle <...> ..."), exactly and in order; None: not
@@ -75,8 +77,10 @@ CASES = [
             "Hoehen_Gelaendekante": ("3D Line String", 2056, 0),
             "Gemeindegrenzen_Gemeindegrenze_Geometrie_Linien_Layer": ("Line String", 2056, 1),
             "Liegenschaften_Liegenschaft_Geometrie_Linien_Layer": ("Line String", 2056, 1993),
-            "Einzelobjekte_Flaechenelement_Geometrie_Linien_Layer": ("Line String", 2056, 250),
         },
+        # Boundary lines without line attributes are drawn by their polygons' outlines.
+        absent=["Einzelobjekte_Flaechenelement_Geometrie_Linien_Layer",
+                "Bodenbedeckung_BoFlaeche_Geometrie_Linien_Layer"],
         boundary_lines=[
             ("Gemeindegrenzen_Gemeindegrenze_Geometrie_Linien_Layer", "Gemeindegrenzen",
              "Gemeindegrenze_Geometrie", 2, [("Linienart", "code")]),
@@ -84,8 +88,6 @@ CASES = [
              "Liegenschaft_Geometrie", 2, [("Linienart", "code")]),
             ("Liegenschaften_SelbstRecht_Geometrie_Linien_Layer", "Liegenschaften",
              "SelbstRecht_Geometrie", 3, [("Linienart", "code")]),
-            ("Bodenbedeckung_BoFlaeche_Geometrie_Linien_Layer", "Bodenbedeckung",
-             "BoFlaeche_Geometrie", 2, []),
         ],
         values={"Gemeindegrenzen_Gemeindegrenze_Geometrie_Linien_Layer": {
             "0": {"Linienart": 0, "gid": 1, "eseq": 1}}},
@@ -167,23 +169,13 @@ CASES = [
         layers={"Karte_Parzelle": ("Polygon", 2056, 1),
                 "Karte_Bedeckung": ("Polygon", 2056, 2),
                 "Karte_Leitung": ("Line String", 2056, 2),
-                "Karte_Leitung_Anfang_Layer": ("Point", 2056, 2),
-                # The boundary lines of attributes without line attributes.
-                "Karte_Parzelle_Form_Linien_Layer": ("Line String", 2056, 3),
-                "Karte_Bedeckung_Lage_Linien_Layer": ("Line String", 2056, 4)},
-        boundary_lines=[("Karte_Parzelle_Form_Linien_Layer", "Karte", "Parzelle_Form", 3, []),
-                        ("Karte_Bedeckung_Lage_Linien_Layer", "Karte", "Bedeckung_Lage", 2, [])],
+                "Karte_Leitung_Anfang_Layer": ("Point", 2056, 2)},
+        absent=["Karte_Parzelle_Form_Linien_Layer", "Karte_Bedeckung_Lage_Linien_Layer"],
         drawn=["Karte_Parzelle", "Karte_Bedeckung", "Karte_Leitung"],
         exact_areas={"Karte_Parzelle": {"10": (100 * 100 + SEGMENT - 10 * 10, SEGMENT_ARC)},
                      "Karte_Bedeckung": {"20": (100 * 100 - SEGMENT, SEGMENT_ARC),
                                          "21": (100 * 100 + SEGMENT, SEGMENT_ARC)}},
-        exact_lengths={"Karte_Leitung": {"30": (math.pi * 50, math.pi * 50), "31": (100, 0)},
-                       "Karte_Parzelle_Form_Linien_Layer": {"11": (100 + SEGMENT_ARC,
-                                                                  SEGMENT_ARC)},
-                       "Karte_Bedeckung_Lage_Linien_Layer": {"4": (SEGMENT_ARC, SEGMENT_ARC)}},
-        values={"Karte_Parzelle_Form_Linien_Layer": {"11": {"gid": 1, "eseq": 1},
-                                                     "13": {"gid": 1, "eseq": 3}},
-                "Karte_Bedeckung_Lage_Linien_Layer": {"4": {"gid": 4, "eseq": 1}}},
+        exact_lengths={"Karte_Leitung": {"30": (math.pi * 50, math.pi * 50), "31": (100, 0)}},
         null={"Karte_Leitung_Anfang_Layer": ["31"]},
         problems=[],
         notes=[LV95],

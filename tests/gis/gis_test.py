@@ -265,6 +265,10 @@ class LayerCases(unittest.TestCase):
             with self.subTest(coded=name, column=column):
                 self.assertEqual(c.target.enum_links(name, column), [table, table])
 
+        for name in case.absent:
+            with self.subTest(absent=name):
+                self.assertIsNone(c.source.GetLayerByName(name))
+
         for beginning in case.once:
             self.assertEqual(len([x for x in c.protocol if x.startswith(beginning)]), 1,
                              beginning)
