@@ -276,9 +276,13 @@ void daoTransfer::updateProgress() {
         progress_.setPercent(static_cast<int>(percent));
         objectCount_ = 0;
         if (progress_.cancelRequested()) {
+            // A dataset's rows are one transaction: the cancelled run leaves it as it was.
             throw EXkolvari("EXkolvari", 7,
-                            "Konvertierung vom Benutzer abgebrochen; die bis hier geschriebenen "
-                            "Daten bleiben in der Datenbank",
+                            dataset_.empty()
+                                ? std::string("Konvertierung vom Benutzer abgebrochen; die bis "
+                                              "hier geschriebenen Daten bleiben in der Datenbank")
+                                : "Konvertierung vom Benutzer abgebrochen; der Datensatz <" +
+                                      dataset_ + "> bleibt, wie er vor dem Lauf war",
                             "daoTransfer", "doObjekt", __LINE__, kSource);
         }
     }

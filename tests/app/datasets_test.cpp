@@ -293,6 +293,122 @@ TEST_P(Datasets, AKilledLoadLeavesItsDatasetAsItWasAndTheOthersWhole) {
     expectCountsOfSingleConversion(files_["254900"], "k");
 }
 
+// Map layers of datasets: each dataset's features are those of its single conversion, the
+// polygons set afterwards included (they are found by the dataset and the id).
+TEST_P(Datasets, MapLayersHoldEachDatasetsOwnFeatures) {
+    const bool sqlite = GetParam() == EngineKind::Sqlite;
+    const std::string region = dir_.file("region.gpkg");
+    auto convert = [&](const std::string& file, const std::string& target,
+                       std::vector<std::string> args) {
+        args.insert(args.end(), {"--yes", "--model", model_});
+        if (!sqlite) {
+            for (const std::string& o : target_->options()) args.push_back(o);
+            args.push_back("--postgis");
+        }
+        args.push_back(file);
+        args.push_back(target);
+        return kolvari(args);
+    };
+    const char* const layers[] = {"Liegenschaften_Liegenschaft", "Bodenbedeckung_BoFlaeche",
+                                  "Liegenschaften_Grenzpunkt",
+                                  "Liegenschaften_Liegenschaft_Geometrie_Linien_Layer"};
+    auto features = [&](const std::string& target, const std::string& layer,
+                        const std::string& where) {
+        const std::string sql = "SELECT \"tid\", " +
+                                std::string(sqlite ? "hex(\"geom\")" : "\"geom\"::text") +
+                                " FROM \"" + layer + "\"" + where + " ORDER BY 1, 2";
+        return sqlite ? query(target, sql) : target_->query(sql);
+    };
+    const std::string regionTarget = sqlite ? region : target_->target();
+    for (const char* name : kFiles) {
+        RunResult run = convert(files_[name], regionTarget, {"--dataset", name});
+        ASSERT_EQ(run.status, 0) << name << ": " << run.err;
+    }
+    for (const char* name : kFiles) {
+        SCOPED_TRACE(name);
+        // On the server, the single conversion goes into a schema of its own.
+        TempDir single;
+        EngineTarget alone(GetParam(), single, "single");
+        std::vector<std::string> args;
+        const std::string aloneTarget = sqlite ? single.file("single.gpkg") : alone.target();
+        if (!sqlite) args = {"--schema", alone.schema()};
+        std::vector<std::string> all = {"--yes", "--model", model_};
+        all.insert(all.end(), args.begin(), args.end());
+        if (!sqlite) all.push_back("--postgis");
+        all.push_back(files_[name]);
+        all.push_back(aloneTarget);
+        RunResult run = kolvari(all);
+        ASSERT_EQ(run.status, 0) << run.err;
+        for (const char* layer : layers) {
+            const std::vector<std::string> expected =
+                sqlite ? features(aloneTarget, layer, "")
+                       : alone.query("SELECT \"tid\", \"geom\"::text FROM \"" + std::string(layer) +
+                                     "\" ORDER BY 1, 2");
+            EXPECT_FALSE(expected.empty()) << layer;
+            EXPECT_EQ(
+                features(regionTarget, layer, " WHERE \"dataset\" = '" + std::string(name) + "'"),
+                expected)
+                << layer;
+        }
+    }
+    if (sqlite) {
+        // The index holds every dataset's features, and the extent covers them all.
+        EXPECT_EQ(
+            queryOne(region, "SELECT count(*) FROM \"rtree_Liegenschaften_Liegenschaft_geom\""),
+            queryOne(region, "SELECT count(*) FROM \"Liegenschaften_Liegenschaft\""));
+        EXPECT_EQ(queryOne(region,
+                           "SELECT min_x IS NOT NULL AND max_x > min_x FROM gpkg_contents "
+                           "WHERE table_name = 'Liegenschaften_Liegenschaft'"),
+                  "1");
+        EXPECT_EQ(queryOne(region, "PRAGMA integrity_check"), "ok");
+    }
+}
+
+// Polygons known only after their objects' rows (the lines come after the objects) are set by
+// the dataset and the id: two datasets with the same ids keep their own.
+TEST_P(Datasets, PolygonsSetAfterTheRowsFindTheirOwnDataset) {
+    const bool sqlite = GetParam() == EngineKind::Sqlite;
+    const std::string model = dir_.write("surface.ili", readFile(dataFile("interlis/surface.ili")));
+    auto convert = [&](const std::string& itf, const std::string& target,
+                       std::vector<std::string> args) {
+        args.insert(args.end(), {"--yes", "--model", model});
+        if (!sqlite) args.push_back("--postgis");
+        args.push_back(itf);
+        args.push_back(target);
+        return kolvari(args);
+    };
+    const std::string sql = std::string("SELECT \"id\", ") +
+                            (sqlite ? "hex(\"geom\")" : "\"geom\"::text") +
+                            " FROM \"SURFC_TOP_SURFC_TBL\"";
+    std::vector<std::string> regionArgs;
+    if (!sqlite) regionArgs = target_->options();
+    const std::string region = sqlite ? dir_.file("region.gpkg") : target_->target();
+    const char* const names[] = {"surface", "surface_complex"};
+    for (const char* name : names) {
+        const std::string itf = dir_.write(std::string(name) + ".itf",
+                                           readFile(dataFile(std::string("itf/") + name + ".itf")));
+        std::vector<std::string> args = regionArgs;
+        args.insert(args.end(), {"--dataset", name});
+        RunResult run = convert(itf, region, args);
+        ASSERT_LE(run.status, 1) << run.err;
+    }
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        TempDir single;
+        EngineTarget alone(GetParam(), single, "single");
+        const std::string itf =
+            single.write("single.itf", readFile(dataFile(std::string("itf/") + name + ".itf")));
+        std::vector<std::string> args;
+        if (!sqlite) args = {"--schema", alone.schema()};
+        const std::string aloneTarget = sqlite ? single.file("single.gpkg") : alone.target();
+        ASSERT_LE(convert(itf, aloneTarget, args).status, 1);
+        std::vector<std::string> expected =
+            sqlite ? query(aloneTarget, sql + " ORDER BY 1") : alone.query(sql + " ORDER BY 1");
+        const std::string mine = sql + " WHERE \"dataset\" = '" + name + "' ORDER BY 1";
+        EXPECT_EQ(sqlite ? query(region, mine) : target_->query(mine), expected);
+    }
+}
+
 KOLVARI_ON_EACH_ENGINE(Datasets);
 
 // Names that cannot be a dataset's are refused before anything is opened.
