@@ -61,7 +61,7 @@ load() {  # load JOBS: prints wall seconds and processor seconds
   }
   end=$(date +%s.%N)
   awk -v a="$start" -v b="$end" -v c="$(tail -1 "$work/cpu")" \
-    'BEGIN { split(c, t, " "); printf "%.2f %.2f", b - a, t[1] + t[2] }'
+    'BEGIN { split(c, t, " "); printf "%.2f %.2f\n", b - a, t[1] + t[2] }'
 }
 
 # Rows per dataset of the biggest table, the same in both schemas.

@@ -59,6 +59,14 @@ std::string connectFailure(PGconn* conn) {
         reason = "die Anmeldung wurde abgelehnt (Benutzer oder Passwort)";
     else if (has("does not exist") && has("database"))
         reason = "die Datenbank gibt es auf dem Server nicht";
+    else if (has("too many connections") || has("remaining connection slots"))
+        reason = "der Server nimmt keine weiteren Verbindungen an (zu viele Verbindungen)";
+    else if (has("pg_hba.conf"))
+        reason =
+            "der Server l\xE4sst diese Verbindung nicht zu (kein passender Eintrag in seiner "
+            "pg_hba.conf)";
+    else if (has("starting up") || has("shutting down"))
+        reason = "der Server startet gerade oder f\xE4hrt herunter";
     if (reason.empty()) reason = "die Verbindung kam nicht zustande";
     return reason + quotedDetail(text);
 }

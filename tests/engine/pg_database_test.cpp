@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -369,6 +370,11 @@ TEST(PgFailureText, ASentenceOfOurOwnWithTheServersWordsQuoted) {
     for (const auto& c : cases) EXPECT_EQ(engine::pg::failureText(c.state, c.words), c.text);
 }
 
+// A case that cannot run on this test server.
+constexpr const char* kSkipped =
+    "(ohne Superuser des Testservers nicht gepr\xFC"
+    "ft)";
+
 // Every way the server or libpq can fail a conversion, walked on the test server: each is told
 // by a German sentence, the English words only in the quoted detail.
 TEST_F(PgTest, ServerFailuresAreToldInGermanWithTheServersWordsAsADetail) {
@@ -412,6 +418,25 @@ TEST_F(PgTest, ServerFailuresAreToldInGermanWithTheServersWordsAsADetail) {
         {"a wrong password", [&] { connect(uri.substr(0, at) + ":falsch" + uri.substr(at)); },
          "kann nicht verbunden werden: die Anmeldung wurde abgelehnt (Benutzer oder Passwort) "
          "(PostgreSQL meldet: \x84"},
+        {"a role past its limit of connections",
+         [&] {
+             // A role of its own that may hold no connection, made by the server's superuser.
+             const char* admin = std::getenv("KOLVARI_TEST_PG_ADMIN_URI");
+             const char* password = std::getenv("PGPASSWORD");
+             if (!admin || !*admin || !password) throw engine::EngineError(0, kSkipped);
+             const std::string role = "kv_limit_" + std::to_string(getpid());
+             pgQuery(admin, pgQueryOne(admin,
+                                       "SELECT format('CREATE ROLE %I LOGIN CONNECTION LIMIT 0 "
+                                       "PASSWORD %L', $1::text, $2::text)",
+                                       {role, password}));
+             struct Drop {
+                 std::string admin, role;
+                 ~Drop() { pgQuery(admin, "DROP ROLE IF EXISTS \"" + role + "\""); }
+             } drop{admin, role};
+             connect(uri.substr(0, uri.find("://") + 3) + role + uri.substr(at));
+         },
+         "kann nicht verbunden werden: der Server nimmt keine weiteren Verbindungen an (zu viele "
+         "Verbindungen) (PostgreSQL meldet: \x84"},
         {"a session the server ends",
          [&] {
              ended = engine::newDatabase(uri + "?application_name=" + application,
@@ -429,6 +454,7 @@ TEST_F(PgTest, ServerFailuresAreToldInGermanWithTheServersWordsAsADetail) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string text = failureOf(c.action).description();
+        if (text == kSkipped) continue;
         EXPECT_NE(text.find(c.sentence), std::string::npos) << text;
         const std::string own = withoutDetail(text);
         for (const char* english : {"does not exist", "failed", "violates", "relation",
