@@ -236,13 +236,17 @@ void Connection::raiseServer(const PGresult* result, const std::string& what) {
     const std::string words = serverText(result, conn_);
     const std::string reason = failureText(sqlState(result), words);
     if (isConnectionLost(result)) {
-        // Nothing can be committed any more; the server has rolled the open group back.
+        // Nothing can be committed any more; the server has rolled the open group back, or
+        // in a whole load (a dataset) the whole load.
+        const bool wasWhole = whole_;
         lost_ = true;
         dropHandle();
         fail(kGeneral, "Datenbank <" + shownName_ + ">: die Verbindung ist abgebrochen (" + what +
                            ")" + quotedDetail(words) +
-                           ". Die Zeilen der schon festgeschriebenen Gruppen bleiben in der "
-                           "Datenbank, die der letzten nicht.");
+                           (wasWhole ? ". Keine Zeile dieser Konvertierung bleibt in der "
+                                       "Datenbank; der Datensatz ist wie zuvor."
+                                     : ". Die Zeilen der schon festgeschriebenen Gruppen bleiben "
+                                       "in der Datenbank, die der letzten nicht."));
     }
     if (inSchema_) {
         // The batch is void as a whole; not even a missing table lets the caller go on in it.

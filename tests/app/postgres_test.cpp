@@ -383,6 +383,49 @@ TEST_F(Postgres, ALostConnectionEndsTheRunWithAClearDescription) {
     EXPECT_GE(std::stoi(target.queryOne(committed)), before);
 }
 
+// A dataset is loaded in one transaction: after a lost connection none of its rows stay, and
+// the description says so instead of promising committed groups.
+TEST_F(Postgres, ALostConnectionInADatasetLoadSaysTheDatasetIsAsBefore) {
+    EngineTarget target(EngineKind::Postgres, dir, "fed");
+    FedTransfer feed(dir);
+    const std::string application = "kolvari-lost-dataset-" + std::to_string(getpid());
+    RunningProgram run(KOLVARI_PROGRAM,
+                       {"--model", dir.file("M.ili"), "--schema", target.schema(), "--dataset",
+                        "Ort", feed.path(), target.target()},
+                       {"PGAPPNAME=" + application});
+    ASSERT_TRUE(feed.connect());
+    feed.write(kFedHeader);
+    // The tables are made and committed before the rows; then a few blocks of rows go in.
+    bool made = false;
+    for (int i = 0; i < 600 && !made; ++i) {
+        feed.writeBlock();
+        try {
+            target.queryOne("SELECT count(*) FROM \"T_Strasse\"");
+            made = true;
+        } catch (const std::exception&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    ASSERT_TRUE(made);
+    for (int blocks = 0; blocks < 3; ++blocks) {
+        feed.writeBlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    }
+    EXPECT_EQ(pgQueryOne(testServerUri(),
+                         "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE "
+                         "application_name = $1",
+                         {application}),
+              "1");
+    feed.writeObjects(500);
+    feed.finish();
+    RunResult r = run.wait();
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("die Verbindung ist abgebrochen"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("der Datensatz ist wie zuvor"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("festgeschriebenen Gruppen"), std::string::npos) << r.err;
+    EXPECT_EQ(target.queryOne("SELECT count(*) FROM \"T_Strasse\""), "0");
+}
+
 }  // namespace
 
 namespace {
