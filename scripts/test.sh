@@ -8,6 +8,9 @@
 set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
+# Many end-to-end tests wait (for the server, for a commit a second old, for a timeout): two
+# more tests than processors keep the processors busy meanwhile.
+test_jobs=$((jobs + 2))
 
 server=$(scripts/pg-test-server.sh start)
 eval "$server"
@@ -17,7 +20,7 @@ trap 'exit 130' INT TERM
 scripts/check-format.sh
 scripts/check-includes.sh
 scripts/build.sh build
-(cd build && ctest --output-on-failure -j "$jobs")
+(cd build && ctest --output-on-failure -j "$test_jobs")
 # The Debian package, made from the plain build and installed, used and removed with apt.
 scripts/package-test.sh build
 
@@ -25,8 +28,13 @@ scripts/package-test.sh build
 # are then compiled twice in all, not three times.
 CC=clang CXX=clang++ scripts/build.sh build-asan -DKOLVARI_SANITIZE=ON \
   -DCMAKE_BUILD_TYPE=Debug -DKOLVARI_BENCH=OFF -DKOLVARI_FUZZ=ON
+# The dataset and many-file cases load the three municipal files again and again; on
+# PostgreSQL they spend their time in the server, not in our code, and run in the plain build
+# only. Their SQLite cases, and the PostgreSQL cases of every other test, run here too.
+repeated_loads='^Engines/(Datasets|ManyFiles)[.](Three|AKilled|Jobs|Replacing|MapLayers|ARunWithout|ATableOf|OnATerminal|EightProcesses|WithoutATerminal).*/postgres( .*)?$'
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j "$jobs")
+   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+   ctest --output-on-failure -j "$test_jobs" -E "$repeated_loads")
 echo "All tests passed (plain and sanitizer builds, SQLite and PostgreSQL)."
 
 # ---- fuzzers (reliability) ----
