@@ -340,6 +340,23 @@ TEST_F(Postgres, AKilledRunLeavesItsCommittedGroupsWhole) {
     EXPECT_EQ(segments, std::to_string(count) + "|1|" + std::to_string((count + 1) / 2));
 }
 
+// Ends the run's server session as a failing server would, feeds the run more objects and
+// waits for it: it ends with status 2 and says that the connection is lost.
+RunResult loseTheConnection(RunningProgram& run, FedTransfer& feed,
+                            const std::string& application) {
+    EXPECT_EQ(pgQueryOne(testServerUri(),
+                         "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE "
+                         "application_name = $1",
+                         {application}),
+              "1");
+    feed.writeObjects(500);
+    feed.finish();
+    RunResult r = run.wait();
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("die Verbindung ist abgebrochen"), std::string::npos) << r.err;
+    return r;
+}
+
 TEST_F(Postgres, ALostConnectionEndsTheRunWithAClearDescription) {
     EngineTarget target(EngineKind::Postgres, dir, "fed");
     FedTransfer feed(dir);
@@ -365,16 +382,7 @@ TEST_F(Postgres, ALostConnectionEndsTheRunWithAClearDescription) {
         }
     }
     ASSERT_GE(before, 1000);
-    EXPECT_EQ(pgQueryOne(testServerUri(),
-                         "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE "
-                         "application_name = $1",
-                         {application}),
-              "1");
-    feed.writeObjects(500);
-    feed.finish();
-    RunResult r = run.wait();
-    EXPECT_EQ(r.status, 2) << r.err;
-    EXPECT_NE(r.err.find("die Verbindung ist abgebrochen"), std::string::npos) << r.err;
+    RunResult r = loseTheConnection(run, feed, application);
     auto lines = protocolLines(dir.file("fed.log"));
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.back().find("die Verbindung ist abgebrochen"), std::string::npos)
@@ -411,16 +419,7 @@ TEST_F(Postgres, ALostConnectionInADatasetLoadSaysTheDatasetIsAsBefore) {
         feed.writeBlock();
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
     }
-    EXPECT_EQ(pgQueryOne(testServerUri(),
-                         "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE "
-                         "application_name = $1",
-                         {application}),
-              "1");
-    feed.writeObjects(500);
-    feed.finish();
-    RunResult r = run.wait();
-    EXPECT_EQ(r.status, 2) << r.err;
-    EXPECT_NE(r.err.find("die Verbindung ist abgebrochen"), std::string::npos) << r.err;
+    RunResult r = loseTheConnection(run, feed, application);
     EXPECT_NE(r.err.find("der Datensatz ist wie zuvor"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("festgeschriebenen Gruppen"), std::string::npos) << r.err;
     EXPECT_EQ(target.queryOne("SELECT count(*) FROM \"T_Strasse\""), "0");
