@@ -123,30 +123,6 @@ void createMetadata(Connection& connection) {
     addRequiredReferences(connection);
 }
 
-// A GeoPackage blob's envelope: x and y limits, or nothing for an empty geometry or one
-// without an envelope in its header.
-struct Box {
-    double minX, maxX, minY, maxY;
-};
-std::optional<Box> blobEnvelope(const unsigned char* blob, int size) {
-    if (!blob || size < 8 || blob[0] != 'G' || blob[1] != 'P') return std::nullopt;
-    const unsigned flags = blob[3];
-    if (flags & 0x10) return std::nullopt;  // empty
-    const unsigned indicator = (flags >> 1) & 7;
-    if (indicator < 1 || indicator > 4 || size < 8 + 32) return std::nullopt;
-    const bool little = (flags & 1) != 0;
-    double values[4];
-    for (int i = 0; i < 4; ++i) {
-        std::uint64_t bits = 0;
-        for (int b = 0; b < 8; ++b) {
-            const unsigned char byte = blob[8 + 8 * i + (little ? b : 7 - b)];
-            bits |= static_cast<std::uint64_t>(byte) << (8 * b);
-        }
-        values[i] = std::bit_cast<double>(bits);
-    }
-    return Box{values[0], values[1], values[2], values[3]};
-}
-
 std::string rtreeName(const std::string& table, const std::string& column) {
     return "rtree_" + table + "_" + column;
 }
@@ -356,7 +332,21 @@ void createSpatialIndex(Connection& connection, const std::string& table,
     double minX = std::numeric_limits<double>::infinity(), minY = minX;
     double maxX = -minX, maxY = -minX;
     std::vector<RtreeEntry> entries;
-    {
+    // A layer made in this run has the envelopes of its rows in its log already.
+    std::shared_ptr<EnvelopeLog> log = connection.takeEnvelopeLog(table);
+    std::optional<EnvelopeLog::Taken> taken;
+    if (log) taken = log->take();
+    log.reset();
+    if (taken) {
+        entries = std::move(taken->entries);
+        if (taken->extent) {
+            minX = taken->extent->minX;
+            maxX = taken->extent->maxX;
+            minY = taken->extent->minY;
+            maxY = taken->extent->maxY;
+        }
+        taken.reset();
+    } else {
         Statement rows = connection.prepare(
             "SELECT " + i + ", " + c + " FROM " + t + " WHERE " + c + " IS NOT NULL", what);
         int rc;

@@ -21,20 +21,6 @@ namespace {
 constexpr int kCellBytes = 8 + 4 * 4;
 constexpr int kHeaderBytes = 4;
 
-// The module's rounding of an envelope's limits to single precision: never inwards.
-constexpr double kTowards = 1.0 - 1.0 / 8388608.0;
-constexpr double kAway = 1.0 + 1.0 / 8388608.0;
-float roundedDown(double d) {
-    float f = static_cast<float>(d);
-    if (f > d) f = static_cast<float>(d * (d < 0 ? kAway : kTowards));
-    return f;
-}
-float roundedUp(double d) {
-    float f = static_cast<float>(d);
-    if (f < d) f = static_cast<float>(d * (d < 0 ? kTowards : kAway));
-    return f;
-}
-
 void putBig(unsigned char* at, std::uint64_t value, int bytes) {
     for (int i = bytes - 1; i >= 0; --i) {
         at[i] = static_cast<unsigned char>(value & 0xFF);
@@ -87,10 +73,6 @@ void tileOrder(std::vector<RtreeEntry>& cells, std::size_t capacity) {
 }
 
 }  // namespace
-
-RtreeEntry rtreeEntry(std::int64_t id, double minX, double maxX, double minY, double maxY) {
-    return {id, roundedDown(minX), roundedUp(maxX), roundedDown(minY), roundedUp(maxY)};
-}
 
 bool packRtree(Connection& connection, const std::string& rtree, std::vector<RtreeEntry>& entries,
                const std::string& what) {

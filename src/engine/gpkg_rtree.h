@@ -9,18 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/gpkg_envelopes.h"
 #include "engine/sqlite_connection.h"
 
 namespace engine::sqlite::gpkg {
-
-// One row's envelope as the R-tree keeps it: single precision, rounded outwards.
-struct RtreeEntry {
-    std::int64_t id;
-    float minX, maxX, minY, maxY;
-};
-// The envelope of x from minX to maxX, y from minY to maxY, rounded as the R-tree module rounds
-// the values it is given.
-RtreeEntry rtreeEntry(std::int64_t id, double minX, double maxX, double minY, double maxY);
 
 // Fills the R-tree `rtree` (its name as the schema spells it), which must be new and empty,
 // with the entries; their order is changed. Returns false without changing anything when the

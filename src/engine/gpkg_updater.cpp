@@ -52,6 +52,7 @@ GpkgGeometryUpdater::GpkgGeometryUpdater(std::shared_ptr<Connection> connection,
         c.prepare("UPDATE " + quoteIdentifier(table_) + " SET " + quoteIdentifier(column_.name) +
                       " = ?1 WHERE " + quoteIdentifier(rowId) + " = ?2",
                   what);
+    envelopes_ = c.envelopeLog(table_);
 }
 
 GpkgGeometryUpdater::~GpkgGeometryUpdater() {
@@ -86,6 +87,9 @@ void GpkgGeometryUpdater::set(std::int64_t key, const geometry::Geometry& value)
         rc = sqlite3_step(statement);
         sqlite3_reset(statement);
         if (rc != SQLITE_DONE) c.raiseSqlite(rc, "Geometrie in Tabelle <" + table_ + "> speichern");
+        if (envelopes_)
+            envelopes_->written(row->second, reinterpret_cast<const unsigned char*>(blob_.data()),
+                                static_cast<int>(blob_.size()));
         c.afterRow();
     }
 }
@@ -94,6 +98,7 @@ void GpkgGeometryUpdater::close() {
     if (!open_) return;
     open_ = false;
     update_.reset();
+    envelopes_.reset();
     rows_.clear();
     rows_.shrink_to_fit();
     connection_->commit();

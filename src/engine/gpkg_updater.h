@@ -33,6 +33,7 @@ private:
     // (key, row id), sorted: a key that several rows share sets all of them.
     std::vector<std::pair<std::int64_t, std::int64_t>> rows_;
     Statement update_;
+    std::shared_ptr<gpkg::EnvelopeLog> envelopes_;  // the layer's, when made in this run
     std::string blob_;
     bool open_ = true;
 };

@@ -258,6 +258,7 @@ void Connection::close() {
         if (sqlite3_get_autocommit(db_) == 0)
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         inGroup_ = false;
+        spoilEnvelopeLogs();
     }
     try {
         commit();
@@ -292,7 +293,9 @@ void Connection::raise(int number, std::string description) {
     // and any other failure ends the run, whose close rolls the load back.
     if (db_ && !(inSchema_ && goesOn) && !whole_) {
         // After some failures SQLite has already rolled the transaction back.
+        const bool hadGroup = inGroup_;
         inGroup_ = sqlite3_get_autocommit(db_) == 0;
+        if (hadGroup && !inGroup_) spoilEnvelopeLogs();
         if (inGroup_) {
             if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
                 inGroup_ = false;
@@ -302,8 +305,11 @@ void Connection::raise(int number, std::string description) {
                     "festgeschrieben werden: " +
                     reasonOf(db_, sqlite3_extended_errcode(db_));
                 inGroup_ = sqlite3_get_autocommit(db_) == 0;
+                if (!inGroup_) spoilEnvelopeLogs();
             }
         }
+    } else if (db_ && whole_ && inGroup_ && sqlite3_get_autocommit(db_) != 0) {
+        spoilEnvelopeLogs();
     }
     fail(number, std::move(description));
 }
@@ -365,6 +371,7 @@ void Connection::abortSchema() noexcept {
     if (db_ && sqlite3_get_autocommit(db_) == 0)
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     inGroup_ = db_ && sqlite3_get_autocommit(db_) == 0;
+    spoilEnvelopeLogs();
 }
 
 void Connection::runSchemaChange(const std::string& sql, const std::string& what) {
@@ -411,6 +418,7 @@ void Connection::commit() {
     }
     // The group stays open when SQLite kept it (a busy file): a later commit may still succeed.
     inGroup_ = sqlite3_get_autocommit(db_) == 0;
+    if (!inGroup_) spoilEnvelopeLogs();
     std::string reason = reasonOf(db_, rc);
     fail(numberOf(rc), "Datenbank <" + path_ + ">: Zeilen festschreiben: " + reason);
 }
@@ -465,6 +473,39 @@ void Connection::tableMade(const std::string& utf8Name) {
 
 void Connection::tableDropped(const std::string& utf8Name) {
     spellings_.erase(asciiLower(utf8Name));
+}
+
+std::shared_ptr<gpkg::EnvelopeLog> Connection::startEnvelopeLog(const std::string& table) {
+    auto log = std::make_shared<gpkg::EnvelopeLog>();
+    std::shared_ptr<gpkg::EnvelopeLog>& kept = envelopeLogs_[asciiLower(table)];
+    if (kept) kept->spoil();  // a record set may still hold it
+    kept = log;
+    return log;
+}
+
+std::shared_ptr<gpkg::EnvelopeLog> Connection::envelopeLog(const std::string& table) const {
+    auto found = envelopeLogs_.find(asciiLower(table));
+    return found == envelopeLogs_.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<gpkg::EnvelopeLog> Connection::takeEnvelopeLog(const std::string& table) {
+    auto found = envelopeLogs_.find(asciiLower(table));
+    if (found == envelopeLogs_.end()) return nullptr;
+    std::shared_ptr<gpkg::EnvelopeLog> log = std::move(found->second);
+    envelopeLogs_.erase(found);
+    return log;
+}
+
+void Connection::spoilEnvelopeLog(const std::string& table) {
+    auto found = envelopeLogs_.find(asciiLower(table));
+    if (found == envelopeLogs_.end()) return;
+    found->second->spoil();
+    envelopeLogs_.erase(found);
+}
+
+void Connection::spoilEnvelopeLogs() {
+    for (auto& [table, log] : envelopeLogs_) log->spoil();
+    envelopeLogs_.clear();
 }
 
 }  // namespace engine::sqlite

@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "engine/engine.h"
+#include "engine/gpkg_envelopes.h"
 #include "engine/identifiers.h"
 #include "engine/row_group.h"
 
@@ -98,6 +99,18 @@ public:
     void tableMade(const std::string& utf8Name);
     void tableDropped(const std::string& utf8Name);
 
+    // The envelope logs of the layers made on this connection (gpkg_envelopes.h), by the
+    // table's name (code page 1252, any case). Starting one replaces the table's old log; a
+    // rolled-back transaction spoils them all, since the log cannot tell which rows it undid.
+    std::shared_ptr<gpkg::EnvelopeLog> startEnvelopeLog(const std::string& table);
+    // The table's log, or none.
+    std::shared_ptr<gpkg::EnvelopeLog> envelopeLog(const std::string& table) const;
+    // The table's log, no longer kept here, or none.
+    std::shared_ptr<gpkg::EnvelopeLog> takeEnvelopeLog(const std::string& table);
+    // For rows the logs do not see go: of one table, or of every table.
+    void spoilEnvelopeLog(const std::string& table);
+    void spoilEnvelopeLogs();
+
 private:
     void execute(const char* sql, const std::string& what);
     void configure();
@@ -114,6 +127,7 @@ private:
     RowGroup group_;
     std::unordered_map<std::string, std::string> spellings_;
     std::unordered_map<std::string, Statement> reused_;  // by their SQL
+    std::unordered_map<std::string, std::shared_ptr<gpkg::EnvelopeLog>> envelopeLogs_;
     int logDescriptor_ = -1;       // the write-ahead log, for startWriteBack()
     std::int64_t logStarted_ = 0;  // how much of it is handed to the disk
     bool spellingsRead_ = false;

@@ -88,6 +88,7 @@ public:
         connection.runSchemaChange("DROP TABLE " + quoteIdentifier(*table),
                                    "Tabelle <" + name + "> l\xF6schen");
         connection.tableDropped(cp1252ToUtf8(*table));
+        connection.spoilEnvelopeLog(*table);
         if (geoPackage_) gpkg::unregisterTable(connection, *table);
     }
 
@@ -211,6 +212,7 @@ public:
         std::optional<std::string> found = findTable(connection, table);
         if (!found) raiseNoTable(connection, table);
         const std::string what = "Zeilen der Tabelle <" + table + "> l\xF6schen";
+        connection.spoilEnvelopeLog(*found);
         ReusedStatement statement = connection.reuse(
             "DELETE FROM " + quoteIdentifier(*found) + " WHERE " + quoteIdentifier(column) + " = ?",
             what);

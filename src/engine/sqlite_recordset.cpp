@@ -17,6 +17,7 @@ SqliteRecordset::SqliteRecordset(std::shared_ptr<Connection> connection, std::st
                 geometryColumn_ = static_cast<int>(i);
         if (geometryColumn_ < 0) layer_.reset();
     }
+    if (layer_) envelopes_ = connection_->envelopeLog(table_);
     std::string sql = "INSERT INTO " + quoteIdentifier(table_) + " (";
     std::string values;
     for (size_t i = 0; i < columns_.size(); ++i) {
@@ -123,6 +124,14 @@ void SqliteRecordset::update() {
     sqlite3_reset(statement);
     if (rc != SQLITE_DONE)
         connection_->raiseSqlite(rc, "Zeile in Tabelle <" + table_ + "> speichern");
+    if (envelopes_) {
+        const Cell& cell = cells_[geometryColumn_];
+        const bool given = cell.kind == Cell::Kind::Text;
+        envelopes_->written(
+            sqlite3_last_insert_rowid(connection_->handle()),
+            given ? reinterpret_cast<const unsigned char*>(cell.text.data()) : nullptr,
+            given ? static_cast<int>(cell.text.size()) : 0);
+    }
     pending_ = false;
     connection_->afterRow();
 }

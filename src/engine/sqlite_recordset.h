@@ -46,6 +46,8 @@ private:
     Statement insert_;
     std::optional<gpkg::LayerColumn> layer_;
     int geometryColumn_ = -1;
+    // The layer's envelope log, when the layer was made in this run.
+    std::shared_ptr<gpkg::EnvelopeLog> envelopes_;
 };
 
 }  // namespace engine::sqlite

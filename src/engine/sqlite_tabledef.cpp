@@ -37,7 +37,10 @@ void SqliteTableDef::addGeometryColumn(const GeometryColumn& column) {
 
 void SqliteTableDef::append() {
     GatheredTableDef::append();
-    if (geometry_) gpkg::registerLayer(*connection_, table_, *geometry_);
+    if (!geometry_) return;
+    gpkg::registerLayer(*connection_, table_, *geometry_);
+    // A new, empty layer: its rows' envelopes are followed from here on.
+    connection_->startEnvelopeLog(table_);
 }
 
 std::string SqliteTableDef::sqlTable() const { return quoteIdentifier(table_); }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -270,6 +271,100 @@ TEST_F(GeoPackage, AManyLevelSpatialIndexIsSoundAndFindsWhatTheRowsHold) {
                        "SELECT group_concat(id) FROM rtree_L_geom WHERE maxx >= 2599990.5 AND "
                        "minx <= 2599990.5 AND maxy >= 1200001.5 AND miny <= 1200001.5"),
               "7001");
+}
+
+// The R-tree of a layer made in the run comes from the envelopes seen as its rows were written;
+// whatever that does not show (a row set again, rows deleted, rows of an earlier run) must leave
+// the index holding what the rows hold at the end.
+TEST_F(GeoPackage, ASpatialIndexHoldsWhatTheRowsHoldAtTheEndHoweverTheyWereWritten) {
+    const geometry::Geometry a = square(2600000, 1200000, 10), b = square(2600100, 1200050, 5),
+                             c = square(2600200, 1200100, 2);
+    const geometry::Geometry empty{geometry::Kind::Polygon, false, {}};
+    const std::string rowA = "2600000.0|2600010.0|1200000.0|1200010.0",
+                      rowB = "2600100.0|2600105.0|1200050.0|1200055.0",
+                      rowC = "2600200.0|2600202.0|1200100.0|1200102.0";
+    struct Case {
+        const char* name;
+        std::function<void(engine::Database&)> write;
+        std::vector<std::string> rtree;  // id|minx|maxx|miny|maxy
+        std::string extent;              // min_x|max_x|min_y|max_y of the contents
+    };
+    const std::vector<Case> cases = {
+        {"rows added",
+         [&](engine::Database& db) {
+             addFeature(db, "L", 1, &a);
+             addFeature(db, "L", 2, nullptr);
+             addFeature(db, "L", 3, &b);
+         },
+         {"1|" + rowA, "3|" + rowB},
+         "2600000.0|2600105.0|1200000.0|1200055.0"},
+        {"geometry set afterwards, out of order",
+         [&](engine::Database& db) {
+             for (int id : {1, 2, 3}) addFeature(db, "L", id, nullptr);
+             auto updater = db.openGeometryUpdater("L", "id", "geom");
+             updater->set(3, b);
+             updater->set(1, a);
+             updater->close();
+         },
+         {"1|" + rowA, "3|" + rowB},
+         "2600000.0|2600105.0|1200000.0|1200055.0"},
+        {"geometry set twice",
+         [&](engine::Database& db) {
+             addFeature(db, "L", 1, &a);
+             addFeature(db, "L", 2, &b);
+             auto updater = db.openGeometryUpdater("L", "id", "geom");
+             updater->set(1, c);
+             updater->set(2, empty);
+             updater->close();
+         },
+         {"1|" + rowC},
+         "2600200.0|2600202.0|1200100.0|1200102.0"},
+        {"rows deleted",
+         [&](engine::Database& db) {
+             addFeature(db, "L", 1, &a);
+             addFeature(db, "L", 2, &b);
+             db.deleteRows("L", "id", "1");
+         },
+         {"2|" + rowB},
+         "2600100.0|2600105.0|1200050.0|1200055.0"},
+        {"rows of an earlier run",
+         [&](engine::Database& db) {
+             addFeature(db, "L", 1, &a);
+             db.close();
+             db.open();
+             addFeature(db, "L", 2, &c);
+         },
+         {"1|" + rowA, "2|" + rowC},
+         "2600000.0|2600202.0|1200000.0|1200102.0"},
+        {"layer made again",
+         [&](engine::Database& db) {
+             addFeature(db, "L", 1, &a);
+             db.deleteTable("L");
+             addLayer(db, "L", geometry::Kind::Polygon);
+             addFeature(db, "L", 1, &b);
+         },
+         {"1|" + rowB},
+         "2600100.0|2600105.0|1200050.0|1200055.0"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::remove(gpkg().c_str());
+        auto db = newGpkg();
+        addLayer(*db, "L", geometry::Kind::Polygon);
+        test.write(*db);
+        engine::IndexOutcomes outcomes =
+            db->createIndexes({{"L", "rtree", {"geom"}, false, false, true}});
+        ASSERT_EQ(outcomes.size(), 1u);
+        EXPECT_FALSE(outcomes[0]);
+        db->close();
+        EXPECT_EQ(query(gpkg(), "SELECT id, minx, maxx, miny, maxy FROM rtree_L_geom ORDER BY id"),
+                  test.rtree);
+        EXPECT_EQ(queryOne(gpkg(), "SELECT rtreecheck('rtree_L_geom')"), "ok");
+        EXPECT_EQ(queryOne(gpkg(),
+                           "SELECT min_x || '|' || max_x || '|' || min_y || '|' || max_y FROM "
+                           "gpkg_contents"),
+                  test.extent);
+    }
 }
 
 TEST_F(GeoPackage, ASpatialIndexOnAPlainTableFailsAndStopsTheBatch) {
