@@ -47,7 +47,11 @@ RtreeEntry rtreeEntry(std::int64_t id, double minX, double maxX, double minY, do
     return {id, roundedDown(minX), roundedUp(maxX), roundedDown(minY), roundedUp(maxY)};
 }
 
-void EnvelopeLog::written(std::int64_t id, const unsigned char* blob, int size) {
+void EnvelopeLog::added(std::int64_t id, const unsigned char* blob, int size) {
+    if (blobEnvelope(blob, size)) set(id, blob, size);
+}
+
+void EnvelopeLog::set(std::int64_t id, const unsigned char* blob, int size) {
     if (!usable_) return;
     std::optional<Box> box = blobEnvelope(blob, size);
     if (!box) {

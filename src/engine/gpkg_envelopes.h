@@ -31,8 +31,10 @@ RtreeEntry rtreeEntry(std::int64_t id, double minX, double maxX, double minY, do
 // not see (rows deleted, a transaction rolled back): the R-tree is then filled from the rows.
 class EnvelopeLog {
 public:
-    // The row `id` now holds this blob (none: NULL).
-    void written(std::int64_t id, const unsigned char* blob, int size);
+    // The new row `id` holds this blob.
+    void added(std::int64_t id, const unsigned char* blob, int size);
+    // The geometry of the row `id` is set to this blob.
+    void set(std::int64_t id, const unsigned char* blob, int size);
     // The log no longer tells the rows' envelopes.
     void spoil();
     bool usable() const { return usable_; }
@@ -47,8 +49,8 @@ public:
 
 private:
     bool usable_ = true;
-    // Rows without an envelope are kept too (with NaN limits), so that a row set first with
-    // and then without one is seen as written twice.
+    // A row set to a geometry without envelope is kept too (with NaN limits), so that a row
+    // set twice is seen; a new row without one is not.
     std::vector<RtreeEntry> entries_;
     std::optional<Box> extent_;
 };

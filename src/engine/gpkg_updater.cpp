@@ -88,8 +88,8 @@ void GpkgGeometryUpdater::set(std::int64_t key, const geometry::Geometry& value)
         sqlite3_reset(statement);
         if (rc != SQLITE_DONE) c.raiseSqlite(rc, "Geometrie in Tabelle <" + table_ + "> speichern");
         if (envelopes_)
-            envelopes_->written(row->second, reinterpret_cast<const unsigned char*>(blob_.data()),
-                                static_cast<int>(blob_.size()));
+            envelopes_->set(row->second, reinterpret_cast<const unsigned char*>(blob_.data()),
+                            static_cast<int>(blob_.size()));
         c.afterRow();
     }
 }

@@ -124,13 +124,13 @@ void SqliteRecordset::update() {
     sqlite3_reset(statement);
     if (rc != SQLITE_DONE)
         connection_->raiseSqlite(rc, "Zeile in Tabelle <" + table_ + "> speichern");
-    if (envelopes_) {
-        const Cell& cell = cells_[geometryColumn_];
-        const bool given = cell.kind == Cell::Kind::Text;
-        envelopes_->written(
-            sqlite3_last_insert_rowid(connection_->handle()),
-            given ? reinterpret_cast<const unsigned char*>(cell.text.data()) : nullptr,
-            given ? static_cast<int>(cell.text.size()) : 0);
+    // A new row without geometry, or with an empty one, is not in the R-tree: only a later
+    // setting of its geometry is logged.
+    if (envelopes_ && cells_[geometryColumn_].kind == Cell::Kind::Text) {
+        const std::string& blob = cells_[geometryColumn_].text;
+        envelopes_->added(sqlite3_last_insert_rowid(connection_->handle()),
+                          reinterpret_cast<const unsigned char*>(blob.data()),
+                          static_cast<int>(blob.size()));
     }
     pending_ = false;
     connection_->afterRow();

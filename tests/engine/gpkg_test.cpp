@@ -300,14 +300,16 @@ TEST_F(GeoPackage, ASpatialIndexHoldsWhatTheRowsHoldAtTheEndHoweverTheyWereWritt
          "2600000.0|2600105.0|1200000.0|1200055.0"},
         {"geometry set afterwards, out of order",
          [&](engine::Database& db) {
-             for (int id : {1, 2, 3}) addFeature(db, "L", id, nullptr);
+             for (int id : {1, 3, 4}) addFeature(db, "L", id, nullptr);
+             addFeature(db, "L", 2, &empty);
              auto updater = db.openGeometryUpdater("L", "id", "geom");
              updater->set(3, b);
+             updater->set(2, c);
              updater->set(1, a);
              updater->close();
          },
-         {"1|" + rowA, "3|" + rowB},
-         "2600000.0|2600105.0|1200000.0|1200055.0"},
+         {"1|" + rowA, "2|" + rowB, "4|" + rowC},
+         "2600000.0|2600202.0|1200000.0|1200102.0"},
         {"geometry set twice",
          [&](engine::Database& db) {
              addFeature(db, "L", 1, &a);
