@@ -136,7 +136,8 @@ ColumnType columnTypeOfDeclared(const std::string& declared) {
     return ColumnType::Text;
 }
 
-Connection::Connection(const std::string& path, Mode mode) : path_(path) {
+Connection::Connection(const std::string& path, Mode mode, int pageSize)
+    : path_(path), pageSize_(pageSize) {
     std::string file = osPath(path);
     // One connection is used by one thread at a time, so SQLite's own mutexes are not needed.
     // Never through a symbolic link (the database layer refuses one first, with its reason).
@@ -220,7 +221,11 @@ void Connection::configure() {
     //   also bounds the sorter of an index build, so a conversion's memory stays small however
     //   large the file is.
     // synchronous comes first: the switch to the log is itself a commit, and it would sync the
-    // rollback journal twice under the default FULL.
+    // rollback journal twice under the default FULL. The page size of a new file comes before
+    // both: that first commit fixes it.
+    if (pageSize_ > 0)
+        execute(("PRAGMA page_size=" + std::to_string(pageSize_)).c_str(),
+                "Datenbank <" + path_ + "> einrichten");
     execute("PRAGMA synchronous=NORMAL", "Datenbank <" + path_ + "> einrichten");
     execute("PRAGMA journal_mode=WAL", "Datenbank <" + path_ + "> einrichten");
     execute("PRAGMA wal_autocheckpoint=0", "Datenbank <" + path_ + "> einrichten");

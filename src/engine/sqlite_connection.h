@@ -44,8 +44,9 @@ private:
 class Connection {
 public:
     enum class Mode { Create, Open, Memory };
-    // path is code page 1252, as it is shown in messages.
-    Connection(const std::string& path, Mode mode);
+    // path is code page 1252, as it is shown in messages. pageSize: the page size of a new
+    // file, in bytes (0: SQLite's default); a file that has pages keeps its own.
+    Connection(const std::string& path, Mode mode, int pageSize = 0);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -120,6 +121,7 @@ private:
     [[noreturn]] void fail(int number, std::string description);
 
     std::string path_;
+    int pageSize_;
     sqlite3* db_ = nullptr;
     bool inGroup_ = false;
     bool inSchema_ = false;

@@ -73,6 +73,8 @@ TEST_F(GeoPackage, ANewFileIsAGeoPackageWithTheRequiredReferenceSystems) {
     db->close();
     EXPECT_EQ(queryOne(gpkg(), "PRAGMA application_id"), "1196444487");
     EXPECT_EQ(queryOne(gpkg(), "PRAGMA user_version"), "10300");
+    // Pages large enough for most polygons' blobs.
+    EXPECT_EQ(queryOne(gpkg(), "PRAGMA page_size"), "32768");
     EXPECT_EQ(query(gpkg(),
                     "SELECT srs_id, organization, organization_coordsys_id FROM "
                     "gpkg_spatial_ref_sys ORDER BY srs_id"),
@@ -98,6 +100,7 @@ TEST_F(GeoPackage, AnSqliteTargetHasNoLayersAndRefusesGeometry) {
               engine::kGeneral);
     db->close();
     EXPECT_EQ(queryOne(path(), "PRAGMA application_id"), "0");
+    EXPECT_EQ(queryOne(path(), "PRAGMA page_size"), "4096");
     EXPECT_EQ(queryOne(path(), "SELECT count(*) FROM sqlite_master WHERE name LIKE 'gpkg%'"), "0");
 }
 
