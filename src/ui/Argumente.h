@@ -137,6 +137,9 @@ public:
     std::string m_schema;
     // Map layers with PostGIS in a PostgreSQL target.
     bool m_postgis = false;
+    // Not empty: other runs of a batch write the same file target at the same time, taking
+    // turns by a lock on this file.
+    std::string m_turnFile;
     // Every value held against the model while converting.
     bool m_check = false;
     // Map layers (a GeoPackage, PostGIS): the EPSG code of their reference system instead of
