@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "basics/textconv.h"
-#include "engine/engine.h"
 #include "ui/Argumente.h"
 #include "ui/terminal/TerminalUi.h"
 
@@ -196,18 +195,8 @@ private:
     // The runs leave the target in its write-ahead mode, since each of them had others beside
     // it; once all are done it becomes one plain file again, as after a single run.
     void settleTarget() {
-        try {
-            engine::EngineSession session;
-            auto database = engine::newDatabase(utf8ToCp1252(plan_.target));
-            if (!database->exists()) return;
-            database->open();
-            database->close();
-        } catch (const engine::EngineError& e) {
-            say("Datenbank <" + utf8ToCp1252(plan_.target) +
-                "> abschlie\xDF"
-                "en: " +
-                e.description());
-        }
+        const std::string problem = Argumente::settleSharedTarget(utf8ToCp1252(plan_.target));
+        if (!problem.empty()) say(problem);
     }
 
     // A file target that is not there yet is made by one run alone: the others open it once

@@ -107,6 +107,10 @@ public:
     // The dataset a transfer file becomes when several are converted into one target: its
     // file name without folder and without its last extension.
     static std::string datasetOf(const std::string& transferFile);
+    // Once the runs that wrote a file target side by side (see m_turnFile) are all done: the
+    // file becomes one plain file again, as after a single run. Returns why it could not, or
+    // the empty text.
+    static std::string settleSharedTarget(const std::string& databaseFile);
     // The target proposed for a transfer file: its path without extension plus ".sqlite".
     static std::string proposedTarget(const std::string& transferFile);
     // Whether a target names a PostgreSQL database (postgresql://... or postgres://...).
