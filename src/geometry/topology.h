@@ -13,17 +13,27 @@
 namespace geometry {
 
 // One GEOS context (reentrant API) for the calls below; not shared between threads. GEOS's
-// own messages are silenced: what goes wrong comes back as a Problem.
+// own messages are silenced: what goes wrong comes back as a Problem. The large pieces of work
+// (the windows of an area network, many surfaces) run on up to `threads` threads, each with a
+// context of its own; the results are the same for any number of threads.
 class GeosContext {
 public:
-    GeosContext();
+    explicit GeosContext(unsigned threads = defaultThreads());
     ~GeosContext();
     GeosContext(const GeosContext&) = delete;
     GeosContext& operator=(const GeosContext&) = delete;
     void* handle() const { return handle_; }
+    unsigned threads() const { return threads_; }
+
+    // The machine's processors, at most kMaxThreads: each thread holds one window of an area
+    // network in GEOS's polygonizer at a time (some 20 MB). KOLVARI_THREADS in the
+    // environment sets the number (1: no worker threads), for tests and benchmarks.
+    static constexpr unsigned kMaxThreads = 4;
+    static unsigned defaultThreads();
 
 private:
     void* handle_;
+    unsigned threads_;
 };
 
 enum class ProblemKind {
