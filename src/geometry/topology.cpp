@@ -306,6 +306,41 @@ SurfaceResult buildSurface(GeosContext& context, const std::vector<std::vector<P
     }
 }
 
+void buildSurfaces(GeosContext& context, std::size_t count, const SurfaceLines& lines,
+                   const SurfaceSink& take) {
+    // Pieces of several surfaces, so that handing them between threads costs little beside
+    // building them.
+    constexpr std::size_t kPiece = 64;
+    struct Built {
+        SurfaceResult result;
+        std::exception_ptr error;
+    };
+    workers::inOrder<std::vector<Built>>(
+        contextOf(context), context.threads(), (count + kPiece - 1) / kPiece,
+        [&](std::size_t piece, GEOSContextHandle_t c) {
+            std::vector<Built> built;
+            for (std::size_t i = piece * kPiece; i < std::min(count, (piece + 1) * kPiece); ++i) {
+                Built one{{emptyPolygon(), {}}, nullptr};
+                try {
+                    one.result = surfaceOf(c, lines(i));
+                } catch (const geos::Failure&) {
+                    one.result.problems = {{ProblemKind::InvalidPolygon, firstLinePoint(lines(i))}};
+                } catch (...) {
+                    one.error = std::current_exception();
+                }
+                built.push_back(std::move(one));
+            }
+            return built;
+        },
+        [&](std::size_t piece, std::vector<Built>&& built) {
+            for (std::size_t k = 0; k < built.size(); ++k) {
+                take(piece * kPiece + k, std::move(built[k].result), built[k].error);
+                built[k] = {};
+            }
+            return true;
+        });
+}
+
 namespace {
 
 constexpr std::size_t kNoLabel = static_cast<std::size_t>(-1);

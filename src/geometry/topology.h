@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -64,6 +65,16 @@ struct SurfaceResult {
     std::vector<Problem> problems;
 };
 SurfaceResult buildSurface(GeosContext& context, const std::vector<std::vector<Point>>& lines);
+
+// The surfaces of many objects, built on the context's threads: `lines(i)` gives the lines of
+// surface i below `count` (called on any of the threads, each i once, while this call runs),
+// `take` gets each surface's result on the calling thread in the order of i, or what building
+// that surface threw as `error` (the result then empty). What `take` throws ends the call.
+using SurfaceLines = std::function<const std::vector<std::vector<Point>>&(std::size_t)>;
+using SurfaceSink =
+    std::function<void(std::size_t, SurfaceResult&& result, const std::exception_ptr& error)>;
+void buildSurfaces(GeosContext& context, std::size_t count, const SurfaceLines& lines,
+                   const SurfaceSink& take);
 
 // The network is noded first (lines crossing or touching without a common vertex are split
 // there, lines given twice count once), then its faces are taken; an island is a face of its

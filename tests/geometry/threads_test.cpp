@@ -145,6 +145,56 @@ INSTANTIATE_TEST_SUITE_P(Windows, ThreadCount,
                                     std::to_string(info.param.window);
                          });
 
+// Surfaces of every kind of outcome, many more than go into one piece of work.
+std::vector<Lines> surfaces() {
+    std::vector<Lines> all;
+    for (int i = 0; i < 300; ++i) {
+        const double x = 10.0 * i, y = 5.0 * (i % 7);
+        switch (i % 5) {
+            case 0:  // a square in two lines
+                all.push_back({line({{x, y}, {x + 4, y}, {x + 4, y + 4}}),
+                               line({{x + 4, y + 4}, {x, y + 4}, {x, y}})});
+                break;
+            case 1:  // with a hole
+                all.push_back(
+                    {line({{x, y}, {x + 4, y}, {x + 4, y + 4}, {x, y + 4}, {x, y}}),
+                     line({{x + 1, y + 1}, {x + 1, y + 2}, {x + 2, y + 2}, {x + 1, y + 1}})});
+                break;
+            case 2:  // open
+                all.push_back({line({{x, y}, {x + 4, y}, {x + 4, y + 4}})});
+                break;
+            case 3:  // crossing itself
+                all.push_back({line({{x, y}, {x + 4, y + 4}, {x + 4, y}, {x, y + 4}, {x, y}})});
+                break;
+            default:  // none
+                all.push_back({});
+                break;
+        }
+    }
+    return all;
+}
+
+TEST(Surfaces, ManyOnThreadsGiveWhatEachGivesAloneInTheirOrder) {
+    const std::vector<Lines> lines = surfaces();
+    geometry::GeosContext one(1);
+    std::vector<geometry::SurfaceResult> expected;
+    for (const Lines& l : lines) expected.push_back(geometry::buildSurface(one, l));
+    for (unsigned threads : {1u, 2u, 4u}) {
+        geometry::GeosContext context(threads);
+        std::size_t next = 0;
+        geometry::buildSurfaces(
+            context, lines.size(), [&](std::size_t i) -> const Lines& { return lines[i]; },
+            [&](std::size_t i, geometry::SurfaceResult&& result, const std::exception_ptr& error) {
+                ASSERT_EQ(i, next++);
+                EXPECT_FALSE(error);
+                EXPECT_TRUE(samePolygon(result.polygon, expected[i].polygon))
+                    << "surface " << i << ", " << threads << " threads";
+                expectSameProblems(result.problems, expected[i].problems);
+            });
+        EXPECT_EQ(next, lines.size());
+    }
+}
+
 // The pieces' results come in order; what a piece throws comes out when its turn comes, after
 // the results before it and before any after it, whichever thread ran it.
 TEST(Workers, AFailureComesOutInItsTurn) {
