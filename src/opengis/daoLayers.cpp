@@ -14,6 +14,7 @@
 #include "interlis/iliDatDef.h"
 #include "interlis/yyerr.h"
 #include "itf/LineTokenizer.h"
+#include "opengis/coordinateToken.h"
 #include "opengis/daoTypes.h"
 #include "opengis/layerParts.h"
 #include "opengis/layerReference.h"
@@ -419,15 +420,23 @@ void daoLayers::lineObject(const Attribut& attribute, LineTokenizer& line) {
     }
 }
 
-void daoLayers::beginLine(const Attribut& attribute, LineTokenizer& line) {
+geometry::Point daoLayers::linePointAt(LineTokenizer& line, const geometry::Point* read) const {
+    if (!read) return pointAt(line, 1, lineLayer_->inputZ);
+    geometry::Point p{read->x, read->y, 0};
+    if (lineLayer_->inputZ && !line.isNull(3)) p.z = coordinateOfToken(line.get(3));
+    return p;
+}
+
+void daoLayers::beginLine(const Attribut& attribute, LineTokenizer& line,
+                          const geometry::Point* read) {
     lineLayer_ = layerOf(attribute);
     if (!lineLayer_) return;
     builder_.clear();
-    builder_.add(pointAt(line, 1, lineLayer_->inputZ), false);
+    builder_.add(linePointAt(line, read), false);
 }
 
-void daoLayers::linePoint(LineTokenizer& line, bool arcMiddle) {
-    if (lineLayer_) builder_.add(pointAt(line, 1, lineLayer_->inputZ), arcMiddle);
+void daoLayers::linePoint(LineTokenizer& line, bool arcMiddle, const geometry::Point* read) {
+    if (lineLayer_) builder_.add(linePointAt(line, read), arcMiddle);
 }
 
 void daoLayers::endLine(std::string_view objectTid) {

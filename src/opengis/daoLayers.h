@@ -85,9 +85,11 @@ public:
     void objectStored(std::string_view tid, int id);
     // An object of a surface attribute's line table (its token 2 names the surface object).
     void lineObject(const Attribut& attribute, LineTokenizer& line);
-    // The lines of an object or of a line table, point by point.
-    void beginLine(const Attribut& attribute, LineTokenizer& line);
-    void linePoint(LineTokenizer& line, bool arcMiddle);
+    // The lines of an object or of a line table, point by point. `read`: the point's x and y
+    // as the caller has read them from the line already (nullptr: read here).
+    void beginLine(const Attribut& attribute, LineTokenizer& line,
+                   const geometry::Point* read = nullptr);
+    void linePoint(LineTokenizer& line, bool arcMiddle, const geometry::Point* read = nullptr);
     void endLine(std::string_view objectTid);
 
 private:
@@ -97,6 +99,8 @@ private:
     // The rows of this run's dataset, where there is one.
     engine::RowFilter rowFilter() const;
     geometry::Point pointAt(LineTokenizer& line, int first, bool withZ) const;
+    // The point of the line being read, its x and y taken from `read` where given.
+    geometry::Point linePointAt(LineTokenizer& line, const geometry::Point* read) const;
     void buildSurfaces(Layer& layer);
     void buildAreas(Layer& layer);
     void makeFaces(Layer& layer);

@@ -375,15 +375,18 @@ void daoTransfer::doObjekt(LineTokenizer& line) {
 
 // ---- lines ----
 
-void daoTransfer::addPoint(LineTokenizer& line) {
+bool daoTransfer::addPoint(LineTokenizer& line, geometry::Point& read) {
     try {
         double x = coordinateOfToken(line.get(1));
         double y = coordinateOfToken(line.get(2));
         points_.addPoint(x, y);
+        read = {x, y, 0};
         if (check_) check_->point(x, y);
     } catch (const EXroot& e) {
         reportObjectFailure(e.getMessage());
+        return false;
     }
+    return true;
 }
 
 void daoTransfer::beginLinie(LineTokenizer& line, Attribut& attribute) {
@@ -392,15 +395,19 @@ void daoTransfer::beginLinie(LineTokenizer& line, Attribut& attribute) {
     lineModelAttribute_ = &attribute;
     points_.clear();
     if (check_ && table_) check_->beginLine(*table_, attribute, objectTid_);
-    addPoint(line);
-    if (layers_ && !skipObjectLines_) layers_->beginLine(attribute, line);
+    // The layers take the coordinates read here instead of reading them again.
+    geometry::Point read;
+    const bool readHere = addPoint(line, read);
+    if (layers_ && !skipObjectLines_)
+        layers_->beginLine(attribute, line, readHere ? &read : nullptr);
     if (lineLayers_ && !skipObjectLines_) lineLayers_->beginLine(line);
 }
 
 void daoTransfer::doLinienPunkt(LineTokenizer& line) {
     if (skipObjectLines_) return;
-    addPoint(line);
-    if (layers_ && !skipObjectLines_) layers_->linePoint(line, false);
+    geometry::Point read;
+    const bool readHere = addPoint(line, read);
+    if (layers_ && !skipObjectLines_) layers_->linePoint(line, false, readHere ? &read : nullptr);
     if (lineLayers_ && !skipObjectLines_) lineLayers_->linePoint(line, false);
 }
 

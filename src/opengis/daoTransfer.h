@@ -96,7 +96,8 @@ private:
     void reportIndexOutcomes(const std::vector<engine::IndexRequest>& requests,
                              const engine::IndexOutcomes& outcomes) const;
     void updateProgress();
-    void addPoint(LineTokenizer& line);
+    // Whether the point's x and y could be read (into `read`); a failure is reported.
+    bool addPoint(LineTokenizer& line, geometry::Point& read);
     void reportObjectFailure(const std::string& text);
     void reportValueCount(const LineTokenizer& line, int expectedEnd);
     void beginLineTable(Attribut& attribute);
