@@ -79,8 +79,10 @@ EngineError foreignKeyRefusal(Connection& connection, const IndexRequest& reques
 // and the outcomes so far.
 class IndexBuild {
 public:
-    IndexBuild(Connection& connection, const std::vector<IndexRequest>& requests, size_t builders)
-        : builderLimit_(builders),
+    IndexBuild(Connection& connection, const std::vector<IndexRequest>& requests, size_t builders,
+               const EarlyOutcomes* early)
+        : early_(early),
+          builderLimit_(builders),
           connection_(connection),
           requests_(requests),
           outcomes_(requests.size()),
@@ -110,6 +112,16 @@ private:
     void plan() {
         for (size_t i = 0; i < requests_.size(); ++i) {
             const IndexRequest& request = requests_[i];
+            if (early_) {
+                // Made, or refused, while the rows of other tables were written.
+                auto made = early_->find({request.table, request.name});
+                if (made != early_->end()) {
+                    outcomes_[i] = made->second;
+                    if (!made->second || made->second->number() == kDuplicateKey) continue;
+                    stop(i);
+                    return;
+                }
+            }
             try {
                 if (!hasTable(connection_, request.table)) raiseNoTable(connection_, request.table);
                 std::string sql;
@@ -252,6 +264,7 @@ private:
             b.table = nullptr;
     }
 
+    const EarlyOutcomes* early_;
     size_t builderLimit_;
     Connection& connection_;
     const std::vector<IndexRequest>& requests_;
@@ -267,8 +280,155 @@ private:
 }  // namespace
 
 IndexOutcomes buildIndexes(Connection& connection, const std::vector<IndexRequest>& requests,
-                           size_t builders) {
-    return IndexBuild(connection, requests, builders).run();
+                           size_t builders, const EarlyOutcomes* early) {
+    return IndexBuild(connection, requests, builders, early).run();
+}
+
+EarlyIndexes::EarlyIndexes(Connection& connection, const std::vector<IndexRequest>& requests)
+    : connection_(connection) {
+    std::map<std::string, bool> takesPart;
+    for (const IndexRequest& request : requests) {
+        auto [at, added] = takesPart.emplace(request.table, true);
+        if (request.spatial) at->second = false;
+    }
+    for (const IndexRequest& request : requests) {
+        // Foreign keys lock the tables they refer to as well; they wait for the end.
+        if (!takesPart[request.table] || !request.referencedTable.empty()) continue;
+        Job job{request.name, request.columns, {}, {}};
+        try {
+            if (!hasTable(connection_, request.table)) continue;
+            if (!nameProblem(request.name, "Index").empty()) continue;
+            job.sql = indexStatement(connection_, request.table, request.name, request.columns,
+                                     request.primary, request.primary || request.unique, false);
+        } catch (const EngineError&) {
+            continue;
+        }
+        const std::string index = quoteIdentifier(indexNameFor(request.table, request.name));
+        job.undo = request.primary
+                       ? "ALTER TABLE " + connection_.qualified(request.table) +
+                             " DROP CONSTRAINT " + index
+                       : "DROP INDEX " + quoteIdentifier(connection_.schema()) + "." + index;
+        Table& table = tables_[request.table];
+        table.name = request.table;
+        table.jobs.push_back(std::move(job));
+    }
+}
+
+EarlyIndexes::~EarlyIndexes() {
+    for (Builder& b : builders_)
+        if (b.table) answer(b, true);
+}
+
+EarlyIndexes::Builder* EarlyIndexes::idleBuilder() noexcept {
+    for (Builder& b : builders_)
+        if (!b.table && b.connection->isOpen()) return &b;
+    // The database's own connection writes the rows meanwhile; the others build.
+    if (!moreConnections_ || builders_.size() + 1 >= kIndexBuilders) return nullptr;
+    try {
+        builders_.push_back({connection_.another(), nullptr});
+        return &builders_.back();
+    } catch (const EngineError&) {
+        // The server's connection limit: the keys are made at the end.
+        moreConnections_ = false;
+        return nullptr;
+    }
+}
+
+EarlyIndexes::Builder* EarlyIndexes::builderOf(const Table& table) {
+    for (Builder& b : builders_)
+        if (b.table == &table) return &b;
+    return nullptr;
+}
+
+void EarlyIndexes::start(Builder& b) noexcept {
+    Table& table = *b.table;
+    const Job& job = table.jobs[table.next];
+    try {
+        b.connection->startStatement(job.sql);
+    } catch (const EngineError& error) {
+        outcomes_[{table.name, job.name}] = indexFailure(error, job.name, job.columns);
+        table.state = State::Built;
+        b.table = nullptr;
+    }
+}
+
+void EarlyIndexes::answer(Builder& b, bool stopAfter) noexcept {
+    Table& table = *b.table;
+    const Job& job = table.jobs[table.next];
+    bool goOn = !stopAfter;
+    try {
+        b.connection->finishStatement(indexAction(table.name, job.name, job.columns));
+        outcomes_[{table.name, job.name}] = std::nullopt;
+    } catch (const EngineError& error) {
+        outcomes_[{table.name, job.name}] = indexFailure(error, job.name, job.columns);
+        // As at the end: only refused rows let the table's other keys be made.
+        goOn = goOn && error.number() == kDuplicateKey;
+    }
+    ++table.next;
+    if (goOn && table.next < table.jobs.size()) return start(b);
+    table.state = State::Built;
+    b.table = nullptr;
+}
+
+void EarlyIndexes::pump() noexcept {
+    for (Builder& b : builders_)
+        if (b.table && b.connection->answered()) answer(b);
+    while (!queue_.empty()) {
+        Builder* idle = idleBuilder();
+        if (!idle) return;
+        Table* table = queue_.front();
+        queue_.erase(queue_.begin());
+        table->state = State::Building;
+        idle->table = table;
+        start(*idle);
+    }
+}
+
+void EarlyIndexes::rowsIn(const std::string& table) noexcept {
+    // Rows of a whole load or a schema batch are not yet seen on other connections.
+    if (connection_.inWhole() || connection_.inSchema()) return;
+    auto found = tables_.find(table);
+    if (found != tables_.end() && found->second.state == State::Writing &&
+        !found->second.jobs.empty()) {
+        found->second.state = State::Queued;
+        queue_.push_back(&found->second);
+    }
+    pump();
+}
+
+void EarlyIndexes::reopened(const std::string& name) {
+    auto found = tables_.find(name);
+    if (found == tables_.end()) return;
+    Table& table = found->second;
+    const State was = table.state;
+    // Its first rows, or more of them before any was made.
+    if (was == State::Writing || was == State::Late) return;
+    if (was == State::Queued) {
+        // Nothing begun yet: it waits for the end of its rows again.
+        queue_.erase(std::find(queue_.begin(), queue_.end(), &table));
+        table.state = State::Writing;
+        return;
+    }
+    table.state = State::Late;
+    if (Builder* b = builderOf(table)) answer(*b, true);
+    for (size_t j = 0; j < table.next; ++j) {
+        const Job& job = table.jobs[j];
+        auto outcome = outcomes_.find({table.name, job.name});
+        const bool made = outcome != outcomes_.end() && !outcome->second;
+        if (outcome != outcomes_.end()) outcomes_.erase(outcome);
+        // New rows could break a key made over the old ones; it is made again at the end.
+        if (made)
+            connection_.runTableChange(job.undo, indexAction(table.name, job.name, job.columns),
+                                       {});
+    }
+    pump();
+}
+
+EarlyOutcomes EarlyIndexes::finish() {
+    for (Builder& b : builders_)
+        while (b.table) answer(b);
+    queue_.clear();
+    return std::move(outcomes_);
 }
 
 }  // namespace engine::pg
