@@ -200,6 +200,7 @@ public:
                                                          const RowFilter& filter) override {
         if (!layers_) return Database::openGeometryUpdater(table, keyColumn, geomColumn, filter);
         open_();
+        if (early_) early_->reopened(table);
         return std::make_unique<PgGeometryUpdater>(connection_, table, keyColumn, geomColumn,
                                                    filter);
     }

@@ -117,7 +117,9 @@ private:
                 auto made = early_->find({request.table, request.name});
                 if (made != early_->end()) {
                     outcomes_[i] = made->second;
-                    if (!made->second || made->second->number() == kDuplicateKey) continue;
+                    if (!made->second || made->second->number() == kDuplicateKey ||
+                        made->second->number() == kForeignKeyRefused)
+                        continue;
                     stop(i);
                     return;
                 }
@@ -286,28 +288,30 @@ IndexOutcomes buildIndexes(Connection& connection, const std::vector<IndexReques
 
 EarlyIndexes::EarlyIndexes(Connection& connection, const std::vector<IndexRequest>& requests)
     : connection_(connection) {
-    std::map<std::string, bool> takesPart;
     for (const IndexRequest& request : requests) {
-        auto [at, added] = takesPart.emplace(request.table, true);
-        if (request.spatial) at->second = false;
-    }
-    for (const IndexRequest& request : requests) {
-        // Foreign keys lock the tables they refer to as well; they wait for the end.
-        if (!takesPart[request.table] || !request.referencedTable.empty()) continue;
-        Job job{request.name, request.columns, {}, {}};
+        Job job{request, {}, {}};
+        const bool foreign = !request.referencedTable.empty();
         try {
             if (!hasTable(connection_, request.table)) continue;
-            if (!nameProblem(request.name, "Index").empty()) continue;
-            job.sql = indexStatement(connection_, request.table, request.name, request.columns,
-                                     request.primary, request.primary || request.unique, false);
+            if (!nameProblem(request.name, foreign ? "Fremdschl\xFCssel" : "Index").empty())
+                continue;
+            job.sql = foreign ? foreignKeyStatement(connection_, request)
+                              : indexStatement(connection_, request.table, request.name,
+                                               request.columns, request.primary,
+                                               request.primary || request.unique, request.spatial);
         } catch (const EngineError&) {
             continue;
         }
-        const std::string index = quoteIdentifier(indexNameFor(request.table, request.name));
-        job.undo = request.primary
-                       ? "ALTER TABLE " + connection_.qualified(request.table) +
-                             " DROP CONSTRAINT " + index
-                       : "DROP INDEX " + quoteIdentifier(connection_.schema()) + "." + index;
+        const std::string qualified = connection_.qualified(request.table);
+        if (foreign)
+            job.undo =
+                "ALTER TABLE " + qualified + " DROP CONSTRAINT " + quoteIdentifier(request.name);
+        else if (request.primary)
+            job.undo = "ALTER TABLE " + qualified + " DROP CONSTRAINT " +
+                       quoteIdentifier(indexNameFor(request.table, request.name));
+        else
+            job.undo = "DROP INDEX " + quoteIdentifier(connection_.schema()) + "." +
+                       quoteIdentifier(indexNameFor(request.table, request.name));
         Table& table = tables_[request.table];
         table.name = request.table;
         table.jobs.push_back(std::move(job));
@@ -346,7 +350,8 @@ void EarlyIndexes::start(Builder& b) noexcept {
     try {
         b.connection->startStatement(job.sql);
     } catch (const EngineError& error) {
-        outcomes_[{table.name, job.name}] = indexFailure(error, job.name, job.columns);
+        outcomes_[{table.name, job.request.name}] =
+            indexFailure(error, job.request.name, job.request.columns);
         table.state = State::Built;
         b.table = nullptr;
     }
@@ -356,13 +361,19 @@ void EarlyIndexes::answer(Builder& b, bool stopAfter) noexcept {
     Table& table = *b.table;
     const Job& job = table.jobs[table.next];
     bool goOn = !stopAfter;
+    const IndexRequest& request = job.request;
+    std::optional<EngineError>& outcome = outcomes_[{table.name, request.name}];
     try {
-        b.connection->finishStatement(indexAction(table.name, job.name, job.columns));
-        outcomes_[{table.name, job.name}] = std::nullopt;
+        b.connection->finishStatement(indexAction(table.name, request.name, request.columns));
+        outcome = std::nullopt;
     } catch (const EngineError& error) {
-        outcomes_[{table.name, job.name}] = indexFailure(error, job.name, job.columns);
-        // As at the end: only refused rows let the table's other keys be made.
-        goOn = goOn && error.number() == kDuplicateKey;
+        if (error.number() == kForeignKeyRefused) {
+            outcome = foreignKeyRefusal(*b.connection, request);
+        } else {
+            outcome = indexFailure(error, request.name, request.columns);
+            // As at the end: only refused rows let the table's other keys be made.
+            goOn = goOn && error.number() == kDuplicateKey;
+        }
     }
     ++table.next;
     if (goOn && table.next < table.jobs.size()) return start(b);
@@ -412,14 +423,15 @@ void EarlyIndexes::reopened(const std::string& name) {
     table.state = State::Late;
     if (Builder* b = builderOf(table)) answer(*b, true);
     for (size_t j = 0; j < table.next; ++j) {
-        const Job& job = table.jobs[j];
-        auto outcome = outcomes_.find({table.name, job.name});
+        const IndexRequest& request = table.jobs[j].request;
+        auto outcome = outcomes_.find({table.name, request.name});
         const bool made = outcome != outcomes_.end() && !outcome->second;
         if (outcome != outcomes_.end()) outcomes_.erase(outcome);
-        // New rows could break a key made over the old ones; it is made again at the end.
+        // New rows could break a key made over the old ones, and geometry set later would
+        // go into each index row by row; it is all made again at the end.
         if (made)
-            connection_.runTableChange(job.undo, indexAction(table.name, job.name, job.columns),
-                                       {});
+            connection_.runTableChange(table.jobs[j].undo,
+                                       indexAction(table.name, request.name, request.columns), {});
     }
     pump();
 }

@@ -30,12 +30,12 @@ using EarlyOutcomes = std::map<std::pair<std::string, std::string>, std::optiona
 IndexOutcomes buildIndexes(Connection& connection, const std::vector<IndexRequest>& requests,
                            size_t builders = kIndexBuilders, const EarlyOutcomes* early = nullptr);
 
-// The keys of a table built as soon as its rows are in, on connections of their own, while the
-// rows of the tables after it are still being written: the server builds them while the
-// conversion reads on, instead of all of them at the end. Only tables without a geometry
-// column take part (a map layer's geometry may still be set after its rows). A table whose
-// rows go on later (it comes again further down the file) has what was made for it dropped,
-// and its keys are made at the end with the others.
+// The keys and indexes of a table built as soon as its rows are in, on connections of their
+// own, while the rows of the tables after it are still being written: the server builds them
+// while the conversion reads on, instead of all of them at the end. A table whose rows go on
+// later (it comes again further down the file) or whose geometry is set after its rows (a
+// surface's polygons) has what was made for it dropped first, and its keys are made at the end
+// with the others.
 class EarlyIndexes {
 public:
     // The statements are made here, before any row is written; a request that does not make
@@ -48,7 +48,8 @@ public:
 
     // A record set of the table has committed its rows and closed.
     void rowsIn(const std::string& table) noexcept;
-    // Rows are about to be written into the table: what was made for it is dropped first.
+    // Rows are about to be written into the table, or its geometry set: what was made for it
+    // is dropped first.
     void reopened(const std::string& table);
     // Waits for the builds begun; the outcomes of all that were made or refused. Builds not
     // yet begun are left to buildIndexes.
@@ -56,10 +57,9 @@ public:
 
 private:
     struct Job {
-        std::string name;
-        std::vector<std::string> columns;
+        IndexRequest request;
         std::string sql;
-        std::string undo;
+        std::string undo;  // drops what sql made
     };
     enum class State { Writing, Queued, Building, Built, Late };
     struct Table {
