@@ -5,7 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "basics/ftools.h"
 #include "basics/textconv.h"
@@ -100,6 +105,60 @@ std::string reasonOf(sqlite3* db, int rc) {
                    utf8ToCp1252(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)) + ")";
     }
 }
+
+// While the write-ahead log is copied into the database file, the pages it writes are handed to
+// the disk as they come, every few milliseconds, instead of all at once by the sync that ends the
+// copy: the disk writes while the copy is still going on. Only a start of writing, never a sync:
+// the order of writes SQLite's syncs establish, and with it what a power loss may cost, stays the
+// same. Does nothing where the system has no such call or the file cannot be opened.
+class WriteBackDuringCopy {
+public:
+    explicit WriteBackDuringCopy(sqlite3* db) {
+#ifdef SYNC_FILE_RANGE_WRITE
+        const char* database = sqlite3_db_filename(db, "main");
+        if (!database || !*database) return;
+        descriptor_ = ::open(database, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (descriptor_ < 0) return;
+        try {
+            helper_ = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            // No thread to spare: the sync that ends the copy writes everything, as it would.
+        }
+#else
+        (void)db;
+#endif
+    }
+    ~WriteBackDuringCopy() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_one();
+        if (helper_.joinable()) helper_.join();
+        if (descriptor_ >= 0) ::close(descriptor_);
+    }
+    WriteBackDuringCopy(const WriteBackDuringCopy&) = delete;
+    WriteBackDuringCopy& operator=(const WriteBackDuringCopy&) = delete;
+
+private:
+    void run() {
+#ifdef SYNC_FILE_RANGE_WRITE
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!done_) {
+            lock.unlock();
+            ::sync_file_range(descriptor_, 0, 0, SYNC_FILE_RANGE_WRITE);  // 0, 0: the whole file
+            lock.lock();
+            wake_.wait_for(lock, std::chrono::milliseconds(10), [this] { return done_; });
+        }
+#endif
+    }
+
+    int descriptor_ = -1;
+    std::thread helper_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+};
 
 int numberOf(int rc) {
     switch (rc & 0xFF) {
@@ -231,9 +290,14 @@ void Connection::configure() {
 // journal mode goes back to the rollback journal, so that no side file is left and no other
 // program inherits a persistent write-ahead mode (older readers cannot open a file in it).
 // While another program still has the file open, SQLite keeps the log: it is then that
-// program's last close that copies it, and the file stays sound either way.
+// program's last close that copies it, and the file stays sound either way. The copied pages go
+// to the disk while the copy runs (WriteBackDuringCopy).
 void Connection::finish() {
-    int rc = sqlite3_exec(db_, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    int rc;
+    {
+        WriteBackDuringCopy writeBack(db_);
+        rc = sqlite3_exec(db_, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    }
     if (rc == SQLITE_OK || (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) return;
     raiseSqlite(rc, "Datenbank <" + path_ +
                         "> abschlie\xDF"
