@@ -57,9 +57,13 @@ start() {
     }
   rm -f "$pwfile"
   port=$(free_port $((20000 + $$ % 20000)))
+  # Nothing of a throwaway server need survive a crash: it neither syncs nor waits for its
+  # journal, unless KOLVARI_PG_FSYNC=on asks for a server that syncs like a real one.
+  durable=${KOLVARI_PG_FSYNC:-off}
+  settings="-c fsync=$durable -c synchronous_commit=$durable -c full_page_writes=$durable"
   tries=0
   until as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-      -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=${KOLVARI_PG_FSYNC:-off} -c max_connections=100" \
+      -o "-p $port -k $dir -c listen_addresses=127.0.0.1 $settings -c max_connections=100" \
       start >/dev/null 2>&1; do
     tries=$((tries + 1))
     if [ "$tries" -ge 5 ]; then

@@ -28,10 +28,10 @@ scripts/package-test.sh build
 # are then compiled twice in all, not three times.
 CC=clang CXX=clang++ scripts/build.sh build-asan -DKOLVARI_SANITIZE=ON \
   -DCMAKE_BUILD_TYPE=Debug -DKOLVARI_BENCH=OFF -DKOLVARI_FUZZ=ON
-# The dataset and many-file cases load the three municipal files again and again; on
-# PostgreSQL they spend their time in the server, not in our code, and run in the plain build
-# only. Their SQLite cases, and the PostgreSQL cases of every other test, run here too.
-repeated_loads='^Engines/(Datasets|ManyFiles)[.](Three|AKilled|Jobs|Replacing|MapLayers|ARunWithout|ATableOf|OnATerminal|EightProcesses|WithoutATerminal).*/postgres( .*)?$'
+# The one dataset case on the real municipal files loads them six times; on PostgreSQL it spends
+# its time in the server, not in our code, and runs in the plain build only. Its SQLite case,
+# and the PostgreSQL cases of every other test, run here too.
+repeated_loads='^Engines/Datasets[.]ThreeFilesAreThreeDatasetsOfOneTarget/postgres( .*)?$'
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
    ctest --output-on-failure -j "$test_jobs" -E "$repeated_loads")

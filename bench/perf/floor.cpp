@@ -37,11 +37,13 @@ void exec(sqlite3* db, const std::string& sql) {
     if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) die(db, sql);
 }
 
-// The model's texts are ISO-8859-1; the database holds UTF-8.
-void toUtf8(std::string_view latin1, std::string& out) {
+// The file's texts are ISO-8859-1 with "_" for a blank; the database holds UTF-8 with the blanks.
+void textValue(std::string_view latin1, std::string& out) {
     out.clear();
     for (unsigned char c : latin1) {
-        if (c < 0x80) {
+        if (c == '_') {
+            out.push_back(' ');
+        } else if (c < 0x80) {
             out.push_back(static_cast<char>(c));
         } else {
             out.push_back(static_cast<char>(0xC0 | (c >> 6)));
@@ -135,6 +137,77 @@ void createIndex(sqlite3* db, const std::string& table, const std::string& name,
     for (size_t i = 0; i < columns.size(); ++i)
         sql += (i ? ", " : "") + quoted(columns[i]) + " ASC";
     exec(db, sql + ")");
+}
+
+// The lookup tables a conversion makes of the model's enumerations: one row per code with its
+// name, and `enum_columns` naming the table each enumeration column looks up in.
+struct LookupTable {
+    const char* name;
+    const char* codeType;
+    std::vector<const char*> names;
+};
+
+const std::vector<LookupTable>& lookupTables() {
+    static const std::vector<LookupTable> t = {
+        {"enum_Bench_Qualitaet", "INTEGER", {"gut", "mittel", "schlecht"}},
+        {"enum_Bench_Status", "INTEGER", {"projektiert", "gueltig", "aufgehoben"}},
+        {"enum_Bodenbedeckung_BoFlaeche_Art",
+         "INTEGER",
+         {"Gebaeude", "befestigt", "humusiert", "Gewaesser", "bestockt", "vegetationslos"}},
+        {"enum_Bodenbedeckung_Einzelobjekt_Art",
+         "INTEGER",
+         {"Mauer", "Brunnen", "Treppe", "Bruecke", "Mast", "Unterstand"}},
+        {"enum_Fixpunkte_LFP_Punktzeichen",
+         "INTEGER",
+         {"Stein", "Kunststoffzeichen", "Bolzen", "Rohr", "Pfahl", "Kreuz", "unversichert"}},
+        {"enum_Bench_HALIGNMENT", "SMALLINT", {"Left", "Center", "Right"}},
+        {"enum_Bench_VALIGNMENT", "SMALLINT", {"Top", "Cap", "Half", "Base", "Bottom"}},
+        {"enum_Leitungen_Leitung_Material",
+         "INTEGER",
+         {"Beton", "Guss", "Kunststoff", "Stahl", "Steinzeug"}},
+    };
+    return t;
+}
+
+const std::vector<std::vector<const char*>>& lookupColumns() {
+    static const std::vector<std::vector<const char*>> c = {
+        {"Bodenbedeckung_BoFlaeche", "Art", "enum_Bodenbedeckung_BoFlaeche_Art"},
+        {"Bodenbedeckung_BoFlaeche", "Qualitaet", "enum_Bench_Qualitaet"},
+        {"Bodenbedeckung_Einzelobjekt", "Art", "enum_Bodenbedeckung_Einzelobjekt_Art"},
+        {"Fixpunkte_LFP", "Zuverl", "enum_Bench_Qualitaet"},
+        {"Fixpunkte_LFP", "Punktzeichen", "enum_Fixpunkte_LFP_Punktzeichen"},
+        {"Fixpunkte_LFPPos", "HAli", "enum_Bench_HALIGNMENT"},
+        {"Fixpunkte_LFPPos", "VAli", "enum_Bench_VALIGNMENT"},
+        {"Gebaeudeadressen_Eingang", "Status", "enum_Bench_Status"},
+        {"Gebaeudeadressen_Strasse", "Status", "enum_Bench_Status"},
+        {"Leitungen_Leitung", "Material", "enum_Leitungen_Leitung_Material"},
+    };
+    return c;
+}
+
+void storeLookupTables(sqlite3* db) {
+    for (const LookupTable& t : lookupTables()) {
+        createTable(db, t.name, {{"code", t.codeType}, {"name", "TEXT"}, {"text", "TEXT"}});
+        sqlite3_stmt* st = prepareInsert(db, t.name, 3);
+        for (size_t code = 0; code < t.names.size(); ++code) {
+            sqlite3_bind_int64(st, 1, static_cast<sqlite3_int64>(code));
+            sqlite3_bind_text(st, 2, t.names[code], -1, SQLITE_STATIC);
+            sqlite3_bind_text(st, 3, t.names[code], -1, SQLITE_STATIC);
+            if (sqlite3_step(st) != SQLITE_DONE) die(db, t.name);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        createIndex(db, t.name, "code_pk", {"code"});
+    }
+    createTable(db, "enum_columns",
+                {{"table_name", "TEXT"}, {"column_name", "TEXT"}, {"enum_table", "TEXT"}});
+    sqlite3_stmt* st = prepareInsert(db, "enum_columns", 3);
+    for (const auto& row : lookupColumns()) {
+        for (int i = 0; i < 3; ++i) sqlite3_bind_text(st, i + 1, row[i], -1, SQLITE_STATIC);
+        if (sqlite3_step(st) != SQLITE_DONE) die(db, "enum_columns");
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
 }
 
 // The order in which a conversion creates tables and indexes: topics and their tables by name.
@@ -281,7 +354,7 @@ public:
             }
             switch (attr.type) {
                 case Type::Text:
-                    toUtf8(v.textView(), text_[slot]);
+                    textValue(v.textView(), text_[slot]);
                     sqlite3_bind_text(st, slot, text_[slot].data(),
                                       static_cast<int>(text_[slot].size()), SQLITE_STATIC);
                     ++slot;
@@ -444,6 +517,7 @@ int main(int argc, char** argv) {
     SqliteSink sink(db);
     sink.createSchema();
     exec(db, "BEGIN");
+    storeLookupTables(db);
     perf::produce(plan, sink);
     exec(db, "COMMIT");
     sink.createIndexes();

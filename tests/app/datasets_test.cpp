@@ -13,66 +13,33 @@
 #include <thread>
 
 #include "EngineConversion.h"
+#include "FedPipe.h"
 #include "RunningProgram.h"
 
 namespace {
 
-// Three municipalities of one model.
+// Three municipalities of one model: small ones of a model of a few tables (region/), and
+// the real municipal files with their model of some hundred tables.
 const char* const kFiles[] = {"2463", "252400", "254900"};
-constexpr const char* kModel = "dm01avso24lv95.ili";
-
-// A transfer file written by the test while kolvari reads it, through a named pipe: the test
-// decides how far the run gets.
-class Pipe {
-public:
-    explicit Pipe(const std::string& path) : path_(path) {
-        signal(SIGPIPE, SIG_IGN);
-        if (mkfifo(path_.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo " << path_;
-    }
-    ~Pipe() {
-        if (fd_ >= 0) close(fd_);
-    }
-    const std::string& path() const { return path_; }
-    bool connect() {
-        for (int i = 0; i < 3000 && fd_ < 0; ++i) {
-            fd_ = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd_ < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (fd_ >= 0) fcntl(fd_, F_SETFL, 0);
-        if (fd_ >= 0) fcntl(fd_, F_SETFD, FD_CLOEXEC);
-        return fd_ >= 0;
-    }
-    void write(std::string_view text) {
-        while (fd_ >= 0 && !text.empty()) {
-            const ssize_t n = ::write(fd_, text.data(), text.size());
-            if (n <= 0) return;
-            text.remove_prefix(static_cast<size_t>(n));
-        }
-    }
-
-private:
-    std::string path_;
-    int fd_ = -1;
-};
-
-bool eventually(const std::function<bool()>& condition) {
-    for (int i = 0; i < 3000; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
+constexpr const char* kModel = "Region.ili";
+constexpr const char* kMunicipalModel = "dm01avso24lv95.ili";
 
 class Datasets : public OnEachEngine {
 protected:
     void SetUp() override {
         OnEachEngine::SetUp();
         if (IsSkipped()) return;
-        model_ = dir_.write(kModel, readFile(dataFile(std::string("interlis/") + kModel)));
-        for (const char* name : kFiles)
-            files_[name] = dir_.write(std::string(name) + ".itf",
-                                      readFile(dataFile(std::string("itf/") + name + ".itf")));
+        useFiles("region/", kModel, "region/");
         target_ = std::make_unique<EngineTarget>(GetParam(), dir_, "region");
+    }
+
+    // The model and the three files the test loads.
+    void useFiles(const std::string& modelFolder, const std::string& model,
+                  const std::string& folder) {
+        model_ = dir_.write(model, readFile(dataFile(modelFolder + model)));
+        for (const char* name : kFiles)
+            files_[name] =
+                dir_.write(std::string(name) + ".itf", readFile(dataFile(folder + name + ".itf")));
     }
 
     RunResult load(const std::string& file, const std::string& dataset) {
@@ -137,7 +104,9 @@ protected:
     std::unique_ptr<EngineTarget> target_;
 };
 
+// On the real municipal files: the whole model, every table of it shared.
 TEST_P(Datasets, ThreeFilesAreThreeDatasetsOfOneTarget) {
+    useFiles("interlis/", kMunicipalModel, "itf/");
     for (const char* name : kFiles) {
         RunResult run = load(files_[name], name);
         ASSERT_EQ(run.status, 0) << name << ": " << run.err;
@@ -180,9 +149,10 @@ TEST_P(Datasets, ATableOfAnotherModelEndsTheRunBeforeAnythingIsWritten) {
     ASSERT_EQ(load(files_["2463"], "2463").status, 0);
     const std::vector<std::string> tables = target_->tables();
     const auto before = rowsBut("");
+    // The same tables in another office's model, one of them with a column less.
     const std::string otherModel =
-        dir_.write("DM01AVCH24LV95D.ili", readFile(dataFile("interlis/DM01AVCH24LV95D.ili")));
-    const std::string other = dir_.write("ch.itf", readFile(dataFile("itf/ch_254900.itf")));
+        dir_.write("RegionCH.ili", readFile(dataFile("region/RegionCH.ili")));
+    const std::string other = dir_.write("ch.itf", readFile(dataFile("region/ch_254900.itf")));
     RunResult run =
         kolvariInto(*target_, other, {"--yes", "--model", otherModel, "--dataset", "254900"});
     EXPECT_EQ(run.status, 2);
@@ -265,9 +235,17 @@ TEST_P(Datasets, AKilledLoadLeavesItsDatasetAsItWasAndTheOthersWhole) {
         otherArgs.push_back(target_->target());
         other = std::make_unique<RunningProgram>(KOLVARI_PROGRAM, otherArgs);
     }
-    // A larger delivery but for its last line: the reader has read and written much of it and
-    // waits for the rest; the old rows are deleted, none of the new ones committed.
-    const std::string delivery = readFile(files_["2463"]);
+    // A larger delivery but for its last line, with a description so long that the reader's
+    // first block (a mebibyte, which it waits to be full) ends in the data: the reader has read
+    // and written the first objects and waits for the rest; the old rows are deleted, none of
+    // the new ones committed.
+    std::string delivery = readFile(files_["2463"]);
+    const size_t data = delivery.find("////");
+    const std::string line = "Nachlieferung mit ausfuehrlicher Beschreibung der Mutationen\r\n";
+    std::string description;
+    while (data + description.size() + line.size() < (size_t{1} << 20) - 2000) description += line;
+    delivery.insert(data, description);
+    ASSERT_GT(delivery.size(), size_t{1} << 20);
     pipe.write(std::string_view(delivery).substr(0, delivery.rfind("ENDE")));
     if (GetParam() == EngineKind::Postgres) {
         ASSERT_TRUE(eventually([&] {
@@ -434,7 +412,7 @@ TEST(DatasetNames, UnfitNamesAreRefusedWithTheReason) {
     }
     // Umlauts and blanks inside are names like any other.
     const std::string model =
-        dir.write(kModel, readFile(dataFile(std::string("interlis/") + kModel)));
+        dir.write(kMunicipalModel, readFile(dataFile(std::string("interlis/") + kMunicipalModel)));
     RunResult run =
         kolvari({"--model", model, "--dataset", "Z\xC3\xBCrich Nord", itf, dir.file("t.sqlite")});
     EXPECT_EQ(run.status, 0) << run.err;

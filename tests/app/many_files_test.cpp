@@ -15,15 +15,16 @@ namespace {
 
 const char* const kMunicipalities[] = {"2463", "252400", "254900"};
 
-// The municipal files with their model in one folder.
+// Three small municipal files with their model (found by the name in their header) in one
+// folder.
 struct Municipalities {
     TempDir dir;
     std::vector<std::string> files;
     Municipalities() {
-        dir.write("dm01avso24lv95.ili", readFile(dataFile("interlis/dm01avso24lv95.ili")));
+        dir.write("Region.ili", readFile(dataFile("region/Region.ili")));
         for (const char* name : kMunicipalities)
             files.push_back(dir.write(std::string(name) + ".itf",
-                                      readFile(dataFile("itf/" + std::string(name) + ".itf"))));
+                                      readFile(dataFile("region/" + std::string(name) + ".itf"))));
     }
 };
 
@@ -135,9 +136,8 @@ TEST_P(ManyFiles, JobsGiveTheSameRowsAsOneAtATime) {
     RunResult three = kolvariMany(parallel, m.files, {"--yes", "--jobs=3"});
     ASSERT_EQ(three.status, 0) << three.err;
     EXPECT_EQ(countOf(three.err, ": Konvertierung ohne Fehler beendet: "), 3u) << three.err;
-    // SQLite has one writer: it says that it takes the files one after the other.
-    EXPECT_EQ(three.err.find("nacheinander") != std::string::npos, GetParam() == EngineKind::Sqlite)
-        << three.err;
+    // Both engines take the files side by side.
+    EXPECT_EQ(three.err.find("nacheinander"), std::string::npos) << three.err;
     const auto tables = serial.tables();
     ASSERT_EQ(parallel.tables(), tables);
     for (const std::string& table : tables) {
@@ -174,6 +174,9 @@ TEST_P(ManyFiles, OnATerminalEachDatasetToReplaceIsAskedOnce) {
     EngineTarget target(GetParam(), m.dir, "region");
     ASSERT_EQ(kolvariMany(target, {m.files[0], m.files[1]}, {"--yes"}).status, 0);
     const auto first = rowCounts(target, " WHERE dataset = '2463'");
+    const std::string kept = target.queryOne(
+        "SELECT count(*) FROM \"Liegenschaften_Grundstueck\" WHERE dataset = '252400'");
+    ASSERT_NE(kept, "0");
     // Replace 2463 (yes), keep 252400 (no); 254900 is new (yes, where it is asked). Several
     // jobs ask after the runs, one job asks in the run of each file.
     std::vector<std::string> args{"--jobs", "3", "--target", target.target()};
@@ -190,7 +193,7 @@ TEST_P(ManyFiles, OnATerminalEachDatasetToReplaceIsAskedOnce) {
     EXPECT_EQ(rowCounts(target, " WHERE dataset = '2463'"), first);
     EXPECT_EQ(target.queryOne("SELECT count(*) FROM \"Liegenschaften_Grundstueck\" WHERE "
                               "dataset = '252400'"),
-              "110");
+              kept);
 }
 
 KOLVARI_ON_EACH_ENGINE(ManyFiles);

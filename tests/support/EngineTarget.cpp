@@ -40,6 +40,11 @@ std::string sqlText(const std::string& text) {
     return quoted + "'";
 }
 
+std::string queryOneOf(const std::vector<std::string>& rows, const std::string& sql) {
+    if (rows.size() != 1) throw std::runtime_error("expected one row of " + sql);
+    return rows[0];
+}
+
 }  // namespace
 
 const char* engineName(EngineKind kind) {
@@ -61,6 +66,7 @@ EngineTarget::EngineTarget(EngineKind kind, const TempDir& dir, const std::strin
     schema_ = std::make_unique<PgTestSchema>(target_);
     queryUri_ = target_ + (target_.find('?') == std::string::npos ? "?" : "&") +
                 "options=-csearch_path%3D" + schema_->name();
+    session_ = std::make_unique<PgSession>(queryUri_);
 }
 
 std::vector<std::string> EngineTarget::options() const {
@@ -73,11 +79,12 @@ std::string EngineTarget::shownName() const {
 }
 
 std::vector<std::string> EngineTarget::query(const std::string& sql) const {
-    return kind_ == EngineKind::Sqlite ? ::query(target_, sql) : pgQuery(queryUri_, sql);
+    return kind_ == EngineKind::Sqlite ? ::query(target_, sql) : session_->query(sql);
 }
 
 std::string EngineTarget::queryOne(const std::string& sql) const {
-    return kind_ == EngineKind::Sqlite ? ::queryOne(target_, sql) : pgQueryOne(queryUri_, sql);
+    return kind_ == EngineKind::Sqlite ? ::queryOne(target_, sql)
+                                       : queryOneOf(session_->query(sql), sql);
 }
 
 void EngineTarget::execute(const std::string& sql) const {
@@ -98,7 +105,7 @@ void EngineTarget::execute(const std::string& sql) const {
         size_t end = sql.find(';', start);
         if (end == std::string::npos) end = sql.size();
         const std::string statement = sql.substr(start, end - start);
-        if (statement.find_first_not_of(" \n") != std::string::npos) pgQuery(queryUri_, statement);
+        if (statement.find_first_not_of(" \n") != std::string::npos) session_->query(statement);
         start = end + 1;
     }
 }
@@ -107,8 +114,7 @@ std::vector<std::string> EngineTarget::tables() const {
     if (kind_ == EngineKind::Sqlite)
         return ::query(target_,
                        "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
-    return pgQuery(
-        queryUri_,
+    return session_->query(
         "SELECT tablename FROM pg_tables WHERE schemaname = $1 ORDER BY tablename COLLATE \"C\"",
         {schema_->name()});
 }
@@ -118,11 +124,11 @@ std::vector<std::string> EngineTarget::columns(const std::string& table) const {
         kind_ == EngineKind::Sqlite
             ? ::query(target_, "SELECT name, type FROM pragma_table_info(" + sqlText(table) +
                                    ") ORDER BY cid")
-            : pgQuery(queryUri_,
-                      "SELECT a.attname, format_type(a.atttypid, a.atttypmod) FROM pg_attribute a "
-                      "WHERE a.attrelid = (quote_ident($1) || '.' || quote_ident($2))::regclass "
-                      "AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum",
-                      {schema_->name(), table});
+            : session_->query(
+                  "SELECT a.attname, format_type(a.atttypid, a.atttypmod) FROM pg_attribute a "
+                  "WHERE a.attrelid = (quote_ident($1) || '.' || quote_ident($2))::regclass "
+                  "AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum",
+                  {schema_->name(), table});
     for (std::string& row : rows) {
         const size_t bar = row.rfind('|');
         row = row.substr(0, bar) + "|" + kindOfDeclared(kind_, row.substr(bar + 1));
@@ -139,15 +145,15 @@ std::vector<std::string> EngineTarget::indexes(const std::string& table) const {
                           sqlText(table) +
                           ") il, "
                           "pragma_index_info(il.name) ii GROUP BY il.name ORDER BY il.name")
-            : pgQuery(queryUri_,
-                      "SELECT i.relname, CASE WHEN x.indisunique THEN 1 ELSE 0 END, "
-                      "string_agg(a.attname, ',' ORDER BY k.ord) FROM pg_index x "
-                      "JOIN pg_class i ON i.oid = x.indexrelid "
-                      "CROSS JOIN LATERAL unnest(x.indkey) WITH ORDINALITY k(attnum, ord) "
-                      "JOIN pg_attribute a ON a.attrelid = x.indrelid AND a.attnum = k.attnum "
-                      "WHERE x.indrelid = (quote_ident($1) || '.' || quote_ident($2))::regclass "
-                      "GROUP BY i.relname, x.indisunique ORDER BY i.relname COLLATE \"C\"",
-                      {schema_->name(), table});
+            : session_->query(
+                  "SELECT i.relname, CASE WHEN x.indisunique THEN 1 ELSE 0 END, "
+                  "string_agg(a.attname, ',' ORDER BY k.ord) FROM pg_index x "
+                  "JOIN pg_class i ON i.oid = x.indexrelid "
+                  "CROSS JOIN LATERAL unnest(x.indkey) WITH ORDINALITY k(attnum, ord) "
+                  "JOIN pg_attribute a ON a.attrelid = x.indrelid AND a.attnum = k.attnum "
+                  "WHERE x.indrelid = (quote_ident($1) || '.' || quote_ident($2))::regclass "
+                  "GROUP BY i.relname, x.indisunique ORDER BY i.relname COLLATE \"C\"",
+                  {schema_->name(), table});
     for (std::string& row : rows) {
         const size_t bar = row.find('|');
         row = unqualified(table, row.substr(0, bar)) + row.substr(bar);
@@ -160,10 +166,10 @@ std::vector<std::string> EngineTarget::indexNames() const {
     if (kind_ == EngineKind::Sqlite)
         return ::query(target_,
                        "SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name");
-    return pgQuery(queryUri_,
-                   "SELECT indexname FROM pg_indexes WHERE schemaname = $1 ORDER BY indexname "
-                   "COLLATE \"C\"",
-                   {schema_->name()});
+    return session_->query(
+        "SELECT indexname FROM pg_indexes WHERE schemaname = $1 ORDER BY indexname "
+        "COLLATE \"C\"",
+        {schema_->name()});
 }
 
 bool EngineTarget::intact() const {

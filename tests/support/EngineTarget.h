@@ -55,5 +55,6 @@ private:
     EngineKind kind_;
     std::string target_;
     std::unique_ptr<PgTestSchema> schema_;
-    std::string queryUri_;  // the server URI with the schema on the search path
+    std::string queryUri_;                // the server URI with the schema on the search path
+    std::unique_ptr<PgSession> session_;  // on queryUri_, for every look into the target
 };

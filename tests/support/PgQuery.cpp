@@ -9,25 +9,25 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
 constexpr Oid kFloat4 = 700, kFloat8 = 701;
 
-struct Finish {
-    void operator()(PGconn* c) const { PQfinish(c); }
-};
 struct Clear {
     void operator()(PGresult* r) const { PQclear(r); }
 };
 
-std::unique_ptr<PGconn, Finish> connect(const std::string& uri) {
-    std::unique_ptr<PGconn, Finish> conn(PQconnectdb(uri.c_str()));
-    if (!conn || PQstatus(conn.get()) != CONNECTION_OK)
-        throw std::runtime_error("cannot connect to the test server: " +
-                                 std::string(conn ? PQerrorMessage(conn.get()) : "no memory"));
+PGconn* connect(const std::string& uri) {
+    PGconn* conn = PQconnectdb(uri.c_str());
+    if (!conn || PQstatus(conn) != CONNECTION_OK) {
+        const std::string message = conn ? PQerrorMessage(conn) : "no memory";
+        PQfinish(conn);
+        throw std::runtime_error("cannot connect to the test server: " + message);
+    }
     PQsetNoticeProcessor(
-        conn.get(), [](void*, const char*) {}, nullptr);
+        conn, [](void*, const char*) {}, nullptr);
     return conn;
 }
 
@@ -46,17 +46,32 @@ std::string sqliteStyleReal(double value) {
     return text;
 }
 
-std::vector<std::string> pgQuery(const std::string& uri, const std::string& sql,
-                                 const std::vector<std::string>& parameters) {
-    auto conn = connect(uri);
+PgSession::PgSession(std::string uri) : uri_(std::move(uri)) {}
+
+PgSession::~PgSession() { PQfinish(conn_); }
+
+std::vector<std::string> PgSession::query(const std::string& sql,
+                                          const std::vector<std::string>& parameters) {
     std::vector<const char*> values;
     for (const auto& p : parameters) values.push_back(p.c_str());
-    std::unique_ptr<PGresult, Clear> result(PQexecParams(conn.get(), sql.c_str(),
-                                                         static_cast<int>(values.size()), nullptr,
-                                                         values.data(), nullptr, nullptr, 0));
+    auto run = [&] {
+        return std::unique_ptr<PGresult, Clear>(
+            PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
+                         values.data(), nullptr, nullptr, 0));
+    };
+    const bool reused = conn_ != nullptr;
+    if (!conn_) conn_ = connect(uri_);
+    std::unique_ptr<PGresult, Clear> result = run();
+    if (reused && PQstatus(conn_) == CONNECTION_BAD) {
+        // Ended by the server since the last statement (a test that ends sessions).
+        PQfinish(conn_);
+        conn_ = nullptr;
+        conn_ = connect(uri_);
+        result = run();
+    }
     const ExecStatusType status = PQresultStatus(result.get());
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
-        throw std::runtime_error("bad query " + sql + ": " + PQerrorMessage(conn.get()));
+        throw std::runtime_error("bad query " + sql + ": " + PQerrorMessage(conn_));
     std::vector<std::string> rows;
     for (int r = 0; r < PQntuples(result.get()); ++r) {
         std::string row;
@@ -74,6 +89,11 @@ std::vector<std::string> pgQuery(const std::string& uri, const std::string& sql,
         rows.push_back(row);
     }
     return rows;
+}
+
+std::vector<std::string> pgQuery(const std::string& uri, const std::string& sql,
+                                 const std::vector<std::string>& parameters) {
+    return PgSession(uri).query(sql, parameters);
 }
 
 std::string pgQueryOne(const std::string& uri, const std::string& sql,

@@ -11,8 +11,28 @@
 // PGPASSWORD), or empty when no server is set up.
 std::string testServerUri();
 
-// Runs one statement on the server as another program would, values bound as parameters;
-// throws std::runtime_error when it fails.
+struct pg_conn;
+
+// One connection to the server for many statements: a connection costs the password exchange,
+// far more than a statement, and a test that reads every table of a target reads hundreds.
+// A connection the server has ended is opened again for the next statement.
+class PgSession {
+public:
+    explicit PgSession(std::string uri);
+    ~PgSession();
+    PgSession(const PgSession&) = delete;
+    PgSession& operator=(const PgSession&) = delete;
+    // Runs one statement, values bound as parameters; throws std::runtime_error when it fails.
+    std::vector<std::string> query(const std::string& sql,
+                                   const std::vector<std::string>& parameters = {});
+
+private:
+    std::string uri_;
+    pg_conn* conn_ = nullptr;
+};
+
+// Runs one statement on the server as another program would, in a connection of its own,
+// values bound as parameters; throws std::runtime_error when it fails.
 std::vector<std::string> pgQuery(const std::string& uri, const std::string& sql,
                                  const std::vector<std::string>& parameters = {});
 std::string pgQueryOne(const std::string& uri, const std::string& sql,
