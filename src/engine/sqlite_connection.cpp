@@ -256,7 +256,7 @@ Connection::Connection(const std::string& path, Mode mode, const std::string& tu
                                                    " werden: die Sperrdatei <" + turnFile +
                                                    "> fehlt (" + reasonOfErrno(errno) + ")");
         }
-        configure();
+        configure(mode);
     } catch (...) {
         closeHandle();
         throw;
@@ -271,7 +271,7 @@ Connection::~Connection() {
     }
 }
 
-void Connection::configure() {
+void Connection::configure(Mode mode) {
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, shared_ ? kSharedBusyTimeoutMs : kBusyTimeoutMs);
     // Opening is lazy: the first read of the schema tells whether the file is a database at all,
@@ -296,6 +296,16 @@ void Connection::configure() {
     execute("PRAGMA synchronous=NORMAL", "Datenbank <" + path_ + "> einrichten");
     execute("PRAGMA journal_mode=WAL", "Datenbank <" + path_ + "> einrichten");
     execute("PRAGMA wal_autocheckpoint=0", "Datenbank <" + path_ + "> einrichten");
+    // A new file's log is new as well. SQLite syncs a log's header when it writes the log's
+    // first frame, so that frames of an earlier use of the log cannot count once it starts over;
+    // a new log has none, and with no copy into the file before the end it never starts over
+    // during the run. Until then the log is written without syncs at all, which with the log
+    // differs from NORMAL only in that one sync; the copies into the file sync as set above
+    // (settleSync() before each).
+    if (mode == Mode::Create && !shared_) {
+        execute("PRAGMA synchronous=OFF", "Datenbank <" + path_ + "> einrichten");
+        freshLog_ = true;
+    }
     execute("PRAGMA cache_size=-16384", "Datenbank <" + path_ + "> einrichten");
     // The gathered rows of a municipality stay in memory; larger loads spill into a
     // temporary file.
@@ -310,6 +320,7 @@ void Connection::configure() {
 // to the disk while the copy runs (WriteBackDuringCopy).
 void Connection::finish() {
     if (shared_) return;
+    settleSync();
     int rc;
     {
         WriteBackDuringCopy writeBack(db_);
@@ -321,8 +332,25 @@ void Connection::finish() {
                         "en");
 }
 
+// Back to the syncs of NORMAL, before anything copies the log into the file.
+void Connection::settleSync() {
+    if (!freshLog_ || !db_) return;
+    execute("PRAGMA synchronous=NORMAL", "Datenbank <" + path_ + "> einrichten");
+    freshLog_ = false;
+}
+
 void Connection::closeHandle() noexcept {
     reused_.clear();
+    if (db_ && freshLog_) {
+        // Closed after a failure: the log is copied into the file by this close only with the
+        // syncs of NORMAL, which cannot be set inside a transaction (the close rolls it back in
+        // any case); otherwise it stays beside the file for the next open, like after a kill.
+        if (sqlite3_get_autocommit(db_) == 0)
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK)
+            sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        freshLog_ = false;
+    }
     if (db_) sqlite3_close_v2(db_);  // statements still held by record sets finish it later
     db_ = nullptr;
     if (logDescriptor_ >= 0) ::close(logDescriptor_);
