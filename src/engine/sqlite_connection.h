@@ -132,6 +132,7 @@ public:
 private:
     void execute(const char* sql, const std::string& what);
     void configure();
+    void switchToLog();
     void finish();
     void closeHandle() noexcept;
     void startWriteBack() noexcept;
