@@ -7,7 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "basics/ftools.h"
 #include "basics/textconv.h"
@@ -107,6 +112,60 @@ std::string reasonOf(sqlite3* db, int rc) {
     }
 }
 
+// While the write-ahead log is copied into the database file, the pages it writes are handed to
+// the disk as they come, every few milliseconds, instead of all at once by the sync that ends the
+// copy: the disk writes while the copy is still going on. Only a start of writing, never a sync:
+// the order of writes SQLite's syncs establish, and with it what a power loss may cost, stays the
+// same. Does nothing where the system has no such call or the file cannot be opened.
+class WriteBackDuringCopy {
+public:
+    explicit WriteBackDuringCopy(sqlite3* db) {
+#ifdef SYNC_FILE_RANGE_WRITE
+        const char* database = sqlite3_db_filename(db, "main");
+        if (!database || !*database) return;
+        descriptor_ = ::open(database, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (descriptor_ < 0) return;
+        try {
+            helper_ = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            // No thread to spare: the sync that ends the copy writes everything, as it would.
+        }
+#else
+        (void)db;
+#endif
+    }
+    ~WriteBackDuringCopy() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_one();
+        if (helper_.joinable()) helper_.join();
+        if (descriptor_ >= 0) ::close(descriptor_);
+    }
+    WriteBackDuringCopy(const WriteBackDuringCopy&) = delete;
+    WriteBackDuringCopy& operator=(const WriteBackDuringCopy&) = delete;
+
+private:
+    void run() {
+#ifdef SYNC_FILE_RANGE_WRITE
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!done_) {
+            lock.unlock();
+            ::sync_file_range(descriptor_, 0, 0, SYNC_FILE_RANGE_WRITE);  // 0, 0: the whole file
+            lock.lock();
+            wake_.wait_for(lock, std::chrono::milliseconds(10), [this] { return done_; });
+        }
+#endif
+    }
+
+    int descriptor_ = -1;
+    std::thread helper_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+};
+
 int numberOf(int rc) {
     switch (rc & 0xFF) {
         case SQLITE_NOTADB:
@@ -198,7 +257,7 @@ Connection::Connection(const std::string& path, Mode mode, const std::string& tu
                                                    " werden: die Sperrdatei <" + turnFile +
                                                    "> fehlt (" + reasonOfErrno(errno) + ")");
         }
-        configure();
+        configure(mode);
     } catch (...) {
         closeHandle();
         throw;
@@ -213,7 +272,7 @@ Connection::~Connection() {
     }
 }
 
-void Connection::configure() {
+void Connection::configure(Mode mode) {
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, shared_ ? kSharedBusyTimeoutMs : kBusyTimeoutMs);
     // Opening is lazy: the first read of the schema tells whether the file is a database at all,
@@ -238,6 +297,16 @@ void Connection::configure() {
     execute("PRAGMA synchronous=NORMAL", "Datenbank <" + path_ + "> einrichten");
     switchToLog();
     execute("PRAGMA wal_autocheckpoint=0", "Datenbank <" + path_ + "> einrichten");
+    // A new file's log is new as well. SQLite syncs a log's header when it writes the log's
+    // first frame, so that frames of an earlier use of the log cannot count once it starts over;
+    // a new log has none, and with no copy into the file before the end it never starts over
+    // during the run. Until then the log is written without syncs at all, which with the log
+    // differs from NORMAL only in that one sync; the copies into the file sync as set above
+    // (settleSync() before each).
+    if (mode == Mode::Create && !shared_) {
+        execute("PRAGMA synchronous=OFF", "Datenbank <" + path_ + "> einrichten");
+        freshLog_ = true;
+    }
     execute("PRAGMA cache_size=-16384", "Datenbank <" + path_ + "> einrichten");
     // The gathered rows of a municipality stay in memory; larger loads spill into a
     // temporary file.
@@ -261,18 +330,41 @@ void Connection::switchToLog() {
 // journal mode goes back to the rollback journal, so that no side file is left and no other
 // program inherits a persistent write-ahead mode (older readers cannot open a file in it).
 // While another program still has the file open, SQLite keeps the log: it is then that
-// program's last close that copies it, and the file stays sound either way.
+// program's last close that copies it, and the file stays sound either way. The copied pages go
+// to the disk while the copy runs (WriteBackDuringCopy).
 void Connection::finish() {
     if (shared_) return;
-    int rc = sqlite3_exec(db_, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    settleSync();
+    int rc;
+    {
+        WriteBackDuringCopy writeBack(db_);
+        rc = sqlite3_exec(db_, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    }
     if (rc == SQLITE_OK || (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) return;
     raiseSqlite(rc, "Datenbank <" + path_ +
                         "> abschlie\xDF"
                         "en");
 }
 
+// Back to the syncs of NORMAL, before anything copies the log into the file.
+void Connection::settleSync() {
+    if (!freshLog_ || !db_) return;
+    execute("PRAGMA synchronous=NORMAL", "Datenbank <" + path_ + "> einrichten");
+    freshLog_ = false;
+}
+
 void Connection::closeHandle() noexcept {
     reused_.clear();
+    if (db_ && freshLog_) {
+        // Closed after a failure: the log is copied into the file by this close only with the
+        // syncs of NORMAL, which cannot be set inside a transaction (the close rolls it back in
+        // any case); otherwise it stays beside the file for the next open, like after a kill.
+        if (sqlite3_get_autocommit(db_) == 0)
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK)
+            sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        freshLog_ = false;
+    }
     if (db_) sqlite3_close_v2(db_);  // statements still held by record sets finish it later
     db_ = nullptr;
     if (logDescriptor_ >= 0) ::close(logDescriptor_);

@@ -131,8 +131,9 @@ public:
 
 private:
     void execute(const char* sql, const std::string& what);
-    void configure();
+    void configure(Mode mode);
     void switchToLog();
+    void settleSync();
     void finish();
     void closeHandle() noexcept;
     void startWriteBack() noexcept;
@@ -165,6 +166,7 @@ private:
     int logDescriptor_ = -1;       // the write-ahead log, for startWriteBack()
     std::int64_t logStarted_ = 0;  // how much of it is handed to the disk
     bool spellingsRead_ = false;
+    bool freshLog_ = false;  // a new file's log, written without syncs until settleSync()
 };
 
 // Empty names and names with a NUL character would not survive as SQL text; what names the
