@@ -141,6 +141,9 @@ public:
     virtual void setGeometry(int column, const geometry::Geometry& value);
     // Stores the pending row.
     virtual void update() = 0;
+    // The rows of a block of the file are all stored; more may come in a later block. A
+    // backend may commit them and begin the table's keys meanwhile (Database::expectIndexes).
+    virtual void rowsPaused() {}
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
 
@@ -233,6 +236,10 @@ public:
     // backend that builds the indexes of different tables at the same time may still finish
     // ones it had begun).
     virtual IndexOutcomes createIndexes(const std::vector<IndexRequest>& requests);
+    // The indexes createIndexes will be asked for once all rows are in, told after the tables
+    // are made. A backend may begin those of a table whose rows are in while the rows of
+    // others are still being written, as long as createIndexes gives the same outcomes.
+    virtual void expectIndexes(const std::vector<IndexRequest>& requests) { (void)requests; }
 
     // createIndexes inside a schema batch, as part of its one transaction, for tables made in
     // the batch (still empty): a table is then never there without its keys.

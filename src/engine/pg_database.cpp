@@ -82,6 +82,8 @@ public:
         probe_.reset();
         if (!connection_) return;
         std::shared_ptr<Connection> connection = std::move(connection_);
+        connection->onRows(nullptr, nullptr);
+        early_.reset();
         connection->close();
     }
 
@@ -111,6 +113,7 @@ public:
     std::unique_ptr<Recordset> openRecordset(const std::string& name) override {
         Connection& connection = open_();
         if (!pg::hasTable(connection, name)) raiseNoTable(connection, name);
+        if (early_) early_->reopened(name);
         return std::make_unique<PgRecordset>(connection_, name);
     }
 
@@ -175,9 +178,31 @@ public:
         Connection& connection = open_();
         const bool batch = connection.inSchema();
         if (batch) connection.endSchema();
-        IndexOutcomes outcomes = buildIndexes(connection, requests);
+        IndexOutcomes outcomes;
+        if (early_) {
+            connection.onRows(nullptr, nullptr);
+            const EarlyOutcomes made = early_->finish();
+            early_.reset();
+            outcomes = buildIndexes(connection, requests, kIndexBuilders, &made);
+        } else {
+            outcomes = buildIndexes(connection, requests);
+        }
         if (batch) connection.beginSchema();
         return outcomes;
+    }
+    // Keys of tables whose rows are in are begun while the next tables' rows are written;
+    // not for a whole load, whose rows the other connections do not see before its end.
+    void expectIndexes(const std::vector<IndexRequest>& requests) override {
+        Connection& connection = open_();
+        if (connection.inWhole() || connection.inSchema() || early_) return;
+        early_ = std::make_unique<EarlyIndexes>(connection, requests);
+        connection.onRows(
+            [this](const std::string& table) {
+                if (early_) early_->rowsIn(table);
+            },
+            [this](const std::string& table) {
+                if (early_) early_->reopened(table);
+            });
     }
 
     IndexOutcomes createIndexesInBatch(const std::vector<IndexRequest>& requests) override {
@@ -218,6 +243,7 @@ public:
                                                          const RowFilter& filter) override {
         if (!layers_) return Database::openGeometryUpdater(table, keyColumn, geomColumn, filter);
         open_();
+        if (early_) early_->reopened(table);
         return std::make_unique<PgGeometryUpdater>(connection_, table, keyColumn, geomColumn,
                                                    filter);
     }
@@ -267,6 +293,7 @@ private:
     mutable PostgisState postgis_;
     mutable std::shared_ptr<Connection> probe_;
     std::shared_ptr<Connection> connection_;
+    std::unique_ptr<EarlyIndexes> early_;
 };
 
 }  // namespace
