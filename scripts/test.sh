@@ -28,6 +28,10 @@ scripts/package-test.sh build
 # are then compiled twice in all, not three times.
 CC=clang CXX=clang++ scripts/build.sh build-asan -DKOLVARI_SANITIZE=ON \
   -DCMAKE_BUILD_TYPE=Debug -DKOLVARI_BENCH=OFF -DKOLVARI_FUZZ=ON
+# The plain run's times of each test order the sanitizer run (the longest first), so that no
+# long test is left to run alone at its end.
+mkdir -p build-asan/Testing/Temporary
+cp build/Testing/Temporary/CTestCostData.txt build-asan/Testing/Temporary/
 # The one dataset case on the real municipal files loads them six times; on PostgreSQL it spends
 # its time in the server, not in our code, and runs in the plain build only. Its SQLite case,
 # and the PostgreSQL cases of every other test, run here too.
