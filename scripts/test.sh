@@ -19,7 +19,10 @@ trap 'exit 130' INT TERM
 
 scripts/check-format.sh
 scripts/check-includes.sh
-scripts/build.sh build
+# The plain build keeps the line tables only of the debug information: a third less compile
+# time of the optimized code, and stack traces still name files and lines. (Clang, unoptimized,
+# gains nothing by it: the sanitizer build keeps all.)
+scripts/build.sh build -DKOLVARI_DEBUG_INFO=lines
 (cd build && ctest --output-on-failure -j "$test_jobs")
 # The Debian package, made from the plain build and installed, used and removed with apt.
 scripts/package-test.sh build
