@@ -1,8 +1,6 @@
 // Several transfer files as datasets of one target: shared tables, keys that begin with the
 // dataset, and replacing that touches one dataset's rows only.
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 #include <thread>
 
 #include "EngineConversion.h"
+#include "FedPipe.h"
 #include "RunningProgram.h"
 
 namespace {
@@ -22,40 +21,6 @@ namespace {
 const char* const kFiles[] = {"2463", "252400", "254900"};
 constexpr const char* kModel = "Region.ili";
 constexpr const char* kMunicipalModel = "dm01avso24lv95.ili";
-
-// A transfer file written by the test while kolvari reads it, through a named pipe: the test
-// decides how far the run gets.
-class Pipe {
-public:
-    explicit Pipe(const std::string& path) : path_(path) {
-        signal(SIGPIPE, SIG_IGN);
-        if (mkfifo(path_.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo " << path_;
-    }
-    ~Pipe() {
-        if (fd_ >= 0) close(fd_);
-    }
-    const std::string& path() const { return path_; }
-    bool connect() {
-        for (int i = 0; i < 3000 && fd_ < 0; ++i) {
-            fd_ = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd_ < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (fd_ >= 0) fcntl(fd_, F_SETFL, 0);
-        if (fd_ >= 0) fcntl(fd_, F_SETFD, FD_CLOEXEC);
-        return fd_ >= 0;
-    }
-    void write(std::string_view text) {
-        while (fd_ >= 0 && !text.empty()) {
-            const ssize_t n = ::write(fd_, text.data(), text.size());
-            if (n <= 0) return;
-            text.remove_prefix(static_cast<size_t>(n));
-        }
-    }
-
-private:
-    std::string path_;
-    int fd_ = -1;
-};
 
 bool eventually(const std::function<bool()>& condition) {
     for (int i = 0; i < 3000; ++i) {
@@ -260,7 +225,7 @@ TEST_P(Datasets, AKilledLoadLeavesItsDatasetAsItWasAndTheOthersWhole) {
     ASSERT_EQ(load(files_["254900"], "k").status, 0);
     const auto before = rowsBut("b");
     const std::string application = "kolvari-killed-" + std::to_string(getpid());
-    Pipe pipe(dir_.file("fed.itf"));
+    FedPipe pipe(dir_.file("fed.itf"));
     std::vector<std::string> args{"--yes", "--model", model_, "--dataset", "k"};
     for (const std::string& o : target_->options()) args.push_back(o);
     args.push_back(pipe.path());
@@ -304,7 +269,9 @@ TEST_P(Datasets, AKilledLoadLeavesItsDatasetAsItWasAndTheOthersWhole) {
     }
     killed.signal(SIGKILL);
     EXPECT_EQ(killed.wait().status, 128 + SIGKILL);
-    if (!other) ASSERT_EQ(load(files_["252400"], "b").status, 0);
+    if (!other) {
+        ASSERT_EQ(load(files_["252400"], "b").status, 0);
+    }
     EXPECT_TRUE(target_->intact());
     // The killed dataset as it was, never half replaced; the others whole.
     EXPECT_EQ(rowsBut("b"), before);
