@@ -20,21 +20,9 @@ cd "$(dirname "$0")/../.."
 build=${1:-build}
 files=${2:-64}
 jobs=${3:-8}
-work=$(mktemp -d "${TMPDIR:-/tmp}/kolvari-multi-XXXXXX")
-own_server=
-cleanup() {
-  rm -rf "$work"
-  if [ -n "$own_server" ]; then scripts/pg-test-server.sh stop "$own_server"; fi
-}
-trap cleanup EXIT
-
-scripts/need-packages.sh time >&2
-uri=${KOLVARI_BENCH_PG_URI:-${KOLVARI_TEST_PG_URI:-}}
-if [ -z "$uri" ]; then
-  eval "$(scripts/pg-test-server.sh start)"
-  own_server=$KOLVARI_PG_DIR
-  uri=$KOLVARI_TEST_PG_URI
-fi
+# The work folder, GNU time and the server (the test server's URI too).
+. bench/pg/setup.sh
+bench_pg_setup multi 1
 
 mkdir "$work/region"
 cp tests/data/interlis/dm01avso24lv95.ili "$work/region/"
