@@ -1,9 +1,11 @@
 #!/bin/bash
-# Loads a region of 64 municipal files into one PostgreSQL schema with --jobs 8 and with
-# --jobs 1, in one run, and prints both times and their ratio (the target: at least 5 times
-# faster with 8 jobs).
+# Loads a region of 64 municipal files into one PostgreSQL schema (or one SQLite or GeoPackage
+# file) with --jobs 8 and with --jobs 1, in one run, and prints both times and their ratio (the
+# target on PostgreSQL: at least 5 times faster with 8 jobs).
 #
-#   bench/multi/run.sh [BUILD_DIR [FILES [JOBS]]]      (defaults: build, 64, 8)
+#   bench/multi/run.sh [BUILD_DIR [FILES [JOBS [KIND]]]]   (defaults: build, 64, 8, postgres)
+#
+# KIND is postgres, sqlite or gpkg.
 #
 # The files are copies of the municipal files in tests/data/itf (2463, 252400, 254900, in
 # turn) under FILES dataset names. Each way runs into a fresh schema; printed are the wall
@@ -20,9 +22,12 @@ cd "$(dirname "$0")/../.."
 build=${1:-build}
 files=${2:-64}
 jobs=${3:-8}
-# The work folder, GNU time and the server (the test server's URI too).
+kind=${4:-postgres}
+case "$kind" in postgres | sqlite | gpkg) ;; *) echo "KIND is postgres, sqlite or gpkg" >&2; exit 64 ;; esac
+# The work folder, GNU time and the server (the test server's URI too; none started for the
+# file kinds).
 . bench/pg/setup.sh
-bench_pg_setup multi 1
+if [ "$kind" = postgres ]; then bench_pg_setup multi 1; else bench_pg_setup multi 1 0; fi
 
 mkdir "$work/region"
 cp tests/data/interlis/dm01avso24lv95.ili "$work/region/"
@@ -33,16 +38,25 @@ done
 echo "files: $files copies of ${#sources[@]} municipal files, $(du -cm "${sources[@]}" | tail -1 | cut -f1) MB each set"
 
 schema() { echo "bench_multi_j$1"; }
+file() { echo "$work/region_j$1.$kind"; }
 drop() {
-  psql -X -q "$uri" -c "SET client_min_messages = warning" -c "DROP SCHEMA IF EXISTS $(schema "$1") CASCADE"
+  if [ "$kind" = postgres ]; then
+    psql -X -q "$uri" -c "SET client_min_messages = warning" -c "DROP SCHEMA IF EXISTS $(schema "$1") CASCADE"
+  else
+    rm -f "$(file "$1")"
+  fi
+}
+targetOf() {  # the target options of the load with JOBS
+  if [ "$kind" = postgres ]; then echo "--schema $(schema "$1") --target $uri"; else echo "--target $(file "$1")"; fi
 }
 
 load() {  # load JOBS: prints wall seconds and processor seconds
   local n=$1 start end
   drop "$n"
   start=$(date +%s.%N)
+  # shellcheck disable=SC2046 # the target options are words without blanks
   /usr/bin/time -f "%U %S" -o "$work/cpu" "$build/src/app/kolvari" --yes --jobs "$n" \
-    --schema "$(schema "$n")" --target "$uri" "$work"/region/*.itf >"$work/out" 2>"$work/err" || {
+    $(targetOf "$n") "$work"/region/*.itf >"$work/out" 2>"$work/err" || {
     cat "$work/err" >&2
     echo "the load with --jobs $n failed" >&2
     exit 1
@@ -54,7 +68,12 @@ load() {  # load JOBS: prints wall seconds and processor seconds
 
 # Rows per dataset of the biggest table, the same in both schemas.
 rows() {
-  psql -X -At "$uri" -c "SELECT dataset || ':' || count(*) FROM $(schema "$1").\"Bodenbedeckung_BoFlaeche_Geometrie\" GROUP BY dataset ORDER BY dataset" | md5sum | cut -c1-12
+  local sql="SELECT dataset || ':' || count(*) FROM TABLE GROUP BY dataset ORDER BY dataset"
+  if [ "$kind" = postgres ]; then
+    psql -X -At "$uri" -c "${sql/TABLE/$(schema "$1").\"Bodenbedeckung_BoFlaeche_Geometrie\"}"
+  else
+    sqlite3 "$(file "$1")" "${sql/TABLE/\"Bodenbedeckung_BoFlaeche_Geometrie\"}"
+  fi | md5sum | cut -c1-12
 }
 
 cores=$(nproc)
@@ -67,7 +86,7 @@ echo "load after: $(uptime | sed 's/.*load average: //')"
 serial_rows=$(rows 1)
 parallel_rows=$(rows "$jobs")
 [ "$serial_rows" = "$parallel_rows" ] || { echo "the rows per dataset differ" >&2; exit 1; }
-echo "rows per dataset alike in both schemas ($serial_rows)"
+echo "rows per dataset alike in both targets ($serial_rows)"
 drop 1
 drop "$jobs"
 
@@ -75,6 +94,10 @@ speedup=$(awk -v a="$serial_wall" -v b="$parallel_wall" 'BEGIN { printf "%.2f", 
 printf '%-12s %10s %14s\n' "" "wall s" "processor s"
 printf '%-12s %10s %14s\n' "--jobs 1" "$serial_wall" "$serial_cpu"
 printf '%-12s %10s %14s\n' "--jobs $jobs" "$parallel_wall" "$parallel_cpu"
+if [ "$kind" != postgres ]; then
+  echo "speed-up: ${speedup}x into one $kind file (one writer at a time: the files are read side by side, their rows copied in turn)"
+  exit 0
+fi
 echo "speed-up: ${speedup}x (target: at least 5x with 8 jobs)"
 if [ "$cores" -lt "$jobs" ]; then
   echo "this machine has $cores processors for $jobs jobs: it measured the speed-up $cores processors allow at most, not the target"

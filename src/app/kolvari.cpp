@@ -80,7 +80,7 @@ const char* const kHelp =
     "e ins Protokoll\n"
     "      --target ZIEL        alle TRANSFERDATEIen in dieses Ziel, je als eigener Datensatz\n"
     "  -j, --jobs N             bis zu N Dateien gleichzeitig konvertieren (mit --target;\n"
-    "                           Vorgabe: 1; ein SQLite-Ziel nimmt sie nacheinander)\n"
+    "                           Vorgabe: 1)\n"
     "      --on-wrong-line=ask|skip|abort\n"
     "                           falsche Zeilen nachfragen, \xC3\xBC"
     "berspringen oder abbrechen\n"
@@ -455,13 +455,7 @@ int convertMany(const Settings& settings) {
         plan.files.push_back(std::move(file));
     }
     plan.jobs = std::min<int>(jobs, static_cast<int>(count));
-    if (plan.jobs > 1 && !Argumente::isServerTarget(arg(target))) {
-        std::fputs(
-            "Kolvari: eine SQLite-Datenbank hat nur einen Schreiber: die Dateien werden "
-            "nacheinander konvertiert\n",
-            stderr);
-        plan.jobs = 1;
-    }
+    plan.fileTarget = !Argumente::isServerTarget(arg(target));
     char self[4096];
     const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0) {
@@ -495,6 +489,7 @@ int convert(Settings& settings) {
     run.m_modelDirs = settings.modelDirs;
     run.m_schema = settings.schema.value_or("");
     run.m_postgis = settings.postgis;
+    run.m_turnFile = arg(many::turnFile());
     run.setDataset(settings.dataset.value_or(""));
     run.m_srs = settings.srs.value_or(0);
     run.m_arcTolerance = settings.arcTolerance.value_or(run.m_arcTolerance);

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +30,8 @@ namespace {
 // The descriptor a file's run writes its report to, named in its environment.
 constexpr const char* kReportVariable = "KOLVARI_REPORT_FD";
 constexpr int kReportFd = 3;
+// For the runs that write one file target at the same time: the file they take turns by.
+constexpr const char* kTurnVariable = "KOLVARI_TURN_FILE";
 
 constexpr int kExitCountedErrors = 1;
 constexpr int kExitFailed = 2;
@@ -106,6 +109,10 @@ public:
         for (size_t i = 0; i < plan.files.size(); ++i) queue_.push_back({i, plan.assumeYes});
         // Several runs at once get no terminal: their questions come here, after them.
         capture_ = plan.jobs > 1;
+        beside_ = plan.jobs > 1 && plan.fileTarget;
+    }
+    ~Batch() {
+        if (!turnFile_.empty()) ::unlink(turnFile_.c_str());
     }
 
     int run() {
@@ -116,6 +123,7 @@ public:
         struct sigaction previous {};
         ::sigaction(SIGINT, &action, &previous);
 
+        if (beside_) makeTurnFile();
         work();
         // The questions of the runs that could not ask, once per dataset.
         if (plan_.interactive && !asked_.empty() && !interrupted) {
@@ -141,6 +149,7 @@ public:
                 ++totals_.ended[Argumente::kNotStarted];
             }
         ::sigaction(SIGINT, &previous, nullptr);
+        if (beside_) settleTarget();
 
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -171,10 +180,39 @@ private:
                " <" + utf8ToCp1252(file.path) + ">, Datensatz <" + utf8ToCp1252(file.dataset) + ">";
     }
 
+    // An empty file of our own that the runs lock in turn (each opens it itself: a lock on a
+    // descriptor they all inherited would be one lock for all). Without it they wait for each
+    // other by SQLite's own means only.
+    void makeTurnFile() {
+        const char* folder = std::getenv("TMPDIR");
+        std::string name = std::string(folder && *folder ? folder : "/tmp") + "/kolvari-XXXXXX";
+        const int fd = ::mkstemp(name.data());
+        if (fd < 0) return;
+        ::close(fd);
+        turnFile_ = name;
+    }
+
+    // The runs leave the target in its write-ahead mode, since each of them had others beside
+    // it; once all are done it becomes one plain file again, as after a single run.
+    void settleTarget() {
+        const std::string problem = Argumente::settleSharedTarget(utf8ToCp1252(plan_.target));
+        if (!problem.empty()) say(problem);
+    }
+
+    // A file target that is not there yet is made by one run alone: the others open it once
+    // that run has ended (with the tables, which they then only check).
+    int jobsNow() {
+        if (!beside_) return plan_.jobs;
+        if (making_) return 1;
+        struct stat st;
+        making_ = ::lstat(plan_.target.c_str(), &st) != 0;
+        return making_ ? 1 : plan_.jobs;
+    }
+
     void work() {
         while ((!queue_.empty() && !interrupted) || !running_.empty()) {
             while (!queue_.empty() && !interrupted &&
-                   static_cast<int>(running_.size()) < plan_.jobs) {
+                   static_cast<int>(running_.size()) < jobsNow()) {
                 const Queued next = queue_.front();
                 queue_.pop_front();
                 // One run at a time on a terminal shows its progress and may ask: it is told
@@ -217,9 +255,13 @@ private:
         argv.push_back(nullptr);
         std::vector<std::string> variables;
         const std::string prefix = std::string(kReportVariable) + "=";
+        const std::string turn = std::string(kTurnVariable) + "=";
         for (char** v = environ; *v; ++v)
-            if (std::strncmp(*v, prefix.c_str(), prefix.size()) != 0) variables.push_back(*v);
+            if (std::strncmp(*v, prefix.c_str(), prefix.size()) != 0 &&
+                std::strncmp(*v, turn.c_str(), turn.size()) != 0)
+                variables.push_back(*v);
         variables.push_back(prefix + std::to_string(kReportFd));
+        if (!turnFile_.empty()) variables.push_back(turn + turnFile_);
         std::vector<char*> envp;
         for (std::string& v : variables) envp.push_back(v.data());
         envp.push_back(nullptr);
@@ -289,6 +331,7 @@ private:
                 *fd = -1;
             }
             finish(r, status);
+            making_ = false;  // there was only this one
             running_.erase(running_.begin() + static_cast<long>(i));
         }
     }
@@ -340,6 +383,9 @@ private:
     std::vector<Running> running_;
     std::vector<std::pair<size_t, std::string>> asked_;
     bool capture_ = false;
+    bool beside_ = false;
+    bool making_ = false;  // the one run that makes the file target is under way
+    std::string turnFile_;
     Argumente::Totals totals_;
 };
 
@@ -350,6 +396,11 @@ int convertAll(const Plan& plan) { return Batch(plan).run(); }
 bool startedByCaller() {
     const char* fd = std::getenv(kReportVariable);
     return fd && std::strcmp(fd, "3") == 0 && ::fcntl(kReportFd, F_GETFD) != -1;
+}
+
+std::string turnFile() {
+    const char* turn = std::getenv(kTurnVariable);
+    return startedByCaller() && turn ? turn : "";
 }
 
 void reportToCaller(const Argumente& run, const std::string& unasked) {

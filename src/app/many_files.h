@@ -23,6 +23,7 @@ struct Plan {
     std::string target;                // as typed
     std::vector<File> files;
     int jobs = 1;              // runs at once
+    bool fileTarget = false;   // an SQLite or GeoPackage file, not a server
     bool assumeYes = false;    // --yes
     bool interactive = false;  // a person answers on the terminal
 };
@@ -36,5 +37,8 @@ void reportToCaller(const Argumente& run, const std::string& unasked);
 // Whether this process was started by convertAll (the caller has warned about the command
 // line already).
 bool startedByCaller();
+// When this process is one of several runs that write one file target at the same time: the
+// file they take turns by (see engine::TargetOptions); otherwise empty.
+std::string turnFile();
 
 }  // namespace many

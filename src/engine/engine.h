@@ -292,6 +292,13 @@ struct TargetOptions {
     std::string schema;
     // A PostgreSQL target with map layers (PostGIS geometry).
     bool postgis = false;
+    // Not empty: other runs write this file target at the same time, each a dataset of its
+    // own, and take turns at writing by a lock on this file (any file all of them may open).
+    // A run's schema changes wait for its turn, and its rows are gathered apart and copied
+    // into the target when its load is whole, so that the runs read their transfer files side
+    // by side and each holds the target only for its copy. A server target takes each run on
+    // its own connection anyway.
+    std::string turnFile = {};
 };
 
 // A database object for the target, not yet open. The backend is chosen by the target's form:

@@ -561,7 +561,7 @@ void refreshExtents(Connection& connection) {
         Statement update = connection.prepare(
             "UPDATE gpkg_contents SET (min_x, min_y, max_x, max_y) = (SELECT min(ST_MinX(" + c +
                 ")), min(ST_MinY(" + c + ")), max(ST_MaxX(" + c + ")), max(ST_MaxY(" + c +
-                ")) FROM " + quoteIdentifier(table) +
+                ")) FROM main." + quoteIdentifier(table) +
                 "), last_change = strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE lower(table_name) = "
                 "lower(?1)",
             what);

@@ -15,6 +15,13 @@ namespace engine::pg {
 // memory.
 constexpr std::size_t kPieceBytes = 512u << 10;
 
+// Rows of a table whose COPY is not the open one are gathered up to this size before they take
+// the connection over. Each change of table ends one COPY and waits until the server has taken
+// in everything sent before, with both sides idle in turn; a table's rows and its lines'
+// rows come in turns (a polyline attribute's table and its line layer), and pieces of this
+// size make such changes rare.
+constexpr std::size_t kSwitchBytes = 4u << 20;
+
 inline char* put16(char* out, std::uint16_t value) {
     value = __builtin_bswap16(value);
     std::memcpy(out, &value, 2);

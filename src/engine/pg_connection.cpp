@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "basics/textconv.h"
+#include "engine/pg_binary.h"
 #include "engine/pg_messages.h"
 #include "engine/pg_uri.h"
 
@@ -443,9 +444,17 @@ void Connection::afterRow() {
     if (due) commit();
 }
 
+std::size_t Connection::pieceFor(const std::string& copyStatement) const {
+    return copyStatement_.empty() || copyStatement == copyStatement_ ? kPieceBytes : kSwitchBytes;
+}
+
 void Connection::flushSinks() {
-    // A sink may fail; the others keep their rows for the next try.
-    for (RowSink* sink : std::vector<RowSink*>(sinks_)) sink->flushRows();
+    // A sink may fail; the others keep their rows for the next try. The rows of the open COPY
+    // go first, so that it ends once only.
+    const std::vector<RowSink*> sinks(sinks_);
+    for (RowSink* sink : sinks)
+        if (sink->copyStatement() == copyStatement_) sink->flushRows();
+    for (RowSink* sink : sinks) sink->flushRows();
 }
 
 void Connection::beginWhole() {

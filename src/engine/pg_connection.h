@@ -36,6 +36,8 @@ class RowSink {
 public:
     virtual ~RowSink() = default;
     virtual void flushRows() = 0;
+    // The COPY statement its rows go in with.
+    virtual const std::string& copyStatement() const = 0;
     // The open group is rolled back: the rows gathered for it are gone.
     virtual void dropRows() = 0;
 };
@@ -111,6 +113,9 @@ public:
     // COPY ends, and the server's answer is read, before the connection is used for anything
     // else (another table's rows, a commit, a statement).
     void copyRows(const std::string& copyStatement, std::string_view rows, const std::string& what);
+    // How many gathered bytes of rows for that COPY are worth handing over: a piece while no
+    // other COPY is open, more for one that would end another (kSwitchBytes).
+    std::size_t pieceFor(const std::string& copyStatement) const;
 
     // Row writing: a row is stored inside the current group; the group is committed when it is
     // big or old enough.

@@ -96,7 +96,7 @@ void PgGeometryUpdater::set(std::int64_t key, const geometry::Geometry& value) {
     char* out = put16(rows_.data() + start, 2);
     out = put64(put32(out, 8), static_cast<std::uint64_t>(key));
     putEwkb(put32(out, static_cast<std::uint32_t>(size)), value, srid);
-    if (rows_.size() >= kPieceBytes) flushRows();
+    if (rows_.size() >= writer_->pieceFor(copyStatement_)) flushRows();
     writer_->afterRow();
 }
 

@@ -36,6 +36,7 @@ public:
 private:
     void flushRows() override;
     void dropRows() override { rows_.clear(); }
+    const std::string& copyStatement() const override { return copyStatement_; }
 
     std::shared_ptr<Connection> connection_;  // the database's
     std::unique_ptr<Connection> own_;         // null where the server grants no other

@@ -158,7 +158,7 @@ void PgRecordset::update() {
     for (size_t i = 0; i < cells_.size(); ++i) out = appendCell(out, columns_[i], cells_[i]);
     rows_.resize(static_cast<size_t>(out - rows_.data()));
     pending_ = false;
-    if (rows_.size() >= kPieceBytes) flushRows();
+    if (rows_.size() >= connection_->pieceFor(copyStatement_)) flushRows();
     connection_->afterRow();
 }
 

@@ -41,6 +41,7 @@ private:
     [[noreturn]] void refusePlain(int column, std::string_view shown);
     void flushRows() override;
     void dropRows() override { rows_.clear(); }
+    const std::string& copyStatement() const override { return copyStatement_; }
     const char* declaredType(const ColumnInfo& column) const override;
     // Writes the cell in COPY's binary form at out; returns the end of what it wrote.
     static char* appendCell(char* out, const ColumnInfo& info, const Cell& cell);

@@ -1,11 +1,18 @@
 #include "engine/sqlite_connection.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "basics/ftools.h"
 #include "basics/textconv.h"
@@ -15,6 +22,9 @@ namespace {
 
 // How long a statement waits when another program holds a lock on the file.
 constexpr int kBusyTimeoutMs = 10000;
+// How long a run that shares the file with other runs of a batch waits for its turn: they
+// hold it for the copy of whole datasets, one after the other.
+constexpr int kSharedBusyTimeoutMs = 600000;
 
 std::string reasonOfErrno(int error) {
     switch (error) {
@@ -101,6 +111,60 @@ std::string reasonOf(sqlite3* db, int rc) {
     }
 }
 
+// While the write-ahead log is copied into the database file, the pages it writes are handed to
+// the disk as they come, every few milliseconds, instead of all at once by the sync that ends the
+// copy: the disk writes while the copy is still going on. Only a start of writing, never a sync:
+// the order of writes SQLite's syncs establish, and with it what a power loss may cost, stays the
+// same. Does nothing where the system has no such call or the file cannot be opened.
+class WriteBackDuringCopy {
+public:
+    explicit WriteBackDuringCopy(sqlite3* db) {
+#ifdef SYNC_FILE_RANGE_WRITE
+        const char* database = sqlite3_db_filename(db, "main");
+        if (!database || !*database) return;
+        descriptor_ = ::open(database, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (descriptor_ < 0) return;
+        try {
+            helper_ = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            // No thread to spare: the sync that ends the copy writes everything, as it would.
+        }
+#else
+        (void)db;
+#endif
+    }
+    ~WriteBackDuringCopy() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_one();
+        if (helper_.joinable()) helper_.join();
+        if (descriptor_ >= 0) ::close(descriptor_);
+    }
+    WriteBackDuringCopy(const WriteBackDuringCopy&) = delete;
+    WriteBackDuringCopy& operator=(const WriteBackDuringCopy&) = delete;
+
+private:
+    void run() {
+#ifdef SYNC_FILE_RANGE_WRITE
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!done_) {
+            lock.unlock();
+            ::sync_file_range(descriptor_, 0, 0, SYNC_FILE_RANGE_WRITE);  // 0, 0: the whole file
+            lock.lock();
+            wake_.wait_for(lock, std::chrono::milliseconds(10), [this] { return done_; });
+        }
+#endif
+    }
+
+    int descriptor_ = -1;
+    std::thread helper_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+};
+
 int numberOf(int rc) {
     switch (rc & 0xFF) {
         case SQLITE_NOTADB:
@@ -136,7 +200,8 @@ ColumnType columnTypeOfDeclared(const std::string& declared) {
     return ColumnType::Text;
 }
 
-Connection::Connection(const std::string& path, Mode mode) : path_(path) {
+Connection::Connection(const std::string& path, Mode mode, const std::string& turnFile)
+    : path_(path), shared_(!turnFile.empty()) {
     std::string file = osPath(path);
     // One connection is used by one thread at a time, so SQLite's own mutexes are not needed.
     // Never through a symbolic link (the database layer refuses one first, with its reason).
@@ -184,7 +249,14 @@ Connection::Connection(const std::string& path, Mode mode) : path_(path) {
                                            action + " werden: die Datei ist schreibgesch\xFCtzt");
     }
     try {
-        configure();
+        if (shared_) {
+            turnDescriptor_ = ::open(osPath(turnFile).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+            if (turnDescriptor_ < 0)
+                throw EngineError(kCannotOpen, "Datenbank <" + path_ + "> kann nicht " + action +
+                                                   " werden: die Sperrdatei <" + turnFile +
+                                                   "> fehlt (" + reasonOfErrno(errno) + ")");
+        }
+        configure(mode);
     } catch (...) {
         closeHandle();
         throw;
@@ -199,9 +271,9 @@ Connection::~Connection() {
     }
 }
 
-void Connection::configure() {
+void Connection::configure(Mode mode) {
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db_, shared_ ? kSharedBusyTimeoutMs : kBusyTimeoutMs);
     // Opening is lazy: the first read of the schema tells whether the file is a database at all,
     // and rolls back what a killed writer left behind.
     execute("SELECT count(*) FROM sqlite_master", "Datenbank <" + path_ + "> lesen");
@@ -224,27 +296,67 @@ void Connection::configure() {
     execute("PRAGMA synchronous=NORMAL", "Datenbank <" + path_ + "> einrichten");
     execute("PRAGMA journal_mode=WAL", "Datenbank <" + path_ + "> einrichten");
     execute("PRAGMA wal_autocheckpoint=0", "Datenbank <" + path_ + "> einrichten");
+    // A new file's log is new as well. SQLite syncs a log's header when it writes the log's
+    // first frame, so that frames of an earlier use of the log cannot count once it starts over;
+    // a new log has none, and with no copy into the file before the end it never starts over
+    // during the run. Until then the log is written without syncs at all, which with the log
+    // differs from NORMAL only in that one sync; the copies into the file sync as set above
+    // (settleSync() before each).
+    if (mode == Mode::Create && !shared_) {
+        execute("PRAGMA synchronous=OFF", "Datenbank <" + path_ + "> einrichten");
+        freshLog_ = true;
+    }
     execute("PRAGMA cache_size=-16384", "Datenbank <" + path_ + "> einrichten");
+    // The gathered rows of a municipality stay in memory; larger loads spill into a
+    // temporary file.
+    if (shared_) execute("PRAGMA temp.cache_size=-32768", "Datenbank <" + path_ + "> einrichten");
 }
 
 // The closed database is one plain file again: the log is copied into it and removed, and the
 // journal mode goes back to the rollback journal, so that no side file is left and no other
 // program inherits a persistent write-ahead mode (older readers cannot open a file in it).
 // While another program still has the file open, SQLite keeps the log: it is then that
-// program's last close that copies it, and the file stays sound either way.
+// program's last close that copies it, and the file stays sound either way. The copied pages go
+// to the disk while the copy runs (WriteBackDuringCopy).
 void Connection::finish() {
-    int rc = sqlite3_exec(db_, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    if (shared_) return;
+    settleSync();
+    int rc;
+    {
+        WriteBackDuringCopy writeBack(db_);
+        rc = sqlite3_exec(db_, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    }
     if (rc == SQLITE_OK || (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) return;
     raiseSqlite(rc, "Datenbank <" + path_ +
                         "> abschlie\xDF"
                         "en");
 }
 
+// Back to the syncs of NORMAL, before anything copies the log into the file.
+void Connection::settleSync() {
+    if (!freshLog_ || !db_) return;
+    execute("PRAGMA synchronous=NORMAL", "Datenbank <" + path_ + "> einrichten");
+    freshLog_ = false;
+}
+
 void Connection::closeHandle() noexcept {
     reused_.clear();
+    if (db_ && freshLog_) {
+        // Closed after a failure: the log is copied into the file by this close only with the
+        // syncs of NORMAL, which cannot be set inside a transaction (the close rolls it back in
+        // any case); otherwise it stays beside the file for the next open, like after a kill.
+        if (sqlite3_get_autocommit(db_) == 0)
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK)
+            sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        freshLog_ = false;
+    }
     if (db_) sqlite3_close_v2(db_);  // statements still held by record sets finish it later
     db_ = nullptr;
     if (logDescriptor_ >= 0) ::close(logDescriptor_);
+    if (turnDescriptor_ >= 0) ::close(turnDescriptor_);  // ends a turn still held
+    turnDescriptor_ = -1;
+    turnHeld_ = false;
     logDescriptor_ = -1;
     logStarted_ = 0;
     inGroup_ = false;
@@ -252,9 +364,11 @@ void Connection::closeHandle() noexcept {
 
 void Connection::close() {
     if (!db_) return;
-    if (whole_) {
-        // The load did not end as a whole: its rows go, the ones before stay.
+    if (whole_ || holding_) {
+        // The load did not end as a whole: its rows go, the ones before stay. A shared file's
+        // schema changes were not followed by their load: they go too.
         whole_ = false;
+        holding_ = false;
         if (sqlite3_get_autocommit(db_) == 0)
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         inGroup_ = false;
@@ -290,7 +404,7 @@ void Connection::raise(int number, std::string description) {
     }
     // In a whole load nothing is committed half: the caller goes on after a refused value,
     // and any other failure ends the run, whose close rolls the load back.
-    if (db_ && !(inSchema_ && goesOn) && !whole_) {
+    if (db_ && !(inSchema_ && goesOn) && !whole_ && !holding_) {
         // After some failures SQLite has already rolled the transaction back.
         inGroup_ = sqlite3_get_autocommit(db_) == 0;
         if (inGroup_) {
@@ -305,6 +419,7 @@ void Connection::raise(int number, std::string description) {
             }
         }
     }
+    endTurn();
     fail(number, std::move(description));
 }
 
@@ -351,6 +466,10 @@ ReusedStatement Connection::reuse(const std::string& sql, const std::string& wha
 void Connection::beginSchema() {
     requireOpen();
     commit();  // rows stored before belong to their own group
+    if (shared_ && !holding_ && !whole_) {
+        beforeRow();
+        holding_ = true;
+    }
     inSchema_ = true;
 }
 
@@ -365,6 +484,8 @@ void Connection::abortSchema() noexcept {
     if (db_ && sqlite3_get_autocommit(db_) == 0)
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     inGroup_ = db_ && sqlite3_get_autocommit(db_) == 0;
+    if (!inGroup_) holding_ = false;
+    endTurn();
 }
 
 void Connection::runSchemaChange(const std::string& sql, const std::string& what) {
@@ -373,14 +494,24 @@ void Connection::runSchemaChange(const std::string& sql, const std::string& what
         beforeRow();  // the batch's one transaction
     else
         commit();
+    // A file shared with other runs is changed in a turn.
+    const bool turn = shared_ && !inSchema_;
+    if (turn) beforeRow();
     Statement statement = prepare(sql, what);
     int rc = sqlite3_step(statement.get());
     if (rc != SQLITE_DONE) raiseSqlite(rc, what);
+    if (turn) commit();
 }
 
 void Connection::beforeRow() {
     if (inGroup_) return;
-    execute("BEGIN", "Datenbank <" + path_ + ">: Transaktion beginnen");
+    // A staging load writes only its own tables: it leaves the file to the other runs.
+    if (shared_ && !whole_) {
+        takeTurn();
+        execute("BEGIN IMMEDIATE", "Datenbank <" + path_ + ">: Transaktion beginnen");
+    } else {
+        execute("BEGIN", "Datenbank <" + path_ + ">: Transaktion beginnen");
+    }
     inGroup_ = true;
     group_.begin();
 }
@@ -391,21 +522,184 @@ void Connection::afterRow() {
 
 void Connection::beginWhole() {
     requireOpen();
+    holding_ = false;  // the schema changes are committed with the rows before
     commit();
     whole_ = true;
 }
 
-void Connection::commitWhole() {
+void Connection::commitWhole(const std::function<void()>& finishing) {
     if (!whole_) return;
+    if (shared_) {
+        copyStaged(finishing);
+        return;
+    }
+    finishing();
     whole_ = false;
     commit();
 }
 
+void Connection::takeTurn() {
+    if (turnDescriptor_ < 0 || turnHeld_) return;
+    // Without the lock (a file system without them) SQLite's own waiting keeps the order.
+    while (::flock(turnDescriptor_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    turnHeld_ = true;
+}
+
+void Connection::endTurn() noexcept {
+    if (!turnHeld_ || (db_ && sqlite3_get_autocommit(db_) == 0)) return;
+    ::flock(turnDescriptor_, LOCK_UN);
+    turnHeld_ = false;
+}
+
+namespace {
+
+std::string textOf(sqlite3_stmt* statement, int column) {
+    const unsigned char* text = sqlite3_column_text(statement, column);
+    return text ? utf8ToCp1252(reinterpret_cast<const char*>(text)) : std::string();
+}
+
+}  // namespace
+
+// Names are kept in code page 1252, like every name of the layer, and bound as UTF-8.
+void Connection::stage(const std::string& table) {
+    if (!staging() || stagedKeys_.count(asciiLower(table))) return;
+    const std::string what = "Tabelle <" + table + "> f\xFCr den Datensatz vorbereiten";
+    const std::string name = cp1252ToUtf8(table);
+    auto bindName = [&](sqlite3_stmt* statement, const std::string& utf8) {
+        const int rc = sqlite3_bind_text(statement, 1, utf8.data(), static_cast<int>(utf8.size()),
+                                         SQLITE_TRANSIENT);
+        if (rc != SQLITE_OK) raiseSqlite(rc, what);
+    };
+    std::string sql;
+    {
+        Statement statement =
+            prepare("SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = ?1", what);
+        bindName(statement.get(), name);
+        const int rc = sqlite3_step(statement.get());
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) raiseSqlite(rc, what);
+        if (rc == SQLITE_ROW && sqlite3_column_text(statement.get(), 0))
+            sql = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0));
+    }
+    // SQLite keeps the statement that made the table with its first words spelt so.
+    const std::string head = "CREATE TABLE ";
+    if (sql.compare(0, head.size(), head) != 0)
+        raise(kGeneral, what + ": die Tabelle ist keine gew\xF6hnliche Tabelle");
+    std::vector<std::string> made{"CREATE TEMP TABLE " + sql.substr(head.size())};
+    {
+        Statement indexes = prepare(
+            "SELECT name FROM pragma_index_list(?1, 'main') WHERE \"unique\" AND origin = 'c'",
+            what);
+        bindName(indexes.get(), name);
+        int rc;
+        while ((rc = sqlite3_step(indexes.get())) == SQLITE_ROW) {
+            Statement columns =
+                prepare("SELECT name FROM pragma_index_info(?1, 'main') ORDER BY seqno", what);
+            bindName(columns.get(),
+                     reinterpret_cast<const char*>(sqlite3_column_text(indexes.get(), 0)));
+            std::vector<std::string> list;
+            bool plain = true;
+            int columnRc;
+            while ((columnRc = sqlite3_step(columns.get())) == SQLITE_ROW) {
+                // An expression is none of the system's keys.
+                if (!sqlite3_column_text(columns.get(), 0)) plain = false;
+                list.push_back(textOf(columns.get(), 0));
+            }
+            if (columnRc != SQLITE_DONE) raiseSqlite(columnRc, what);
+            if (plain && !list.empty())
+                made.push_back(
+                    "CREATE UNIQUE INDEX temp." +
+                    quoteIdentifier("kolvari_stage_" + std::to_string(++stagedIndexes_)) + " ON " +
+                    quoteIdentifier(table) + " (" + quotedNames(list) + ")");
+        }
+        if (rc != SQLITE_DONE) raiseSqlite(rc, what);
+    }
+    beforeRow();
+    for (const std::string& statement : made) execute(statement.c_str(), what);
+    stagedKeys_.insert(asciiLower(table));
+    staged_.push_back(table);
+}
+
+void Connection::deleteWhenCopying(const std::string& table, const std::string& column,
+                                   const std::string& value) {
+    deletions_.push_back({table, column, cp1252ToUtf8(value)});
+}
+
+// whole_ stays set until the copy is committed: a failure on the way commits nothing, and the
+// close that follows rolls the copy back.
+void Connection::copyStaged(const std::function<void()>& finishing) {
+    const std::string what = "Datenbank <" + path_ +
+                             ">: Zeilen des Datensatzes \xFC"
+                             "bernehmen";
+    // The gathered rows stay in their tables; the copy begins with a fresh view of the file.
+    if (inGroup_) {
+        execute("COMMIT", what);
+        inGroup_ = false;
+    }
+    takeTurn();
+    execute("BEGIN IMMEDIATE", what);
+    inGroup_ = true;
+    for (const Deletion& d : deletions_) {
+        Statement statement = prepare("DELETE FROM main." + quoteIdentifier(d.table) + " WHERE " +
+                                          quoteIdentifier(d.column) + " = ?1",
+                                      what);
+        sqlite3_bind_text(statement.get(), 1, d.value.data(), static_cast<int>(d.value.size()),
+                          SQLITE_STATIC);
+        const int rc = sqlite3_step(statement.get());
+        if (rc != SQLITE_DONE) raiseSqlite(rc, what);
+    }
+    for (const std::string& table : staged_) {
+        // All columns but a row id of the table's own: the file numbers the copied rows anew.
+        std::vector<std::string> columns;
+        std::string rowId;
+        int keyColumns = 0;
+        {
+            Statement info = prepare(
+                "SELECT name, pk, upper(type) = 'INTEGER' FROM pragma_table_info(?1, 'main') "
+                "ORDER BY cid",
+                what);
+            const std::string name = cp1252ToUtf8(table);
+            sqlite3_bind_text(info.get(), 1, name.data(), static_cast<int>(name.size()),
+                              SQLITE_STATIC);
+            int rc;
+            while ((rc = sqlite3_step(info.get())) == SQLITE_ROW) {
+                columns.push_back(textOf(info.get(), 0));
+                if (sqlite3_column_int(info.get(), 1) == 0) continue;
+                ++keyColumns;
+                if (sqlite3_column_int(info.get(), 2) != 0) rowId = columns.back();
+            }
+            if (rc != SQLITE_DONE) raiseSqlite(rc, what);
+        }
+        if (keyColumns == 1 && !rowId.empty())
+            columns.erase(std::find(columns.begin(), columns.end(), rowId));
+        const std::string list = quotedNames(columns);
+        const std::string copy = "INSERT INTO main." + quoteIdentifier(table) + " (" + list +
+                                 ") SELECT " + list + " FROM temp." + quoteIdentifier(table);
+        execute(copy.c_str(), what);
+    }
+    deletions_.clear();
+    finishing();
+    const int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) raiseSqlite(rc, what);  // the close rolls it back
+    whole_ = false;
+    inGroup_ = false;
+    endTurn();
+    startWriteBack();
+    // After the turn: the shadows go, and the file's tables are the ones named again.
+    for (const std::string& table : staged_) {
+        const std::string drop = "DROP TABLE temp." + quoteIdentifier(table);
+        execute(drop.c_str(), what);
+    }
+    staged_.clear();
+    stagedKeys_.clear();
+}
+
 void Connection::commit() {
-    if (!db_ || !inGroup_ || whole_) return;
+    if (!db_ || !inGroup_ || whole_ || holding_) return;
     int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) {
         inGroup_ = false;
+        endTurn();
         startWriteBack();
         return;
     }

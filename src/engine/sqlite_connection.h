@@ -7,10 +7,13 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/identifiers.h"
@@ -43,8 +46,9 @@ private:
 class Connection {
 public:
     enum class Mode { Create, Open, Memory };
-    // path is code page 1252, as it is shown in messages.
-    Connection(const std::string& path, Mode mode);
+    // path is code page 1252, as it is shown in messages. A turn file: the connection shares
+    // the file with other runs (see shareWithOtherRuns).
+    Connection(const std::string& path, Mode mode, const std::string& turnFile = {});
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -88,8 +92,35 @@ public:
     // One transaction for all rows from here to commitWhole (see Database::beginWholeLoad):
     // commit() leaves the group open, and a close without commitWhole rolls it back.
     void beginWhole();
-    void commitWhole();
+    // `finishing` runs last inside the load's transaction, on the rows as the file holds them.
+    void commitWhole(const std::function<void()>& finishing);
     bool inWhole() const { return whole_; }
+
+    // Several runs of this program write the file side by side (a batch of files converted at
+    // once). The file then has one writer at a time, and each run holds it only briefly:
+    // - its schema is changed under the file's write lock, taken by the first schema batch and
+    //   held until the whole load begins, so that no other run changes the tables between
+    //   their check and their making;
+    // - the rows of its whole load are gathered in temporary tables of this connection, one
+    //   for each table written (same columns, same unique keys, so a row is refused as the
+    //   file's table would refuse it), which shadow the file's tables for every statement of
+    //   the load; the deletions of the load wait for the end;
+    // - commitWhole takes the write lock and, in one transaction, deletes, copies the gathered
+    //   rows into the file and runs `finishing`. A run that fails or is killed before leaves
+    //   the file as it was. `finishing` must name the file's tables as main.NAME: the
+    //   shadows are dropped only after the turn.
+    // Every transaction on the file begins by taking the write lock (a view of the file that
+    // another run changed could not be written). The runs take turns by a lock on the turn
+    // file, which wakes the next as soon as one is done (SQLite's own waiting only looks again
+    // now and then), and each waits long for its turn. The file stays in its write-ahead mode
+    // when closed: the batch ends it once all are done.
+    bool staging() const { return shared_ && whole_; }
+    // Before rows of the table (its name as the file spells it) are written or changed in a
+    // whole load that is staging.
+    void stage(const std::string& table);
+    // A deletion of a staging load, made when its rows are copied.
+    void deleteWhenCopying(const std::string& table, const std::string& column,
+                           const std::string& value);
 
     // The tables' names as the schema spells them, by their ASCII lower-case form (UTF-8):
     // what findTable would otherwise scan the whole schema for at each lookup. Filled from the
@@ -100,10 +131,14 @@ public:
 
 private:
     void execute(const char* sql, const std::string& what);
-    void configure();
+    void configure(Mode mode);
+    void settleSync();
     void finish();
     void closeHandle() noexcept;
     void startWriteBack() noexcept;
+    void copyStaged(const std::function<void()>& finishing);
+    void takeTurn();
+    void endTurn() noexcept;  // once no transaction is open
     [[noreturn]] void fail(int number, std::string description);
 
     std::string path_;
@@ -111,12 +146,26 @@ private:
     bool inGroup_ = false;
     bool inSchema_ = false;
     bool whole_ = false;
+    bool shared_ = false;
+    int turnDescriptor_ = -1;
+    bool turnHeld_ = false;
+    // The write lock of a shared file, held from the first schema batch to the whole load.
+    bool holding_ = false;
+    std::unordered_set<std::string> stagedKeys_;  // ASCII lower case
+    std::vector<std::string> staged_;             // in the order staged
+    struct Deletion {
+        std::string table, column;
+        std::string value;  // UTF-8
+    };
+    std::vector<Deletion> deletions_;
+    int stagedIndexes_ = 0;
     RowGroup group_;
     std::unordered_map<std::string, std::string> spellings_;
     std::unordered_map<std::string, Statement> reused_;  // by their SQL
     int logDescriptor_ = -1;       // the write-ahead log, for startWriteBack()
     std::int64_t logStarted_ = 0;  // how much of it is handed to the disk
     bool spellingsRead_ = false;
+    bool freshLog_ = false;  // a new file's log, written without syncs until settleSync()
 };
 
 // Empty names and names with a NUL character would not survive as SQL text; what names the

@@ -19,8 +19,11 @@ namespace {
 
 class SqliteDatabase : public Database {
 public:
-    SqliteDatabase(std::string path, bool inMemory, bool geoPackage)
-        : path_(std::move(path)), inMemory_(inMemory), geoPackage_(geoPackage) {}
+    SqliteDatabase(std::string path, bool inMemory, bool geoPackage, std::string turnFile = {})
+        : path_(std::move(path)),
+          inMemory_(inMemory),
+          geoPackage_(geoPackage),
+          turnFile_(std::move(turnFile)) {}
     ~SqliteDatabase() override {
         try {
             close();
@@ -47,7 +50,7 @@ public:
             throw EngineError(kCannotOpen, "Datenbank <" + path_ +
                                                "> kann nicht erstellt werden: die Datei gibt es "
                                                "schon");
-        connection_ = std::make_shared<Connection>(path_, Connection::Mode::Create);
+        connection_ = std::make_shared<Connection>(path_, Connection::Mode::Create, turnFile_);
         if (geoPackage_)
             withConnection([](Connection& c) {
                 gpkg::initialize(c);
@@ -64,7 +67,7 @@ public:
         refuseLinkOrSpecial(
             "ge\xF6"
             "ffnet");
-        connection_ = std::make_shared<Connection>(path_, Connection::Mode::Open);
+        connection_ = std::make_shared<Connection>(path_, Connection::Mode::Open, turnFile_);
         if (geoPackage_)
             withConnection([](Connection& c) {
                 gpkg::adopt(c);
@@ -115,6 +118,7 @@ public:
         if (!table) raiseNoTable(connection, name);
         std::optional<gpkg::LayerColumn> layer;
         if (geoPackage_) layer = gpkg::layerColumn(connection, *table);
+        connection.stage(*table);
         return std::make_unique<SqliteRecordset>(connection_, *table, std::move(layer));
     }
 
@@ -147,6 +151,7 @@ public:
         Connection& connection = open_();
         std::optional<std::string> found = findTable(connection, table);
         if (!found) raiseNoTable(connection, table);
+        connection.stage(*found);
         return std::make_unique<GpkgGeometryUpdater>(connection_, *found, keyColumn, geomColumn,
                                                      filter);
     }
@@ -171,8 +176,9 @@ public:
         Connection& connection = open_();
         if (!connection.inWhole()) return;
         // The layers' indexes took the rows as they came; their extents follow them.
-        if (geoPackage_) gpkg::refreshExtents(connection);
-        connection.commitWhole();
+        connection.commitWhole([&] {
+            if (geoPackage_) gpkg::refreshExtents(connection);
+        });
     }
 
     // Spatial requests become the R-trees of their layers; the others are made as usual, in
@@ -210,6 +216,10 @@ public:
         Connection& connection = open_();
         std::optional<std::string> found = findTable(connection, table);
         if (!found) raiseNoTable(connection, table);
+        if (connection.staging()) {
+            connection.deleteWhenCopying(*found, column, value);
+            return;
+        }
         const std::string what = "Zeilen der Tabelle <" + table + "> l\xF6schen";
         ReusedStatement statement = connection.reuse(
             "DELETE FROM " + quoteIdentifier(*found) + " WHERE " + quoteIdentifier(column) + " = ?",
@@ -282,17 +292,19 @@ private:
     std::string path_;
     bool inMemory_;
     bool geoPackage_;
+    std::string turnFile_;
     std::shared_ptr<Connection> connection_;
 };
 
 }  // namespace
 
-std::unique_ptr<Database> newSqliteDatabase(const std::string& path) {
-    return std::make_unique<SqliteDatabase>(path, false, false);
+std::unique_ptr<Database> newSqliteDatabase(const std::string& path, const std::string& turnFile) {
+    return std::make_unique<SqliteDatabase>(path, false, false, turnFile);
 }
 
-std::unique_ptr<Database> newGeoPackageDatabase(const std::string& path) {
-    return std::make_unique<SqliteDatabase>(path, false, true);
+std::unique_ptr<Database> newGeoPackageDatabase(const std::string& path,
+                                                const std::string& turnFile) {
+    return std::make_unique<SqliteDatabase>(path, false, true, turnFile);
 }
 
 std::unique_ptr<Database> newSqliteMemoryDatabase() {

@@ -8,9 +8,12 @@
 
 namespace engine::sqlite {
 
-std::unique_ptr<Database> newSqliteDatabase(const std::string& path);
+// `turnFile`: other runs write the file at the same time (see TargetOptions).
+std::unique_ptr<Database> newSqliteDatabase(const std::string& path,
+                                            const std::string& turnFile = {});
 // An SQLite file that is a GeoPackage: its tables may be map layers.
-std::unique_ptr<Database> newGeoPackageDatabase(const std::string& path);
+std::unique_ptr<Database> newGeoPackageDatabase(const std::string& path,
+                                                const std::string& turnFile = {});
 // A database in memory only; its name in messages is ":memory:".
 std::unique_ptr<Database> newSqliteMemoryDatabase();
 

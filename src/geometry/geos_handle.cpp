@@ -1,6 +1,8 @@
 #include "geometry/geos_handle.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <thread>
 
 #include "geometry/topology.h"
 
@@ -10,7 +12,19 @@ namespace {
 void keepNothing(const char*, void*) {}
 }  // namespace
 
-GeosContext::GeosContext() : handle_(GEOS_init_r()) {
+unsigned GeosContext::defaultThreads() {
+    if (const char* given = std::getenv("KOLVARI_THREADS")) {
+        char* end = nullptr;
+        const unsigned long n = std::strtoul(given, &end, 10);
+        if (end != given && *end == '\0' && n >= 1) {
+            return static_cast<unsigned>(std::min<unsigned long>(n, kMaxThreads));
+        }
+    }
+    return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
+}
+
+GeosContext::GeosContext(unsigned threads)
+    : handle_(GEOS_init_r()), threads_(std::max(threads, 1u)) {
     if (handle_ == nullptr)
         throw std::runtime_error("die Geometriebibliothek GEOS kann nicht gestartet werden");
     // GEOS would print notices and errors to standard error; a failed call is seen by its

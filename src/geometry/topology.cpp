@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "geometry/geos_handle.h"
+#include "geometry/workers.h"
 
 namespace geometry {
 namespace {
@@ -53,6 +54,15 @@ GeometryPtr multiLine(GEOSContextHandle_t c, const std::vector<std::vector<Point
         if (owned != nullptr) std::vector<Point>().swap((*owned)[i]);
     }
     return geos::collection(c, GEOS_MULTILINESTRING, std::move(parts));
+}
+
+// A line made with `c` of the coordinates of a line another context made, which may be in use
+// on another thread: only its coordinates are read.
+GeometryPtr lineCopy(GEOSContextHandle_t c, const GEOSGeometry* line) {
+    const GEOSCoordSequence* sequence = GEOSGeom_getCoordSeq_r(c, line);
+    GEOSCoordSequence* copy = sequence != nullptr ? GEOSCoordSeq_clone_r(c, sequence) : nullptr;
+    if (copy == nullptr) throw geos::Failure("GEOS failed");
+    return geos::own(c, GEOSGeom_createLineString_r(c, copy));
 }
 
 // Why GEOS finds a polygon invalid, as our kind of problem and its place.
@@ -296,6 +306,41 @@ SurfaceResult buildSurface(GeosContext& context, const std::vector<std::vector<P
     }
 }
 
+void buildSurfaces(GeosContext& context, std::size_t count, const SurfaceLines& lines,
+                   const SurfaceSink& take) {
+    // Pieces of several surfaces, so that handing them between threads costs little beside
+    // building them.
+    constexpr std::size_t kPiece = 64;
+    struct Built {
+        SurfaceResult result;
+        std::exception_ptr error;
+    };
+    workers::inOrder<std::vector<Built>>(
+        contextOf(context), context.threads(), (count + kPiece - 1) / kPiece,
+        [&](std::size_t piece, GEOSContextHandle_t c) {
+            std::vector<Built> built;
+            for (std::size_t i = piece * kPiece; i < std::min(count, (piece + 1) * kPiece); ++i) {
+                Built one{{emptyPolygon(), {}}, nullptr};
+                try {
+                    one.result = surfaceOf(c, lines(i));
+                } catch (const geos::Failure&) {
+                    one.result.problems = {{ProblemKind::InvalidPolygon, firstLinePoint(lines(i))}};
+                } catch (...) {
+                    one.error = std::current_exception();
+                }
+                built.push_back(std::move(one));
+            }
+            return built;
+        },
+        [&](std::size_t piece, std::vector<Built>&& built) {
+            for (std::size_t k = 0; k < built.size(); ++k) {
+                take(piece * kPiece + k, std::move(built[k].result), built[k].error);
+                built[k] = {};
+            }
+            return true;
+        });
+}
+
 namespace {
 
 constexpr std::size_t kNoLabel = static_cast<std::size_t>(-1);
@@ -313,7 +358,8 @@ struct Box {
 // of a grid for a large network: two lines meeting anywhere meet in a cell that both their
 // boxes reach, so each cell checks copies of the lines reaching it, and the check never needs
 // the memory GEOS would take for the whole network at once.
-bool meetOnlyAtEnds(GEOSContextHandle_t c, const GEOSGeometry* network, std::size_t cellVertices) {
+bool meetOnlyAtEnds(GEOSContextHandle_t c, unsigned threads, const GEOSGeometry* network,
+                    std::size_t cellVertices) {
     const int count = GEOSGetNumGeometries_r(c, network);
     std::vector<Box> boxes(std::max(count, 0));
     std::size_t vertices = 0;
@@ -357,29 +403,38 @@ bool meetOnlyAtEnds(GEOSContextHandle_t c, const GEOSGeometry* network, std::siz
         }
     }
     boxes = {};
-    for (std::vector<int>& cell : inCell) {
-        if (cell.empty()) continue;
-        std::vector<GeometryPtr> copies;
-        copies.reserve(cell.size());
-        for (int i : cell) {
-            copies.push_back(geos::own(c, GEOSGeom_clone_r(c, GEOSGetGeometryN_r(c, network, i))));
-        }
-        std::vector<int>().swap(cell);
-        const GeometryPtr part = geos::collection(c, GEOS_MULTILINESTRING, std::move(copies));
-        if (GEOSisSimple_r(c, part.get()) != 1) return false;
-    }
-    return true;
+    // The cells are checked on the worker threads, each cell's lines read by one of them.
+    bool simple = true;
+    workers::inOrder<bool>(
+        c, threads, inCell.size(),
+        [&](std::size_t k, GEOSContextHandle_t own) {
+            std::vector<int> cell;
+            cell.swap(inCell[k]);
+            if (cell.empty()) return true;
+            std::vector<GeometryPtr> copies;
+            copies.reserve(cell.size());
+            for (int i : cell) copies.push_back(lineCopy(own, GEOSGetGeometryN_r(own, network, i)));
+            cell = {};
+            const GeometryPtr part = geos::collection(own, GEOS_MULTILINESTRING, std::move(copies));
+            return GEOSisSimple_r(own, part.get()) == 1;
+        },
+        [&](std::size_t, bool cellSimple) {
+            simple = cellSimple;
+            return simple;
+        });
+    return simple;
 }
 
 // The noded network. The caller's lines are handed to GEOS and, when the caller gave them
 // away, released line by line as GEOS takes them. Lines that meet only at their ends (the
 // usual case) are already noded: GEOS's simplicity check costs less time and memory than its
 // noder.
-GeometryPtr nodedNetwork(GEOSContextHandle_t c, std::vector<std::vector<Point>>* owned,
+GeometryPtr nodedNetwork(GEOSContextHandle_t c, unsigned threads,
+                         std::vector<std::vector<Point>>* owned,
                          const std::vector<std::vector<Point>>& lines, std::size_t cellVertices) {
     GeometryPtr all = multiLine(c, lines, owned);
     if (owned != nullptr) std::vector<std::vector<Point>>().swap(*owned);
-    if (meetOnlyAtEnds(c, all.get(), cellVertices)) return all;
+    if (meetOnlyAtEnds(c, threads, all.get(), cellVertices)) return all;
     // Nodes where lines cross or touch; lines or pieces given twice come out once.
     GeometryPtr noded = geos::own(c, GEOSNode_r(c, all.get()));
     all.reset();
@@ -530,8 +585,9 @@ private:
 // unmarked is a face of the network, one with a marked side encloses faces already taken.
 class Windows {
 public:
-    Windows(GEOSContextHandle_t c, const GEOSGeometry* network, std::size_t windowVertices)
-        : c_(c), windowVertices_(std::max<std::size_t>(windowVertices, 1)) {
+    Windows(GEOSContextHandle_t c, unsigned threads, const GEOSGeometry* network,
+            std::size_t windowVertices)
+        : c_(c), threads_(threads), windowVertices_(std::max<std::size_t>(windowVertices, 1)) {
         const int count = GEOSGetNumGeometries_r(c, network);
         edges_.reserve(count);
         boxes_.reserve(count);
@@ -608,36 +664,60 @@ public:
             const double k = std::floor((v - origin) / size);
             return static_cast<std::size_t>(std::clamp(k, 0.0, double(cells - 1)));
         };
-        std::vector<const GEOSGeometry*> window;
-        for (std::size_t gx = 0; gx < cells; ++gx) {
-            for (std::size_t gy = 0; gy < cells; ++gy) {
-                const double x0 = all.minX + gx * width, y0 = all.minY + gy * height;
-                const double x1 = gx + 1 == cells ? all.maxX : x0 + width + margin;
-                const double y1 = gy + 1 == cells ? all.maxY : y0 + height + margin;
-                window.clear();
-                for (std::size_t e = 0; e < edges_.size(); ++e) {
-                    const Box& b = boxes_[e];
-                    if (b.minX >= x0 && b.minY >= y0 && b.maxX <= x1 && b.maxY <= y1) {
+        // The windows are polygonized on the worker threads, each from its own copies of the
+        // edges; the faces a window takes are handed on in the order of the windows.
+        auto polygonizeWindow = [&](std::size_t k, GEOSContextHandle_t c) {
+            const std::size_t gx = k / cells, gy = k % cells;
+            const double x0 = all.minX + gx * width, y0 = all.minY + gy * height;
+            const double x1 = gx + 1 == cells ? all.maxX : x0 + width + margin;
+            const double y1 = gy + 1 == cells ? all.maxY : y0 + height + margin;
+            WindowFaces found{GeometryPtr(nullptr, geos::GeometryDeleter{c}), {}, {}, {}};
+            std::vector<GeometryPtr> copies;
+            std::vector<const GEOSGeometry*> window;
+            for (std::size_t e = 0; e < edges_.size(); ++e) {
+                const Box& b = boxes_[e];
+                if (b.minX >= x0 && b.minY >= y0 && b.maxX <= x1 && b.maxY <= y1) {
+                    if (c == c_) {
                         window.push_back(edges_[e]);
+                    } else {
+                        copies.push_back(lineCopy(c, edges_[e]));
+                        window.push_back(copies.back().get());
                     }
-                }
-                if (window.empty()) continue;
-                const GeometryPtr faces = polygonize(c_, window);
-                for (int i = 0; i < GEOSGetNumGeometries_r(c_, faces.get()); ++i) {
-                    const GEOSGeometry* face = GEOSGetGeometryN_r(c_, faces.get(), i);
-                    double minX = 0, minY = 0;
-                    GEOSGeom_getXMin_r(c_, face, &minX);
-                    GEOSGeom_getYMin_r(c_, face, &minY);
-                    if (cellOf(minX, all.minX, width) != gx ||
-                        cellOf(minY, all.minY, height) != gy) {
-                        continue;
-                    }
-                    forEachSide(face, [&](std::size_t side) { marked_[side] = true; });
-                    take(face);
                 }
             }
-        }
+            if (window.empty()) return found;
+            found.faces = polygonize(c, window);
+            window = {};
+            copies.clear();
+            for (int i = 0; i < GEOSGetNumGeometries_r(c, found.faces.get()); ++i) {
+                const GEOSGeometry* face = GEOSGetGeometryN_r(c, found.faces.get(), i);
+                double minX = 0, minY = 0;
+                GEOSGeom_getXMin_r(c, face, &minX);
+                GEOSGeom_getYMin_r(c, face, &minY);
+                if (cellOf(minX, all.minX, width) != gx || cellOf(minY, all.minY, height) != gy) {
+                    continue;
+                }
+                found.taken.push_back(i);
+                forEachSide(c, face, [&](std::size_t side) {
+                    found.sides.push_back(static_cast<std::uint32_t>(side));
+                });
+                found.sideEnds.push_back(found.sides.size());
+            }
+            return found;
+        };
+        workers::inOrder<WindowFaces>(
+            c_, threads_, cells * cells, polygonizeWindow, [&](std::size_t, WindowFaces&& found) {
+                // Destroyed with this thread's context: the worker's may be busy.
+                const GeometryPtr faces(found.faces.release(), geos::GeometryDeleter{c_});
+                std::size_t side = 0;
+                for (std::size_t f = 0; f < found.taken.size(); ++f) {
+                    for (; side < found.sideEnds[f]; ++side) marked_[found.sides[side]] = true;
+                    take(GEOSGetGeometryN_r(c_, faces.get(), found.taken[f]));
+                }
+                return true;
+            });
 
+        std::vector<const GEOSGeometry*> window;
         window.clear();
         for (std::size_t e = 0; e < edges_.size(); ++e) {
             if (!marked_[2 * e] || !marked_[2 * e + 1]) window.push_back(edges_[e]);
@@ -647,7 +727,7 @@ public:
         for (int i = 0; i < GEOSGetNumGeometries_r(c_, faces.get()); ++i) {
             const GEOSGeometry* face = GEOSGetGeometryN_r(c_, faces.get(), i);
             bool fresh = true;
-            forEachSide(face, [&](std::size_t side) { fresh = fresh && !marked_[side]; });
+            forEachSide(c_, face, [&](std::size_t side) { fresh = fresh && !marked_[side]; });
             if (fresh) take(face);
         }
     }
@@ -657,28 +737,28 @@ private:
 
     // Calls `mark` with each edge side the face's rings walk along.
     template <typename Mark>
-    void forEachSide(const GEOSGeometry* face, Mark mark) {
-        const int holes = GEOSGetNumInteriorRings_r(c_, face);
+    void forEachSide(GEOSContextHandle_t c, const GEOSGeometry* face, Mark mark) const {
+        const int holes = GEOSGetNumInteriorRings_r(c, face);
         for (int r = -1; r < holes; ++r) {
             const GEOSGeometry* ring =
-                r < 0 ? GEOSGetExteriorRing_r(c_, face) : GEOSGetInteriorRingN_r(c_, face, r);
-            const GEOSCoordSequence* sequence = GEOSGeom_getCoordSeq_r(c_, ring);
+                r < 0 ? GEOSGetExteriorRing_r(c, face) : GEOSGetInteriorRingN_r(c, face, r);
+            const GEOSCoordSequence* sequence = GEOSGeom_getCoordSeq_r(c, ring);
             unsigned size = 0;
-            if (sequence == nullptr || !GEOSCoordSeq_getSize_r(c_, sequence, &size)) continue;
+            if (sequence == nullptr || !GEOSCoordSeq_getSize_r(c, sequence, &size)) continue;
             // Looked up at the nodes only: from an edge's first segment the ring runs along the
             // whole edge, so the next look-up is at its far end.
             double px = 0, py = 0;
-            GEOSCoordSeq_getXY_r(c_, sequence, 0, &px, &py);
+            GEOSCoordSeq_getXY_r(c, sequence, 0, &px, &py);
             for (unsigned k = 1; k < size;) {
                 double x = 0, y = 0;
-                GEOSCoordSeq_getXY_r(c_, sequence, k, &x, &y);
+                GEOSCoordSeq_getXY_r(c, sequence, k, &x, &y);
                 const std::uint32_t side = sides_.find(Segment{px, py, x, y});
                 if (side != SideTable::kNone) {
                     mark(side);
                     const unsigned last = k + segments_[side / 2] - 1;
                     if (last != k && last < size) {
                         k = last;
-                        GEOSCoordSeq_getXY_r(c_, sequence, k, &x, &y);
+                        GEOSCoordSeq_getXY_r(c, sequence, k, &x, &y);
                     }
                 }
                 px = x;
@@ -688,7 +768,17 @@ private:
         }
     }
 
+    // The faces of one window that it takes: their numbers in `faces`, and the edge sides
+    // they lie on, those of the f-th ending before sideEnds[f].
+    struct WindowFaces {
+        GeometryPtr faces;
+        std::vector<int> taken;
+        std::vector<std::uint32_t> sides;
+        std::vector<std::size_t> sideEnds;
+    };
+
     GEOSContextHandle_t c_;
+    unsigned threads_;
     std::size_t windowVertices_;
     std::vector<const GEOSGeometry*> edges_;
     std::vector<Box> boxes_;
@@ -701,9 +791,9 @@ private:
 // The faces of the network, each handed to `take` while GEOS holds it; throws geos::Failure
 // when GEOS fails on the network.
 template <typename Take>
-void facesOf(GEOSContextHandle_t c, std::vector<std::vector<Point>>* owned,
+void facesOf(GEOSContextHandle_t c, unsigned threads, std::vector<std::vector<Point>>* owned,
              const std::vector<std::vector<Point>>& lines, std::size_t windowVertices, Take take) {
-    GeometryPtr network = nodedNetwork(c, owned, lines, windowVertices);
+    GeometryPtr network = nodedNetwork(c, threads, owned, lines, windowVertices);
     std::size_t vertices = 0;
     for (int i = 0; i < GEOSGetNumGeometries_r(c, network.get()); ++i) {
         vertices += GEOSGeomGetNumPoints_r(c, GEOSGetGeometryN_r(c, network.get(), i));
@@ -716,33 +806,34 @@ void facesOf(GEOSContextHandle_t c, std::vector<std::vector<Point>>* owned,
             take(GEOSGetGeometryN_r(c, faces.get(), i));
         }
     } else {
-        Windows windows(c, network.get(), windowVertices);
+        Windows windows(c, threads, network.get(), windowVertices);
         windows.run(take);
     }
 }
 
 // Hands each face found to `take` and returns the problems; throws geos::Failure when GEOS
 // fails on the network.
-std::vector<Problem> areasOf(GEOSContextHandle_t c, std::vector<std::vector<Point>>* owned,
+std::vector<Problem> areasOf(GeosContext& context, std::vector<std::vector<Point>>* owned,
                              const std::vector<std::vector<Point>>& lines,
                              const std::vector<Point>& labels, const FaceSink& take,
                              std::size_t windowVertices) {
+    const GEOSContextHandle_t c = contextOf(context);
     std::vector<Problem> problems;
     FaceAssigner assigner(c, labels, take, problems);
-    facesOf(c, owned, lines, windowVertices,
+    facesOf(c, context.threads(), owned, lines, windowVertices,
             [&](const GEOSGeometry* face) { assigner.take(face); });
     assigner.finish();
     return problems;
 }
 
 // All faces collected in label order.
-AreaResult collectedAreas(GEOSContextHandle_t c, std::vector<std::vector<Point>>* owned,
+AreaResult collectedAreas(GeosContext& context, std::vector<std::vector<Point>>* owned,
                           const std::vector<std::vector<Point>>& lines,
                           const std::vector<Point>& labels, std::size_t windowVertices) {
     AreaResult result;
     result.polygons.assign(labels.size(), emptyPolygon());
     result.problems = areasOf(
-        c, owned, lines, labels,
+        context, owned, lines, labels,
         [&](std::size_t label, Geometry&& polygon) { result.polygons[label] = std::move(polygon); },
         windowVertices);
     return result;
@@ -761,7 +852,7 @@ AreaResult failedAreas(const Point& where, std::size_t labelCount) {
 AreaResult buildAreas(GeosContext& context, const std::vector<std::vector<Point>>& lines,
                       const std::vector<Point>& labels, std::size_t windowVertices) {
     try {
-        return collectedAreas(contextOf(context), nullptr, lines, labels, windowVertices);
+        return collectedAreas(context, nullptr, lines, labels, windowVertices);
     } catch (const geos::Failure&) {
         return failedAreas(firstLinePoint(lines), labels.size());
     }
@@ -772,7 +863,7 @@ AreaResult buildAreas(GeosContext& context, std::vector<std::vector<Point>>&& li
     const Point where = firstLinePoint(lines);
     std::vector<std::vector<Point>> owned = std::move(lines);
     try {
-        return collectedAreas(contextOf(context), &owned, owned, labels, windowVertices);
+        return collectedAreas(context, &owned, owned, labels, windowVertices);
     } catch (const geos::Failure&) {
         return failedAreas(where, labels.size());
     }
@@ -784,7 +875,7 @@ std::vector<Problem> buildAreas(GeosContext& context, std::vector<std::vector<Po
     const Point where = firstLinePoint(lines);
     std::vector<std::vector<Point>> owned = std::move(lines);
     try {
-        return areasOf(contextOf(context), &owned, owned, labels, take, windowVertices);
+        return areasOf(context, &owned, owned, labels, take, windowVertices);
     } catch (const geos::Failure&) {
         return {{ProblemKind::InvalidPolygon, where}};
     }
@@ -874,12 +965,13 @@ AreaFaces::AreaFaces(GeosContext& context, std::vector<std::vector<Point>>&& lin
         s.tree = geos::TreePtr(GEOSSTRtree_create_r(s.c, 10), {s.c});
         if (!s.tree) throw geos::Failure("GEOS failed");
         // The tree keeps a copy of each face's envelope; the face itself is kept compact.
-        facesOf(s.c, &owned, owned, windowVertices, [&](const GEOSGeometry* face) {
-            GEOSSTRtree_insert_r(
-                s.c, s.tree.get(), face,
-                reinterpret_cast<void*>(static_cast<std::uintptr_t>(s.faces.size())));
-            s.faces.push_back(storedFace(s.c, face));
-        });
+        facesOf(s.c, context.threads(), &owned, owned, windowVertices,
+                [&](const GEOSGeometry* face) {
+                    GEOSSTRtree_insert_r(
+                        s.c, s.tree.get(), face,
+                        reinterpret_cast<void*>(static_cast<std::uintptr_t>(s.faces.size())));
+                    s.faces.push_back(storedFace(s.c, face));
+                });
     } catch (const geos::Failure&) {
         // GEOS could not node or polygonize the network at all: no object gets a face.
         s.faces.clear();

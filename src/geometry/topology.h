@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,17 +14,27 @@
 namespace geometry {
 
 // One GEOS context (reentrant API) for the calls below; not shared between threads. GEOS's
-// own messages are silenced: what goes wrong comes back as a Problem.
+// own messages are silenced: what goes wrong comes back as a Problem. The large pieces of work
+// (the windows of an area network, many surfaces) run on up to `threads` threads, each with a
+// context of its own; the results are the same for any number of threads.
 class GeosContext {
 public:
-    GeosContext();
+    explicit GeosContext(unsigned threads = defaultThreads());
     ~GeosContext();
     GeosContext(const GeosContext&) = delete;
     GeosContext& operator=(const GeosContext&) = delete;
     void* handle() const { return handle_; }
+    unsigned threads() const { return threads_; }
+
+    // The machine's processors, at most kMaxThreads: each thread holds one window of an area
+    // network in GEOS's polygonizer at a time (some 20 MB). KOLVARI_THREADS in the
+    // environment sets the number (1: no worker threads), for tests and benchmarks.
+    static constexpr unsigned kMaxThreads = 4;
+    static unsigned defaultThreads();
 
 private:
     void* handle_;
+    unsigned threads_;
 };
 
 enum class ProblemKind {
@@ -54,6 +65,16 @@ struct SurfaceResult {
     std::vector<Problem> problems;
 };
 SurfaceResult buildSurface(GeosContext& context, const std::vector<std::vector<Point>>& lines);
+
+// The surfaces of many objects, built on the context's threads: `lines(i)` gives the lines of
+// surface i below `count` (called on any of the threads, each i once, while this call runs),
+// `take` gets each surface's result on the calling thread in the order of i, or what building
+// that surface threw as `error` (the result then empty). What `take` throws ends the call.
+using SurfaceLines = std::function<const std::vector<std::vector<Point>>&(std::size_t)>;
+using SurfaceSink =
+    std::function<void(std::size_t, SurfaceResult&& result, const std::exception_ptr& error)>;
+void buildSurfaces(GeosContext& context, std::size_t count, const SurfaceLines& lines,
+                   const SurfaceSink& take);
 
 // The network is noded first (lines crossing or touching without a common vertex are split
 // there, lines given twice count once), then its faces are taken; an island is a face of its

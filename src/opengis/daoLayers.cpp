@@ -530,32 +530,46 @@ void daoLayers::buildSurfaces(Layer& layer) {
     if (layer.surfaceTids.empty()) return;
     if (!geos_) geos_ = std::make_unique<geometry::GeosContext>();
     auto updater = database_.openGeometryUpdater(layer.name, "id", layer.geomColumn, rowFilter());
+    // The objects stored, in the order first met; their surfaces are built on the geometry's
+    // worker threads and stored here in that order.
+    std::vector<std::size_t> stored;
+    std::vector<int> ids;
     for (size_t i = 0; i < layer.surfaceTids.size(); ++i) {
-        const std::string& tid = layer.surfaceTids[i];
-        const int id = layer.table->oids.find(tid, -1);
+        const int id = layer.table->oids.find(layer.surfaceTids[i], -1);
         if (id < 0) continue;
-        geometry::Geometry polygon = emptyOf(geometry::Kind::Polygon);
-        try {
-            geometry::SurfaceResult result = geometry::buildSurface(*geos_, layer.surfaceLines[i]);
-            if (!result.polygon.isEmpty()) polygon = std::move(result.polygon);
-            polygon.kind = geometry::Kind::Polygon;
-            polygon.hasZ = false;
-            for (const geometry::Problem& problem : result.problems)
-                report(layer, tid, problemText(problem) + (polygon.isEmpty() ? kStaysEmpty : ""));
-            if (polygon.isEmpty() && result.problems.empty())
-                report(layer, tid, std::string("Fl\xE4") + "che nicht gebildet" + kStaysEmpty);
-        } catch (const std::exception& e) {
-            report(layer, tid,
-                   std::string("Fl\xE4") + "che nicht gebildet: " + e.what() + kStaysEmpty);
-        }
-        layer.surfaceLines[i] = {};
-        try {
-            updater->set(id, polygon);
-        } catch (const engine::EngineError& e) {
-            if (e.number() != engine::kValueRefused) throw;
-            report(layer, tid, e.description());
-        }
+        stored.push_back(i);
+        ids.push_back(id);
     }
+    geometry::buildSurfaces(
+        *geos_, stored.size(),
+        [&](std::size_t k) -> const std::vector<std::vector<geometry::Point>>& {
+            return layer.surfaceLines[stored[k]];
+        },
+        [&](std::size_t k, geometry::SurfaceResult&& result, const std::exception_ptr& error) {
+            const std::string& tid = layer.surfaceTids[stored[k]];
+            geometry::Geometry polygon = emptyOf(geometry::Kind::Polygon);
+            try {
+                if (error) std::rethrow_exception(error);
+                if (!result.polygon.isEmpty()) polygon = std::move(result.polygon);
+                polygon.kind = geometry::Kind::Polygon;
+                polygon.hasZ = false;
+                for (const geometry::Problem& problem : result.problems)
+                    report(layer, tid,
+                           problemText(problem) + (polygon.isEmpty() ? kStaysEmpty : ""));
+                if (polygon.isEmpty() && result.problems.empty())
+                    report(layer, tid, std::string("Fl\xE4") + "che nicht gebildet" + kStaysEmpty);
+            } catch (const std::exception& e) {
+                report(layer, tid,
+                       std::string("Fl\xE4") + "che nicht gebildet: " + e.what() + kStaysEmpty);
+            }
+            layer.surfaceLines[stored[k]] = {};
+            try {
+                updater->set(ids[k], polygon);
+            } catch (const engine::EngineError& e) {
+                if (e.number() != engine::kValueRefused) throw;
+                report(layer, tid, e.description());
+            }
+        });
     updater->close();
 }
 

@@ -248,6 +248,19 @@ std::string Argumente::totalText(const Totals& totals, double seconds) {
     return text + "; " + countsText(totals.objects, totals.tables, seconds);
 }
 
+std::string Argumente::settleSharedTarget(const std::string& databaseFile) {
+    try {
+        engine::EngineSession session;
+        auto database = engine::newDatabase(databaseFile);
+        if (!database->exists()) return {};
+        database->open();
+        database->close();
+    } catch (const engine::EngineError& e) {
+        return e.description();
+    }
+    return {};
+}
+
 std::string Argumente::datasetOf(const std::string& transferFile) {
     const size_t separator = transferFile.find_last_of("/\\");
     std::string name =
@@ -283,7 +296,7 @@ std::string Argumente::modelText() const {
 std::unique_ptr<engine::Database> Argumente::openTarget(
     std::chrono::steady_clock::time_point& started) {
     std::unique_ptr<engine::Database> database =
-        engine::newDatabase(m_databaseFile, engine::TargetOptions{m_schema, m_postgis});
+        engine::newDatabase(m_databaseFile, engine::TargetOptions{m_schema, m_postgis, m_turnFile});
     if (database->exists()) {
         if (!ui_.confirm("Daten in dieser Datei erseten? " + database->displayName()))
             return nullptr;

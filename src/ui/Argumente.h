@@ -107,6 +107,10 @@ public:
     // The dataset a transfer file becomes when several are converted into one target: its
     // file name without folder and without its last extension.
     static std::string datasetOf(const std::string& transferFile);
+    // Once the runs that wrote a file target side by side (see m_turnFile) are all done: the
+    // file becomes one plain file again, as after a single run. Returns why it could not, or
+    // the empty text.
+    static std::string settleSharedTarget(const std::string& databaseFile);
     // The target proposed for a transfer file: its path without extension plus ".sqlite".
     static std::string proposedTarget(const std::string& transferFile);
     // Whether a target names a PostgreSQL database (postgresql://... or postgres://...).
@@ -137,6 +141,9 @@ public:
     std::string m_schema;
     // Map layers with PostGIS in a PostgreSQL target.
     bool m_postgis = false;
+    // Not empty: other runs of a batch write the same file target at the same time, taking
+    // turns by a lock on this file.
+    std::string m_turnFile;
     // Every value held against the model while converting.
     bool m_check = false;
     // Map layers (a GeoPackage, PostGIS): the EPSG code of their reference system instead of

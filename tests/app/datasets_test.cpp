@@ -22,14 +22,6 @@ const char* const kFiles[] = {"2463", "252400", "254900"};
 constexpr const char* kModel = "Region.ili";
 constexpr const char* kMunicipalModel = "dm01avso24lv95.ili";
 
-bool eventually(const std::function<bool()>& condition) {
-    for (int i = 0; i < 3000; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
 class Datasets : public OnEachEngine {
 protected:
     void SetUp() override {

@@ -136,9 +136,8 @@ TEST_P(ManyFiles, JobsGiveTheSameRowsAsOneAtATime) {
     RunResult three = kolvariMany(parallel, m.files, {"--yes", "--jobs=3"});
     ASSERT_EQ(three.status, 0) << three.err;
     EXPECT_EQ(countOf(three.err, ": Konvertierung ohne Fehler beendet: "), 3u) << three.err;
-    // SQLite has one writer: it says that it takes the files one after the other.
-    EXPECT_EQ(three.err.find("nacheinander") != std::string::npos, GetParam() == EngineKind::Sqlite)
-        << three.err;
+    // Both engines take the files side by side.
+    EXPECT_EQ(three.err.find("nacheinander"), std::string::npos) << three.err;
     const auto tables = serial.tables();
     ASSERT_EQ(parallel.tables(), tables);
     for (const std::string& table : tables) {

@@ -2,6 +2,8 @@
 // replace question, the exit status.
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
+#include <sstream>
 
 #include "Conversion.h"
 
@@ -69,6 +71,38 @@ TEST(Run, AnSqliteConversionLoadsNeitherThePostgresClientNorProj) {
     ASSERT_NE(loaded.find("libsqlite3.so"), std::string::npos) << "no loader protocol";
     EXPECT_EQ(loaded.find("libpq.so"), std::string::npos);
     EXPECT_EQ(loaded.find("libproj.so"), std::string::npos);
+}
+
+// A conversion syncs the disk a constant number of times, not once per table, index or group of
+// rows: a municipality's file of 191 model tables, counted by the system's tracer. The file it
+// leaves is one plain database, without a log or journal beside it.
+TEST(Run, AConversionIntoANewFileSyncsTheDiskAFewTimesAndLeavesOnePlainFile) {
+    TempDir dir;
+    const std::string itf = dir.write("2463.itf", readFile(dataFile("itf/2463.itf")));
+    const std::string db = dir.file("2463.sqlite");
+    const std::string counts = dir.file("syncs.txt");
+    RunResult r = runProgram("/usr/bin/strace", {"-f", "-c", "-o", counts, "-e",
+                                                 "trace=fsync,fdatasync", KOLVARI_PROGRAM, "-m",
+                                                 dataFile("interlis/dm01avso24lv95.ili"), itf, db});
+    if (r.status != 0 && r.err.find("ptrace") != std::string::npos)
+        GTEST_SKIP() << "the tracer may not trace here: " << r.err;
+    ASSERT_EQ(r.status, 0) << r.err;
+    // strace -c: "% time, seconds, usecs/call, calls, errors, syscall"; errors may be empty.
+    int syncs = 0;
+    std::istringstream table(readFile(counts));
+    for (std::string line; std::getline(table, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> w{std::istream_iterator<std::string>(words), {}};
+        if (w.size() >= 5 && (w.back() == "fsync" || w.back() == "fdatasync"))
+            syncs += std::stoi(w[3]);
+    }
+    EXPECT_GT(syncs, 0) << readFile(counts);
+    EXPECT_LE(syncs, 10) << readFile(counts);
+    for (const char* side : {"-wal", "-shm", "-journal"})
+        EXPECT_FALSE(std::filesystem::exists(db + side)) << side;
+    EXPECT_EQ(queryOne(db, "PRAGMA journal_mode"), "delete");
+    EXPECT_EQ(integrity(db), "ok");
+    EXPECT_EQ(queryOne(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'"), "264");
 }
 
 TEST(Run, AFailureIsTracedProtocolledAndShown) {

@@ -35,7 +35,7 @@ def protocol_lines(path):
 class Converted:
     """One case converted into one target, in a folder of its own."""
 
-    def __init__(self, case, target, work=None, stem=None):
+    def __init__(self, case, target, work=None, stem=None, env=None):
         self.case = case
         self.target = target
         self.work = work or tempfile.mkdtemp(prefix="kv_gis_")
@@ -47,7 +47,8 @@ class Converted:
         stem = stem or os.path.splitext(os.path.basename(case.itf))[0]
         args = [OPTIONS.kolvari, "--yes", "--model", os.path.join(data, case.model)]
         args += case.args + [itf] + target.target_args(self.work, stem)
-        run = subprocess.run(args, capture_output=True, text=True, stdin=subprocess.DEVNULL)
+        run = subprocess.run(args, capture_output=True, text=True, stdin=subprocess.DEVNULL,
+                             env=env)
         self.status = run.returncode
         self.output = run.stdout + run.stderr
         self.protocol = protocol_lines(log)
@@ -101,6 +102,43 @@ class LayerCases(unittest.TestCase):
             converted.source = None
         finally:
             shutil.rmtree(work, ignore_errors=True)
+
+    def test_worker_threads_give_what_one_thread_gives(self):
+        """Polygons are built on several threads: every layer's features, their geometry to the
+        last bit, and the protocol's lines in their order are those of a run on one thread."""
+        cases = {case.name: case for case in gis_cases.CASES}
+        for name in ("cadastre_2463", "lv03_surface_with_holes", "topology_faults",
+                     "area_lines_after_the_objects", "open_area_boundary"):
+            with self.subTest(case=name):
+                runs = []
+                for threads in ("1", "4"):
+                    target = gis_targets.TARGETS[self.target_name]()
+                    why_not = target.available()
+                    if why_not:
+                        self.skipTest(why_not)
+                    converted = Converted(cases[name], target,
+                                          env=dict(os.environ, KOLVARI_THREADS=threads))
+                    try:
+                        self.assertEqual(converted.status, cases[name].status, converted.output)
+                        layers = {}
+                        for layer in converted.source:
+                            features = []
+                            for f in layer:
+                                g = f.GetGeometryRef()
+                                features.append((f.GetField("tid") if "tid" in f.keys() else None,
+                                                 None if g is None else bytes(g.ExportToIsoWkb())))
+                            layers[layer.GetName()] = sorted(features, key=repr)
+                        # The first line holds the time of the run.
+                        runs.append((layers, [line.replace(converted.work, "WORK")
+                                              for line in converted.protocol[1:]]))
+                    finally:
+                        converted.close()
+                one, four = runs
+                self.assertGreater(len(one[0]), 0)
+                self.assertEqual(sorted(one[0]), sorted(four[0]))
+                for layer in one[0]:
+                    self.assertEqual(one[0][layer], four[0][layer], layer)
+                self.assertEqual(one[1], four[1])
 
     def test_enumeration_columns_read_as_coded_domains(self):
         """A GeoPackage describes every enumeration column of a layer as a coded field domain,

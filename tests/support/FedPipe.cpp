@@ -43,3 +43,11 @@ void FedPipe::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
 }
+
+bool eventually(const std::function<bool()>& condition) {
+    for (int i = 0; i < 3000; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}

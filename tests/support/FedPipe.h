@@ -1,8 +1,10 @@
 // A transfer file that a test writes while the program reads it: a named pipe, so that the test
-// decides how far the run gets and can act between the parts it sends.
+// decides how far the run gets and can act between the parts it sends. And waiting for what a
+// program running meanwhile does.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,3 +31,6 @@ private:
     int fd_ = -1;
     std::size_t bytes_ = 0;
 };
+
+// Whether the condition comes true within half a minute.
+bool eventually(const std::function<bool()>& condition);
