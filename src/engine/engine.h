@@ -141,6 +141,9 @@ public:
     virtual void setGeometry(int column, const geometry::Geometry& value);
     // Stores the pending row.
     virtual void update() = 0;
+    // The rows of a block of the file are all stored; more may come in a later block. A
+    // backend may commit them and begin the table's keys meanwhile (Database::expectIndexes).
+    virtual void rowsPaused() {}
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
 
@@ -233,6 +236,10 @@ public:
     // backend that builds the indexes of different tables at the same time may still finish
     // ones it had begun).
     virtual IndexOutcomes createIndexes(const std::vector<IndexRequest>& requests);
+    // The indexes createIndexes will be asked for once all rows are in, told after the tables
+    // are made. A backend may begin those of a table whose rows are in while the rows of
+    // others are still being written, as long as createIndexes gives the same outcomes.
+    virtual void expectIndexes(const std::vector<IndexRequest>& requests) { (void)requests; }
 
     // createIndexes inside a schema batch, as part of its one transaction, for tables made in
     // the batch (still empty): a table is then never there without its keys.
@@ -254,6 +261,11 @@ public:
     // of rows. Engines that cannot fail with kGeneral.
     virtual void deleteRows(const std::string& table, const std::string& column,
                             const std::string& value);
+    // The same for the rows that hold any of the values, where a backend can in one go.
+    virtual void deleteRows(const std::string& table, const std::string& column,
+                            const std::vector<std::string>& values) {
+        for (const std::string& value : values) deleteRows(table, column, value);
+    }
 
     // Describes a column of a map layer as holding the codes of the named list, for readers
     // that show their texts (a GeoPackage's data column constraints: a coded field domain).
@@ -292,6 +304,11 @@ struct TargetOptions {
     std::string schema;
     // A PostgreSQL target with map layers (PostGIS geometry).
     bool postgis = false;
+    // The run loads one dataset into tables that several datasets share: a PostgreSQL target
+    // then needs the schema's lock only while the run makes or checks tables (and from its
+    // first look on when there is nothing to open yet), so that runs of other datasets read
+    // their files and write their rows meanwhile.
+    bool sharedTables = false;
     // Not empty: other runs write this file target at the same time, each a dataset of its
     // own, and take turns at writing by a lock on this file (any file all of them may open).
     // A run's schema changes wait for its turn, and its rows are gathered apart and copied

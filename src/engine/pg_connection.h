@@ -11,6 +11,7 @@
 #include <libpq-fe.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -134,6 +135,20 @@ public:
 
     void addSink(RowSink* sink);
     void removeSink(RowSink* sink);
+    // Told the table's name whenever a record set has committed its rows and closed or
+    // paused (rowsIn; the listener must not fail), and when a paused one goes on (rowsAgain,
+    // before its next row).
+    void onRows(std::function<void(const std::string&)> in,
+                std::function<void(const std::string&)> again) {
+        rowsIn_ = std::move(in);
+        rowsAgain_ = std::move(again);
+    }
+    void rowsIn(const std::string& table) {
+        if (rowsIn_) rowsIn_(table);
+    }
+    void rowsAgain(const std::string& table) {
+        if (rowsAgain_) rowsAgain_(table);
+    }
 
     // What the catalog said of the schema's tables (null for a table that is not there), kept
     // until this connection changes them (runSchemaChange forgets all, runTableChange the one
@@ -198,6 +213,8 @@ private:
     bool whole_ = false;
     RowGroup group_;
     std::vector<RowSink*> sinks_;
+    std::function<void(const std::string&)> rowsIn_;
+    std::function<void(const std::string&)> rowsAgain_;
     std::shared_ptr<const PostgisInfo> postgis_;
     std::map<std::string, std::optional<CatalogTable>> catalog_;
     bool wholeSchema_ = false;         // catalog_ lists every table but those forgotten_

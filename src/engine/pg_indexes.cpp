@@ -79,8 +79,10 @@ EngineError foreignKeyRefusal(Connection& connection, const IndexRequest& reques
 // and the outcomes so far.
 class IndexBuild {
 public:
-    IndexBuild(Connection& connection, const std::vector<IndexRequest>& requests, size_t builders)
-        : builderLimit_(builders),
+    IndexBuild(Connection& connection, const std::vector<IndexRequest>& requests, size_t builders,
+               const EarlyOutcomes* early)
+        : early_(early),
+          builderLimit_(builders),
           connection_(connection),
           requests_(requests),
           outcomes_(requests.size()),
@@ -110,6 +112,18 @@ private:
     void plan() {
         for (size_t i = 0; i < requests_.size(); ++i) {
             const IndexRequest& request = requests_[i];
+            if (early_) {
+                // Made, or refused, while the rows of other tables were written.
+                auto made = early_->find({request.table, request.name});
+                if (made != early_->end()) {
+                    outcomes_[i] = made->second;
+                    if (!made->second || made->second->number() == kDuplicateKey ||
+                        made->second->number() == kForeignKeyRefused)
+                        continue;
+                    stop(i);
+                    return;
+                }
+            }
             try {
                 if (!hasTable(connection_, request.table)) raiseNoTable(connection_, request.table);
                 std::string sql;
@@ -252,6 +266,7 @@ private:
             b.table = nullptr;
     }
 
+    const EarlyOutcomes* early_;
     size_t builderLimit_;
     Connection& connection_;
     const std::vector<IndexRequest>& requests_;
@@ -267,8 +282,165 @@ private:
 }  // namespace
 
 IndexOutcomes buildIndexes(Connection& connection, const std::vector<IndexRequest>& requests,
-                           size_t builders) {
-    return IndexBuild(connection, requests, builders).run();
+                           size_t builders, const EarlyOutcomes* early) {
+    return IndexBuild(connection, requests, builders, early).run();
+}
+
+EarlyIndexes::EarlyIndexes(Connection& connection, const std::vector<IndexRequest>& requests)
+    : connection_(connection) {
+    for (const IndexRequest& request : requests) {
+        Job job{request, {}, {}};
+        const bool foreign = !request.referencedTable.empty();
+        try {
+            if (!hasTable(connection_, request.table)) continue;
+            if (!nameProblem(request.name, foreign ? "Fremdschl\xFCssel" : "Index").empty())
+                continue;
+            job.sql = foreign ? foreignKeyStatement(connection_, request)
+                              : indexStatement(connection_, request.table, request.name,
+                                               request.columns, request.primary,
+                                               request.primary || request.unique, request.spatial);
+        } catch (const EngineError&) {
+            continue;
+        }
+        const std::string qualified = connection_.qualified(request.table);
+        if (foreign)
+            job.undo =
+                "ALTER TABLE " + qualified + " DROP CONSTRAINT " + quoteIdentifier(request.name);
+        else if (request.primary)
+            job.undo = "ALTER TABLE " + qualified + " DROP CONSTRAINT " +
+                       quoteIdentifier(indexNameFor(request.table, request.name));
+        else
+            job.undo = "DROP INDEX " + quoteIdentifier(connection_.schema()) + "." +
+                       quoteIdentifier(indexNameFor(request.table, request.name));
+        Table& table = tables_[request.table];
+        table.name = request.table;
+        table.jobs.push_back(std::move(job));
+    }
+}
+
+EarlyIndexes::~EarlyIndexes() {
+    for (Builder& b : builders_)
+        if (b.table) answer(b, true);
+}
+
+EarlyIndexes::Builder* EarlyIndexes::idleBuilder() noexcept {
+    for (Builder& b : builders_)
+        if (!b.table && b.connection->isOpen()) return &b;
+    // The database's own connection writes the rows meanwhile; the others build.
+    if (!moreConnections_ || builders_.size() + 1 >= kIndexBuilders) return nullptr;
+    try {
+        builders_.push_back({connection_.another(), nullptr});
+        return &builders_.back();
+    } catch (const EngineError&) {
+        // The server's connection limit: the keys are made at the end.
+        moreConnections_ = false;
+        return nullptr;
+    }
+}
+
+EarlyIndexes::Builder* EarlyIndexes::builderOf(const Table& table) {
+    for (Builder& b : builders_)
+        if (b.table == &table) return &b;
+    return nullptr;
+}
+
+void EarlyIndexes::start(Builder& b) noexcept {
+    Table& table = *b.table;
+    const Job& job = table.jobs[table.next];
+    try {
+        b.connection->startStatement(job.sql);
+    } catch (const EngineError& error) {
+        outcomes_[{table.name, job.request.name}] =
+            indexFailure(error, job.request.name, job.request.columns);
+        table.state = State::Built;
+        b.table = nullptr;
+    }
+}
+
+void EarlyIndexes::answer(Builder& b, bool stopAfter) noexcept {
+    Table& table = *b.table;
+    const Job& job = table.jobs[table.next];
+    bool goOn = !stopAfter;
+    const IndexRequest& request = job.request;
+    std::optional<EngineError>& outcome = outcomes_[{table.name, request.name}];
+    try {
+        b.connection->finishStatement(indexAction(table.name, request.name, request.columns));
+        outcome = std::nullopt;
+    } catch (const EngineError& error) {
+        if (error.number() == kForeignKeyRefused) {
+            outcome = foreignKeyRefusal(*b.connection, request);
+        } else {
+            outcome = indexFailure(error, request.name, request.columns);
+            // As at the end: only refused rows let the table's other keys be made.
+            goOn = goOn && error.number() == kDuplicateKey;
+        }
+    }
+    ++table.next;
+    if (goOn && table.next < table.jobs.size()) return start(b);
+    table.state = State::Built;
+    b.table = nullptr;
+}
+
+void EarlyIndexes::pump() noexcept {
+    for (Builder& b : builders_)
+        if (b.table && b.connection->answered()) answer(b);
+    while (!queue_.empty()) {
+        Builder* idle = idleBuilder();
+        if (!idle) return;
+        Table* table = queue_.front();
+        queue_.erase(queue_.begin());
+        table->state = State::Building;
+        idle->table = table;
+        start(*idle);
+    }
+}
+
+void EarlyIndexes::rowsIn(const std::string& table) noexcept {
+    // Rows of a whole load or a schema batch are not yet seen on other connections.
+    if (connection_.inWhole() || connection_.inSchema()) return;
+    auto found = tables_.find(table);
+    if (found != tables_.end() && found->second.state == State::Writing &&
+        !found->second.jobs.empty()) {
+        found->second.state = State::Queued;
+        queue_.push_back(&found->second);
+    }
+    pump();
+}
+
+void EarlyIndexes::reopened(const std::string& name) {
+    auto found = tables_.find(name);
+    if (found == tables_.end()) return;
+    Table& table = found->second;
+    const State was = table.state;
+    // Its first rows, or more of them before any was made.
+    if (was == State::Writing || was == State::Late) return;
+    if (was == State::Queued) {
+        // Nothing begun yet: it waits for the end of its rows again.
+        queue_.erase(std::find(queue_.begin(), queue_.end(), &table));
+        table.state = State::Writing;
+        return;
+    }
+    table.state = State::Late;
+    if (Builder* b = builderOf(table)) answer(*b, true);
+    for (size_t j = 0; j < table.next; ++j) {
+        const IndexRequest& request = table.jobs[j].request;
+        auto outcome = outcomes_.find({table.name, request.name});
+        const bool made = outcome != outcomes_.end() && !outcome->second;
+        if (outcome != outcomes_.end()) outcomes_.erase(outcome);
+        // New rows could break a key made over the old ones, and geometry set later would
+        // go into each index row by row; it is all made again at the end.
+        if (made)
+            connection_.runTableChange(table.jobs[j].undo,
+                                       indexAction(table.name, request.name, request.columns), {});
+    }
+    pump();
+}
+
+EarlyOutcomes EarlyIndexes::finish() {
+    for (Builder& b : builders_)
+        while (b.table) answer(b);
+    queue_.clear();
+    return std::move(outcomes_);
 }
 
 }  // namespace engine::pg

@@ -146,6 +146,11 @@ void PgRecordset::update() {
     if (!pending_)
         connection_->raise(kGeneral, "Zeile speichern ohne neue Zeile (Tabelle <" + table_ + ">)");
     connection_->requireOpen();
+    if (paused_) {
+        // The keys begun over the rows so far are dropped before more come.
+        paused_ = false;
+        connection_->rowsAgain(table_);
+    }
     connection_->beforeRow();
     // Room for the row at its longest: the field count, then per cell a length and at most
     // eight bytes of a number or the text.
@@ -173,6 +178,13 @@ void PgRecordset::flushRows() {
     rows_.swap(piece);  // the buffer is used again
 }
 
+void PgRecordset::rowsPaused() {
+    if (!open_ || paused_ || !connection_->isOpen()) return;
+    connection_->commit();
+    paused_ = true;
+    connection_->rowsIn(table_);
+}
+
 void PgRecordset::close() {
     if (!open_) return;
     open_ = false;
@@ -182,6 +194,7 @@ void PgRecordset::close() {
         return;
     }
     connection_->commit();
+    connection_->rowsIn(table_);
 }
 
 }  // namespace engine::pg

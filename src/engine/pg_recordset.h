@@ -33,6 +33,7 @@ public:
     using Recordset::setValue;
 
     void update() override;
+    void rowsPaused() override;
     void close() override;
 
 private:
@@ -49,6 +50,7 @@ private:
     std::string copyStatement_;
     std::string copyWhat_;  // the action named in its failures
     std::string rows_;      // gathered rows in COPY's binary form, not yet sent
+    bool paused_ = false;   // since rowsPaused, no row was stored
 };
 
 }  // namespace engine::pg

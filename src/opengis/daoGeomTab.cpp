@@ -77,6 +77,10 @@ void daoGeomTab::closeRs() {
     if (recordSet_) recordSet_->close();
 }
 
+void daoGeomTab::pauseRs() {
+    if (recordSet_ && recordSet_->isOpen()) recordSet_->rowsPaused();
+}
+
 int daoGeomTab::peekElement(int gid) const {
     if (gid >= 0 && gid < kDenseLimit) {
         const auto index = static_cast<size_t>(gid);

@@ -49,6 +49,8 @@ public:
     int peekElement(int gid) const;
     void openRs(const std::string& name);
     void closeRs();
+    // The block of the file that held the lines is over (they may go on in a later one).
+    void pauseRs();
     void writeLine(int gid, const daoGeomRec& points);
 
     // The next id to hand out; a writer that follows another on the same table continues its

@@ -331,6 +331,7 @@ void daoTransfer::createTables() {
         if (layers_) layers_->createLayerTables(tables.maker());
         if (lineLayers_) lineLayers_->createTables(tables.maker());
         batch.commit();
+        database_.expectIndexes(indexRequests());
         return;
     }
     if (layers_) layers_->createLayerTables(tables.maker());

@@ -194,6 +194,10 @@ void daoTransfer::beginLineTable(Attribut& attribute) {
 
 void daoTransfer::endLineTable() {
     if (lineLayers_) lineLayers_->endLineTable();
+    // The lines of an area or surface are all in: the engine may begin their table's key
+    // while the layer's polygons are built.
+    if (lineAttribute_ && lineModelAttribute_ && lineAttribute_->hasGeom())
+        lineAttribute_->getGeomRs(*lineModelAttribute_).pauseRs();
     lineAttributes_.reset();
     if (lineAttrSet_) lineAttrSet_->close();
     lineAttrSet_.reset();

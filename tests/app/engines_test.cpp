@@ -182,6 +182,40 @@ TEST_P(Transfers, FailuresAreReportedAlikeOnEachEngine) {
     }
 }
 
+// A table may come again in a later block of the file (the topic once more). Its keys are made
+// over the rows of all blocks: the rows and lines of the second block all stay, and a TID that
+// both blocks use still refuses the key at the end, as within one block.
+TEST_P(Transfers, ATableInTwoBlocksGetsItsKeysOverTheRowsOfBoth) {
+    TempDir dir;
+    dir.write("M.ili", readFile(dataFile("e2e/M.ili")));
+    const std::string block1 =
+        "TABL Zone_Flaeche\nOBJE 1\nSTPT 0 0\nLIPT 10 0\nLIPT 10 10\nLIPT 0 0\nELIN\nETAB\n"
+        "TABL Zone\nOBJE 20 5 5 @\nETAB\nTABL Strasse\nOBJE 100 Eins 1\nSTPT 1 1\nLIPT 2 "
+        "2\nELIN\nETAB\n";
+    const std::string block2 =
+        "TABL Zone_Flaeche\nOBJE 2\nSTPT 20 0\nLIPT 30 0\nLIPT 30 10\nLIPT 20 0\nELIN\nETAB\n"
+        "TABL Zone\nOBJE 21 25 5 @\nETAB\nTABL Strasse\nOBJE 100 Zwei 2\nSTPT 3 3\nLIPT 4 "
+        "4\nELIN\nOBJE 102 Drei 3\nELIN\nETAB\n";
+    std::string itf = dir.write("t.itf", kHeader + block1 + "ETOP\nTOPI T\n" + block2 + kFooter);
+    EngineTarget target(GetParam(), dir, "t");
+    RunResult r = kolvariInto(target, itf, {"--yes"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(target.query("SELECT \"id\", \"Name\", \"Breite\" FROM \"T_Strasse\" ORDER BY 3"),
+              (Rows{"0|Eins|1.0", "0|Zwei|2.0", "1|Drei|3.0"}));
+    EXPECT_EQ(target.query("SELECT \"x0\" FROM \"T_Strasse_Achse\" ORDER BY 1"),
+              (Rows{"1.0", "3.0"}));
+    EXPECT_EQ(target.queryOne("SELECT count(*) FROM \"T_Zone_Flaeche\""), "6");
+    EXPECT_EQ(target.query("SELECT \"id\" FROM \"T_Zone\" ORDER BY 1"), (Rows{"0", "1"}));
+    EXPECT_EQ(target.indexes("T_Strasse"), Rows{"idx1|1|Name"});
+    EXPECT_EQ(target.indexes("T_Strasse_Achse"), Rows{"gid_pk|1|gid,eseq,seq"});
+    EXPECT_EQ(target.indexes("T_Zone_Flaeche"), Rows{"gid_pk|1|gid,eseq,seq"});
+    EXPECT_EQ(target.indexes("T_Zone"), Rows{"idx0|1|id"});
+    EXPECT_TRUE(has(protocolLines(dir.file("t.log")),
+                    "Tabelle <T_Strasse> Index (id): Index <idx0> nicht erstellt: die Spalten "
+                    "(id) haben doppelte Werte"));
+    EXPECT_TRUE(target.intact());
+}
+
 // The protocol of a run with refused values is the same on both engines, word for word.
 TEST_P(Transfers, RefusedValuesAreDescribedInTheSameWords) {
     TempDir dir;
