@@ -212,7 +212,7 @@ TEST_P(ParallelFile, AKilledRunLeavesItsDatasetAsItWasAndTheOthersWhole) {
     ASSERT_EQ(single(file("seed", "254900"), db, "k").status, 0);
     const auto before = allRows(db, " WHERE dataset = 'k'");
     const std::string first = file("2463", "2463"), second = file("252400", "252400");
-    Pipe pipe(dir_.file("k.itf"));
+    FedPipe pipe(dir_.file("k.itf"));
     RunningProgram batch(KOLVARI_PROGRAM,
                          {"--yes", "--jobs", "3", "--target", db, pipe.path(), first, second},
                          {"TMPDIR=" + dir_.file("tmp")});
