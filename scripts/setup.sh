@@ -9,4 +9,6 @@ packages="build-essential cmake pkg-config git libgtest-dev libgmock-dev libsqli
 # shellcheck disable=SC2086
 scripts/need-packages.sh $packages
 
-scripts/build.sh build
+# The plain build of scripts/test.sh (line tables only of the debug information), which then
+# finds it made and compiles nothing again.
+scripts/build.sh build -DKOLVARI_DEBUG_INFO=lines

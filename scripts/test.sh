@@ -19,7 +19,10 @@ trap 'exit 130' INT TERM
 
 scripts/check-format.sh
 scripts/check-includes.sh
-scripts/build.sh build
+# The plain build keeps the line tables only of the debug information: a third less compile
+# time of the optimized code, and stack traces still name files and lines. (Clang, unoptimized,
+# gains nothing by it: the sanitizer build keeps all.)
+scripts/build.sh build -DKOLVARI_DEBUG_INFO=lines
 (cd build && ctest --output-on-failure -j "$test_jobs")
 # The Debian package, made from the plain build and installed, used and removed with apt.
 scripts/package-test.sh build
@@ -28,6 +31,10 @@ scripts/package-test.sh build
 # are then compiled twice in all, not three times.
 CC=clang CXX=clang++ scripts/build.sh build-asan -DKOLVARI_SANITIZE=ON \
   -DCMAKE_BUILD_TYPE=Debug -DKOLVARI_BENCH=OFF -DKOLVARI_FUZZ=ON
+# The plain run's times of each test order the sanitizer run (the longest first), so that no
+# long test is left to run alone at its end.
+mkdir -p build-asan/Testing/Temporary
+cp build/Testing/Temporary/CTestCostData.txt build-asan/Testing/Temporary/
 # The one dataset case on the real municipal files loads them six times; on PostgreSQL it spends
 # its time in the server, not in our code, and runs in the plain build only. Its SQLite case,
 # and the PostgreSQL cases of every other test, run here too.

@@ -24,21 +24,10 @@ files=${2:-64}
 jobs=${3:-8}
 kind=${4:-postgres}
 case "$kind" in postgres | sqlite | gpkg) ;; *) echo "KIND is postgres, sqlite or gpkg" >&2; exit 64 ;; esac
-work=$(mktemp -d "${TMPDIR:-/tmp}/kolvari-multi-XXXXXX")
-own_server=
-cleanup() {
-  rm -rf "$work"
-  if [ -n "$own_server" ]; then scripts/pg-test-server.sh stop "$own_server"; fi
-}
-trap cleanup EXIT
-
-scripts/need-packages.sh time >&2
-uri=${KOLVARI_BENCH_PG_URI:-${KOLVARI_TEST_PG_URI:-}}
-if [ -z "$uri" ] && [ "$kind" = postgres ]; then
-  eval "$(scripts/pg-test-server.sh start)"
-  own_server=$KOLVARI_PG_DIR
-  uri=$KOLVARI_TEST_PG_URI
-fi
+# The work folder, GNU time and the server (the test server's URI too; none started for the
+# file kinds).
+. bench/pg/setup.sh
+if [ "$kind" = postgres ]; then bench_pg_setup multi 1; else bench_pg_setup multi 1 0; fi
 
 mkdir "$work/region"
 cp tests/data/interlis/dm01avso24lv95.ili "$work/region/"

@@ -22,23 +22,9 @@ cd "$(dirname "$0")/../.."
 build=${1:-build}
 megabytes=${2:-160}
 runs=${3:-5}
-work=$(mktemp -d "${TMPDIR:-/tmp}/kolvari-bench-XXXXXX")
-own_server=
-cleanup() {
-  rm -rf "$work"
-  if [ -n "$own_server" ]; then scripts/pg-test-server.sh stop "$own_server"; fi
-}
-trap cleanup EXIT
-
-# GNU time gives the peak resident memory of each run.
-scripts/need-packages.sh time >&2
-if [ -n "${KOLVARI_BENCH_PG_URI:-}" ]; then
-  uri=$KOLVARI_BENCH_PG_URI
-else
-  eval "$(scripts/pg-test-server.sh start)"
-  own_server=$KOLVARI_PG_DIR
-  uri=$KOLVARI_TEST_PG_URI
-fi
+# The work folder, GNU time (the peak resident memory of each run) and the server.
+. bench/pg/setup.sh
+bench_pg_setup bench
 
 layers=
 if [ "${POSTGIS:-0}" = 1 ]; then layers=1; fi

@@ -109,6 +109,18 @@ public:
         for (size_t i = 0; i < plan.files.size(); ++i) queue_.push_back({i, plan.assumeYes});
         // Several runs at once get no terminal: their questions come here, after them.
         capture_ = plan.jobs > 1;
+        // Side by side the largest files go first: a large one begun last would keep the
+        // others' jobs waiting for it at the end.
+        if (plan.jobs > 1) {
+            std::vector<off_t> sizes(plan.files.size(), 0);
+            for (size_t i = 0; i < plan.files.size(); ++i) {
+                struct stat st;
+                if (::stat(plan.files[i].path.c_str(), &st) == 0) sizes[i] = st.st_size;
+            }
+            std::stable_sort(queue_.begin(), queue_.end(), [&](const Queued& a, const Queued& b) {
+                return sizes[a.index] > sizes[b.index];
+            });
+        }
         beside_ = plan.jobs > 1 && plan.fileTarget;
     }
     ~Batch() {

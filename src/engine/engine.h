@@ -261,6 +261,11 @@ public:
     // of rows. Engines that cannot fail with kGeneral.
     virtual void deleteRows(const std::string& table, const std::string& column,
                             const std::string& value);
+    // The same for the rows that hold any of the values, where a backend can in one go.
+    virtual void deleteRows(const std::string& table, const std::string& column,
+                            const std::vector<std::string>& values) {
+        for (const std::string& value : values) deleteRows(table, column, value);
+    }
 
     // Describes a column of a map layer as holding the codes of the named list, for readers
     // that show their texts (a GeoPackage's data column constraints: a coded field domain).
@@ -299,6 +304,11 @@ struct TargetOptions {
     std::string schema;
     // A PostgreSQL target with map layers (PostGIS geometry).
     bool postgis = false;
+    // The run loads one dataset into tables that several datasets share: a PostgreSQL target
+    // then needs the schema's lock only while the run makes or checks tables (and from its
+    // first look on when there is nothing to open yet), so that runs of other datasets read
+    // their files and write their rows meanwhile.
+    bool sharedTables = false;
     // Not empty: other runs write this file target at the same time, each a dataset of its
     // own, and take turns at writing by a lock on this file (any file all of them may open).
     // A run's schema changes wait for its turn, and its rows are gathered apart and copied

@@ -22,7 +22,9 @@ public:
         : uri_(std::move(uri)),
           schema_(options.schema.empty() ? kDefaultSchema : options.schema),
           shown_(withoutPassword(uri_)),
-          layers_(options.postgis) {}
+          layers_(options.postgis),
+          // PostGIS may have to be made for the database, before anything else: that waits.
+          lockLate_(options.sharedTables && !options.postgis) {}
     ~PgDatabase() override {
         try {
             close();
@@ -35,7 +37,14 @@ public:
     // before it replaces tables there. The connection made to find out is kept for the run.
     bool exists() const override {
         Connection& connection = probe();
-        return hasSchema(connection) && schemaHoldsTables(connection, layers_);
+        bool there = hasSchema(connection) && schemaHoldsTables(connection, layers_);
+        // Nothing there yet: the run will make the schema and its tables, and another run may
+        // be doing so right now. It waits for that one and looks again.
+        if (!there && !locked_) {
+            lock(connection);
+            there = hasSchema(connection) && schemaHoldsTables(connection, layers_);
+        }
+        return there;
     }
 
     void create() override {
@@ -114,7 +123,14 @@ public:
 
     int maxNameBytes() const override { return kMaxNameBytes; }
 
-    void beginSchema() override { open_().beginSchema(); }
+    void beginSchema() override {
+        Connection& connection = open_();
+        if (!locked_ && !unlocked_) {
+            connection.commit();  // the wait for the lock holds no rows back
+            lock(connection);
+        }
+        connection.beginSchema();
+    }
     void endSchema() override { open_().endSchema(); }
     void abortSchema() noexcept override {
         if (connection_) connection_->abortSchema();
@@ -129,6 +145,28 @@ public:
         connection.run("DELETE FROM " + connection.qualified(table) + " WHERE " +
                            quoteIdentifier(column) + " = $1",
                        {cp1252ToUtf8(value)}, "Zeilen der Tabelle <" + table + "> l\xF6schen");
+        connection.afterRow();
+    }
+
+    void deleteRows(const std::string& table, const std::string& column,
+                    const std::vector<std::string>& values) override {
+        Connection& connection = open_();
+        if (!pg::hasTable(connection, table)) raiseNoTable(connection, table);
+        // One statement: each would cost a round trip to the server.
+        std::string list = "{";
+        for (const std::string& value : values) {
+            list += list.size() > 1 ? ",\"" : "\"";
+            for (char c : cp1252ToUtf8(value)) {
+                if (c == '"' || c == '\\') list += '\\';
+                list += c;
+            }
+            list += '"';
+        }
+        list += '}';
+        connection.beforeRow();
+        connection.run("DELETE FROM " + connection.qualified(table) + " WHERE " +
+                           quoteIdentifier(column) + " = ANY ($1::text[])",
+                       {list}, "Zeilen der Tabelle <" + table + "> l\xF6schen");
         connection.afterRow();
     }
 
@@ -174,7 +212,12 @@ public:
     }
 
     // Tables and keys are made: other runs may make theirs while this one writes its rows.
-    void schemaChangesDone() override { unlockSchema(open_()); }
+    void schemaChangesDone() override {
+        if (!locked_) return;
+        unlockSchema(open_());
+        locked_ = false;
+        unlocked_ = true;
+    }
     void beginWholeLoad() override { open_().beginWhole(); }
     void commitWholeLoad() override { open_().commitWhole(); }
 
@@ -213,12 +256,17 @@ private:
             if (!target_) target_ = std::make_unique<ConnectTarget>(readUri(uri_));
             auto connection = std::make_shared<Connection>(*target_, schema_);
             checkName(*connection, schema_, "Schema");
-            // Held from before the run looks at the schema until its connection closes.
-            lockSchema(*connection);
+            // Held from before the run looks at the schema until its connection closes; a run of
+            // a dataset takes it when it changes the schema.
+            if (!lockLate_) lock(*connection);
             if (layers_) postgis_ = checkPostgis(*connection, displayName());
             probe_ = std::move(connection);
         }
         return *probe_;
+    }
+    void lock(Connection& connection) const {
+        lockSchema(connection);
+        locked_ = true;
     }
     Connection& open_() {
         if (!connection_)
@@ -239,6 +287,9 @@ private:
     std::string schema_;
     std::string shown_;
     bool layers_;
+    bool lockLate_;
+    mutable bool locked_ = false;
+    bool unlocked_ = false;  // the run changes the schema no more
     mutable PostgisState postgis_;
     mutable std::shared_ptr<Connection> probe_;
     std::shared_ptr<Connection> connection_;

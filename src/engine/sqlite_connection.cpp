@@ -25,6 +25,7 @@ constexpr int kBusyTimeoutMs = 10000;
 // How long a run that shares the file with other runs of a batch waits for its turn: they
 // hold it for the copy of whole datasets, one after the other.
 constexpr int kSharedBusyTimeoutMs = 600000;
+constexpr int kSwitchWaitMs = 10;
 
 std::string reasonOfErrno(int error) {
     switch (error) {
@@ -299,7 +300,7 @@ void Connection::configure(Mode mode) {
         execute(("PRAGMA page_size=" + std::to_string(pageSize_)).c_str(),
                 "Datenbank <" + path_ + "> einrichten");
     execute("PRAGMA synchronous=NORMAL", "Datenbank <" + path_ + "> einrichten");
-    execute("PRAGMA journal_mode=WAL", "Datenbank <" + path_ + "> einrichten");
+    switchToLog();
     execute("PRAGMA wal_autocheckpoint=0", "Datenbank <" + path_ + "> einrichten");
     // A new file's log is new as well. SQLite syncs a log's header when it writes the log's
     // first frame, so that frames of an earlier use of the log cannot count once it starts over;
@@ -315,6 +316,19 @@ void Connection::configure(Mode mode) {
     // The gathered rows of a municipality stay in memory; larger loads spill into a
     // temporary file.
     if (shared_) execute("PRAGMA temp.cache_size=-32768", "Datenbank <" + path_ + "> einrichten");
+}
+
+// SQLite does not wait for other connections that read a file in its rollback mode before it
+// switches it to the log: runs beside others wait themselves (the first of them switches it).
+void Connection::switchToLog() {
+    const std::string what = "Datenbank <" + path_ + "> einrichten";
+    for (int waited = 0;; waited += kSwitchWaitMs) {
+        const int rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) return;
+        if (!shared_ || (rc & 0xFF) != SQLITE_BUSY || waited >= kSharedBusyTimeoutMs)
+            raiseSqlite(rc, what);
+        sqlite3_sleep(kSwitchWaitMs);
+    }
 }
 
 // The closed database is one plain file again: the log is copied into it and removed, and the

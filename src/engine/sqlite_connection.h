@@ -148,6 +148,7 @@ public:
 private:
     void execute(const char* sql, const std::string& what);
     void configure(Mode mode);
+    void switchToLog();
     void settleSync();
     void finish();
     void closeHandle() noexcept;

@@ -126,7 +126,6 @@ public:
         if (!table) raiseNoTable(connection, name);
         std::optional<gpkg::LayerColumn> layer;
         if (geoPackage_) layer = gpkg::layerColumn(connection, *table);
-        connection.stage(*table);
         return std::make_unique<SqliteRecordset>(connection_, *table, std::move(layer));
     }
 

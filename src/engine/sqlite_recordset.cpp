@@ -119,6 +119,12 @@ void SqliteRecordset::update() {
         }
     }
     if (rc != SQLITE_OK) connection_->raiseSqlite(rc, "Zeile in Tabelle <" + table_ + "> binden");
+    if (!staged_) {
+        // The shadow table changes the schema: SQLite prepares the insert again at its step,
+        // with its values, and finds the shadow first.
+        connection_->stage(table_);
+        staged_ = true;
+    }
     connection_->beforeRow();
     rc = sqlite3_step(statement);
     sqlite3_reset(statement);

@@ -44,6 +44,9 @@ private:
     [[noreturn]] void refusePlain(int column, std::string_view shown);
 
     Statement insert_;
+    // Whether the connection was told of the first row (a staging load gathers the rows of the
+    // tables that get any; its shadow table takes the insert from then on).
+    bool staged_ = false;
     std::optional<gpkg::LayerColumn> layer_;
     int geometryColumn_ = -1;
     // The layer's envelope log, when the layer was made in this run.

@@ -245,8 +245,7 @@ void daoEnumTables::fillTables(engine::Database& database) const {
     }
     // The rows of this model's tables, those that used to have enumerations too.
     if (!database.hasTable(mappingTable_)) return;
-    for (const std::string& table : tables_)
-        database.deleteRows(mappingTable_, "table_name", table);
+    database.deleteRows(mappingTable_, "table_name", tables_);
     auto rows = database.openRecordset(mappingTable_);
     const int table = rows->columnIndex("table_name"), column = rows->columnIndex("column_name"),
               target = rows->columnIndex("enum_table");

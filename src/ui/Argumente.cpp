@@ -295,8 +295,8 @@ std::string Argumente::modelText() const {
 
 std::unique_ptr<engine::Database> Argumente::openTarget(
     std::chrono::steady_clock::time_point& started) {
-    std::unique_ptr<engine::Database> database =
-        engine::newDatabase(m_databaseFile, engine::TargetOptions{m_schema, m_postgis, m_turnFile});
+    std::unique_ptr<engine::Database> database = engine::newDatabase(
+        m_databaseFile, engine::TargetOptions{m_schema, m_postgis, !m_dataset.empty(), m_turnFile});
     if (database->exists()) {
         if (!ui_.confirm("Daten in dieser Datei erseten? " + database->displayName()))
             return nullptr;

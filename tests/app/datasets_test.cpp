@@ -1,8 +1,6 @@
 // Several transfer files as datasets of one target: shared tables, keys that begin with the
 // dataset, and replacing that touches one dataset's rows only.
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -219,7 +217,7 @@ TEST_P(Datasets, AKilledLoadLeavesItsDatasetAsItWasAndTheOthersWhole) {
     ASSERT_EQ(load(files_["254900"], "k").status, 0);
     const auto before = rowsBut("b");
     const std::string application = "kolvari-killed-" + std::to_string(getpid());
-    Pipe pipe(dir_.file("fed.itf"));
+    FedPipe pipe(dir_.file("fed.itf"));
     std::vector<std::string> args{"--yes", "--model", model_, "--dataset", "k"};
     for (const std::string& o : target_->options()) args.push_back(o);
     args.push_back(pipe.path());
@@ -263,7 +261,9 @@ TEST_P(Datasets, AKilledLoadLeavesItsDatasetAsItWasAndTheOthersWhole) {
     }
     killed.signal(SIGKILL);
     EXPECT_EQ(killed.wait().status, 128 + SIGKILL);
-    if (!other) ASSERT_EQ(load(files_["252400"], "b").status, 0);
+    if (!other) {
+        ASSERT_EQ(load(files_["252400"], "b").status, 0);
+    }
     EXPECT_TRUE(target_->intact());
     // The killed dataset as it was, never half replaced; the others whole.
     EXPECT_EQ(rowsBut("b"), before);

@@ -212,9 +212,9 @@ TEST_P(ParallelFile, AKilledRunLeavesItsDatasetAsItWasAndTheOthersWhole) {
     ASSERT_EQ(single(file("seed", "254900"), db, "k").status, 0);
     const auto before = allRows(db, " WHERE dataset = 'k'");
     const std::string first = file("2463", "2463"), second = file("252400", "252400");
-    Pipe pipe(dir_.file("k.itf"));
+    FedPipe pipe(dir_.file("k.itf"));
     RunningProgram batch(KOLVARI_PROGRAM,
-                         {"--yes", "--jobs", "2", "--target", db, pipe.path(), first, second},
+                         {"--yes", "--jobs", "3", "--target", db, pipe.path(), first, second},
                          {"TMPDIR=" + dir_.file("tmp")});
     ASSERT_TRUE(pipe.connect());
     // A delivery but for its end, with a description so long that the reader's first block

@@ -1,8 +1,6 @@
 // What only a server target has: the password and where it must never show, the schema's name,
 // a run killed or cut off from its server in the middle of its rows.
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,6 +8,7 @@
 #include <thread>
 
 #include "EngineConversion.h"
+#include "FedPipe.h"
 #include "RunningProgram.h"
 
 namespace {
@@ -230,34 +229,11 @@ TEST(ServerOptions, TheSchemaAndPostgisOptionsAreRefusedForAFile) {
 // test decides when rows come and can act between them.
 class FedTransfer {
 public:
-    explicit FedTransfer(const TempDir& dir) : path_(dir.file("fed.itf")) {
-        signal(SIGPIPE, SIG_IGN);
-        if (mkfifo(path_.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo";
-    }
-    ~FedTransfer() {
-        if (fd_ >= 0) close(fd_);
-    }
-    const std::string& path() const { return path_; }
+    explicit FedTransfer(const TempDir& dir) : pipe_(dir.file("fed.itf")) {}
+    const std::string& path() const { return pipe_.path(); }
     // Waits until the reader has opened the pipe.
-    bool connect() {
-        for (int i = 0; i < 3000 && fd_ < 0; ++i) {
-            fd_ = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd_ < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (fd_ >= 0) fcntl(fd_, F_SETFL, 0);  // blocking writes from here on
-        // Programs started later must not hold the pipe open: the reader would never see its end.
-        if (fd_ >= 0) fcntl(fd_, F_SETFD, FD_CLOEXEC);
-        return fd_ >= 0;
-    }
-    void write(const std::string& text) {
-        bytes_ += text.size();
-        size_t done = 0;
-        while (fd_ >= 0 && done < text.size()) {
-            ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
-            if (n <= 0) return;
-            done += static_cast<size_t>(n);
-        }
-    }
+    bool connect() { return pipe_.connect(); }
+    void write(const std::string& text) { pipe_.write(text); }
     void writeObjects(int count) {
         std::string text;
         for (int i = 0; i < count; ++i, ++next_) {
@@ -270,22 +246,19 @@ public:
     }
     void finish() {
         write("ETAB\nETOP\nEMOD\nENDE\n");
-        close(fd_);
-        fd_ = -1;
+        pipe_.close();
     }
     int written() const { return next_ - 1; }
     // The reader takes the file in blocks of a mebibyte and waits for each to be full: objects
     // up to the next such boundary and a little past it are what it works through now.
     void writeBlock() {
-        const size_t boundary = (bytes_ / kBlock + 1) * kBlock;
-        while (bytes_ < boundary) writeObjects(100);
+        const size_t boundary = (pipe_.bytes() / kBlock + 1) * kBlock;
+        while (pipe_.bytes() < boundary) writeObjects(100);
     }
 
 private:
     static constexpr size_t kBlock = 1 << 20;
-    size_t bytes_ = 0;
-    std::string path_;
-    int fd_ = -1;
+    FedPipe pipe_;
     int next_ = 1;
 };
 

@@ -464,4 +464,22 @@ TEST_F(PgTest, ServerFailuresAreToldInGermanWithTheServersWordsAsADetail) {
 }
 
 }  // namespace
+
+// The rows of many values go in one statement; no value changes what it deletes, whatever
+// marks of the server's list syntax it holds.
+TEST_F(PgTest, RowsOfManyValuesAreDeletedInOneGo) {
+    auto database = newServerDatabase();
+    addTable(*database, "T", {{"s", ColumnType::Text}});
+    const std::vector<const char*> gone = {"a\"b", "c\\d", "e,f", "{g}", " h ", "NULL", "\xE4", ""};
+    std::vector<std::vector<const char*>> all;
+    for (const char* value : gone) all.push_back({value});
+    for (const char* kept : {"keep", "a", "b", "NULL "}) all.push_back({kept});
+    addRows(*database, "T", all);
+    database->deleteRows("T", "s", std::vector<std::string>(gone.begin(), gone.end()));
+    database->deleteRows("T", "s", std::vector<std::string>{});
+    database->close();
+    EXPECT_EQ(rows("SELECT s FROM \"T\" ORDER BY s"),
+              (std::vector<std::string>{"NULL ", "a", "b", "keep"}));
+}
+
 }  // namespace enginetest

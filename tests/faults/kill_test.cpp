@@ -13,10 +13,15 @@
 
 namespace {
 
-// Large enough for a conversion of a second or more in the plain build.
+// Large enough for a conversion that outlasts the last kill point by far: some seconds in the
+// plain build. The sanitizer build converts six times slower or more; there a tenth of the
+// objects takes as long.
+#ifndef KOLVARI_FAULT_OBJECTS_DEFAULT
+#define KOLVARI_FAULT_OBJECTS_DEFAULT 150000
+#endif
 int objectsPerTable() {
     const char* scale = std::getenv("KOLVARI_FAULT_OBJECTS");
-    return scale && *scale ? std::atoi(scale) : 150000;
+    return scale && *scale ? std::atoi(scale) : KOLVARI_FAULT_OBJECTS_DEFAULT;
 }
 
 class Kill : public ::testing::Test {

@@ -209,12 +209,17 @@ class LayerCases(unittest.TestCase):
         for name, topic, table, attribute in case.area_areas:
             with self.subTest(areas=name):
                 faces = itf_geometry.area_faces(c.itf, topic, table)
+                # A face can hold a label only within its bounding box: the exact test is
+                # made for those faces alone.
+                boxes = [face.GetEnvelope() for face in faces]
                 labelled = set()
                 for f in c.layer(name):
+                    x, y = f.GetField(attribute + "_re"), f.GetField(attribute + "_ho")
                     label = ogr.Geometry(ogr.wkbPoint)
-                    label.AddPoint_2D(f.GetField(attribute + "_re"), f.GetField(attribute + "_ho"))
+                    label.AddPoint_2D(x, y)
                     tid = f.GetField("tid")
-                    found = [i for i, face in enumerate(faces) if face.Contains(label)]
+                    found = [i for i, (face, (x0, x1, y0, y1)) in enumerate(zip(faces, boxes))
+                             if x0 <= x <= x1 and y0 <= y <= y1 and face.Contains(label)]
                     self.assertEqual(len(found), 1, tid)
                     face = faces[found[0]]
                     self.assertAlmostEqual(f.GetGeometryRef().GetArea(), face.GetArea(),
