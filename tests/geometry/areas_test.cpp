@@ -127,28 +127,11 @@ struct WindowFixture {
 
 WindowFixture windowFixture() {
     const int n = 40;
-    const double size = 10, e = 2600000, north = 1200000;
-    auto inBlock = [](int x, int y) { return x >= 5 && x < 30 && y >= 10 && y < 13; };
-    auto edge = [&](int x0, int y0, int x1, int y1) {
-        std::vector<Point> points;
-        for (int k = 0; k <= 4; ++k) {
-            points.push_back({e + size * (x0 + (x1 - x0) * k / 4.0),
-                              north + size * (y0 + (y1 - y0) * k / 4.0), 0});
-        }
-        return points;
-    };
+    const double size = topology_fixtures::kGridCell, e = topology_fixtures::kGridEast,
+                 north = topology_fixtures::kGridNorth;
+    const topology_fixtures::Block block{5, 30, 10, 13};
     WindowFixture f;
-    for (int x = 0; x <= n; ++x) {
-        for (int y = 0; y <= n; ++y) {
-            // The edge (x, y) - (x + 1, y) lies between cells (x, y - 1) and (x, y).
-            if (x < n && !(inBlock(x, y - 1) && inBlock(x, y))) {
-                f.lines.push_back(edge(x, y, x + 1, y));
-            }
-            if (y < n && !(inBlock(x - 1, y) && inBlock(x, y))) {
-                f.lines.push_back(edge(x, y, x, y + 1));
-            }
-        }
-    }
+    f.lines = topology_fixtures::gridEdges(n, block);
     f.lines.push_back(line({{e + 150.5, north + 110.5},
                             {e + 152.5, north + 110.5},
                             {e + 152.5, north + 112.5},
@@ -156,7 +139,7 @@ WindowFixture windowFixture() {
                             {e + 150.5, north + 110.5}}));
     for (int x = 0; x < n; ++x) {
         for (int y = 0; y < n; ++y) {
-            if (inBlock(x, y) || (x == 33 && y == 7)) continue;  // (33, 7) stays without label
+            if (block.holds(x, y) || (x == 33 && y == 7)) continue;  // (33, 7) stays without label
             f.labels.push_back({e + size * (x + 0.5), north + size * (y + 0.5), 0});
             f.areas.push_back(100);
         }

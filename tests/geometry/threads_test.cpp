@@ -28,25 +28,11 @@ struct Network {
 
 Network network(bool crossing) {
     const int n = 36;
-    const double size = 10, e = 2600000, north = 1200000;
-    auto inBlock = [](int x, int y) { return x >= 20 && x < 32 && y >= 4 && y < 7; };
-    auto edge = [&](int x0, int y0, int x1, int y1) {
-        std::vector<Point> points;
-        for (int k = 0; k <= 4; ++k) {
-            points.push_back({e + size * (x0 + (x1 - x0) * k / 4.0),
-                              north + size * (y0 + (y1 - y0) * k / 4.0), 0});
-        }
-        return points;
-    };
+    const double size = topology_fixtures::kGridCell, e = topology_fixtures::kGridEast,
+                 north = topology_fixtures::kGridNorth;
+    const topology_fixtures::Block block{20, 32, 4, 7};
     Network f;
-    for (int x = 0; x <= n; ++x) {
-        for (int y = 0; y <= n; ++y) {
-            if (x < n && !(inBlock(x, y - 1) && inBlock(x, y)))
-                f.lines.push_back(edge(x, y, x + 1, y));
-            if (y < n && !(inBlock(x - 1, y) && inBlock(x, y)))
-                f.lines.push_back(edge(x, y, x, y + 1));
-        }
-    }
+    f.lines = topology_fixtures::gridEdges(n, block);
     f.lines.push_back(line({{e + 250.5, north + 50.5},
                             {e + 252.5, north + 50.5},
                             {e + 252.5, north + 52.5},
@@ -61,7 +47,7 @@ Network network(bool crossing) {
     }
     for (int x = 0; x < n; ++x) {
         for (int y = 0; y < n; ++y) {
-            if (inBlock(x, y) || (x == 3 && y == 30)) continue;
+            if (block.holds(x, y) || (x == 3 && y == 30)) continue;
             f.labels.push_back({e + size * (x + 0.5), north + size * (y + 0.5), 0});
         }
     }

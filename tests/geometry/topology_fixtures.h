@@ -51,4 +51,33 @@ inline double orientedArea(const geometry::Geometry& polygon) {
     return total;
 }
 
+// The edges of a grid of n x n cells of 10 m from E 2 600 000, N 1 200 000, each edge with three
+// vertices inside, without the edges between two cells of the block [x0, x1) x [y0, y1), which
+// makes one long face of it. Edge (x, y) - (x + 1, y) lies between cells (x, y - 1) and (x, y).
+struct Block {
+    int x0, x1, y0, y1;
+    bool holds(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+};
+constexpr double kGridCell = 10, kGridEast = 2600000, kGridNorth = 1200000;
+inline std::vector<std::vector<Point>> gridEdges(int n, const Block& block) {
+    auto edge = [](int x0, int y0, int x1, int y1) {
+        std::vector<Point> points;
+        for (int k = 0; k <= 4; ++k) {
+            points.push_back({kGridEast + kGridCell * (x0 + (x1 - x0) * k / 4.0),
+                              kGridNorth + kGridCell * (y0 + (y1 - y0) * k / 4.0), 0});
+        }
+        return points;
+    };
+    std::vector<std::vector<Point>> lines;
+    for (int x = 0; x <= n; ++x) {
+        for (int y = 0; y <= n; ++y) {
+            if (x < n && !(block.holds(x, y - 1) && block.holds(x, y)))
+                lines.push_back(edge(x, y, x + 1, y));
+            if (y < n && !(block.holds(x - 1, y) && block.holds(x, y)))
+                lines.push_back(edge(x, y, x, y + 1));
+        }
+    }
+    return lines;
+}
+
 }  // namespace topology_fixtures
