@@ -48,7 +48,8 @@ RtreeEntry rtreeEntry(std::int64_t id, double minX, double maxX, double minY, do
 }
 
 void EnvelopeLog::added(std::int64_t id, const unsigned char* blob, int size) {
-    if (blobEnvelope(blob, size)) set(id, blob, size);
+    if (!usable_) return;
+    if (const std::optional<Box> box = blobEnvelope(blob, size)) record(id, *box);
 }
 
 void EnvelopeLog::set(std::int64_t id, const unsigned char* blob, int size) {
@@ -59,15 +60,19 @@ void EnvelopeLog::set(std::int64_t id, const unsigned char* blob, int size) {
         entries_.push_back({id, none, none, none, none});
         return;
     }
-    entries_.push_back(rtreeEntry(id, box->minX, box->maxX, box->minY, box->maxY));
+    record(id, *box);
+}
+
+void EnvelopeLog::record(std::int64_t id, const Box& box) {
+    entries_.push_back(rtreeEntry(id, box.minX, box.maxX, box.minY, box.maxY));
     if (!extent_) {
-        extent_ = *box;
+        extent_ = box;
         return;
     }
-    extent_->minX = std::min(extent_->minX, box->minX);
-    extent_->maxX = std::max(extent_->maxX, box->maxX);
-    extent_->minY = std::min(extent_->minY, box->minY);
-    extent_->maxY = std::max(extent_->maxY, box->maxY);
+    extent_->minX = std::min(extent_->minX, box.minX);
+    extent_->maxX = std::max(extent_->maxX, box.maxX);
+    extent_->minY = std::min(extent_->minY, box.minY);
+    extent_->maxY = std::max(extent_->maxY, box.maxY);
 }
 
 void EnvelopeLog::spoil() {

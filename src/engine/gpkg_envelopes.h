@@ -48,6 +48,8 @@ public:
     std::optional<Taken> take();
 
 private:
+    void record(std::int64_t id, const Box& box);
+
     bool usable_ = true;
     // A row set to a geometry without envelope is kept too (with NaN limits), so that a row
     // set twice is seen; a new row without one is not.
