@@ -360,6 +360,7 @@ void Connection::settleSync() {
 
 void Connection::closeHandle() noexcept {
     reused_.clear();
+    parked_.forget();  // the close rolls an open transaction back
     if (db_ && freshLog_) {
         // Closed after a failure: the log is copied into the file by this close only with the
         // syncs of NORMAL, which cannot be set inside a transaction (the close rolls it back in
@@ -430,6 +431,7 @@ void Connection::raise(int number, std::string description) {
         inGroup_ = sqlite3_get_autocommit(db_) == 0;
         if (hadGroup && !inGroup_) spoilEnvelopeLogs();
         if (inGroup_) {
+            parked_.restore();  // or else the commit hook refuses the commit
             if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
                 inGroup_ = false;
             } else {
@@ -450,20 +452,35 @@ void Connection::raise(int number, std::string description) {
 
 void Connection::raiseSqlite(int rc, const std::string& what) {
     // SQLite's message is read before a commit attempt replaces it.
+    raise(numberOf(rc), failureOf(rc, what));
+}
+
+std::string Connection::failureOf(int rc, const std::string& what) const {
     std::string reason = reasonOf(db_, rc);
     // Every failure names the file, also where the step itself names only a table.
     const std::string file = "Datenbank <" + path_ + ">";
-    raise(numberOf(rc),
-          (what.find(file) == std::string::npos ? file + ": " + what : what) + ": " + reason);
+    return (what.find(file) == std::string::npos ? file + ": " + what : what) + ": " + reason;
 }
 
 void Connection::execute(const char* sql, const std::string& what) {
+    unpark(what);
     int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) raiseSqlite(rc, what);
+}
+
+void Connection::unpark(const std::string& what) {
+    if (!parked_.any()) return;
+    const int rc = parked_.restore();
     if (rc != SQLITE_OK) raiseSqlite(rc, what);
 }
 
 Statement Connection::prepare(const std::string& sql, const std::string& what) {
     requireOpen();
+    unpark(what);
+    return prepareUnparked(sql, what);
+}
+
+Statement Connection::prepareUnparked(const std::string& sql, const std::string& what) {
     sqlite3_stmt* statement = nullptr;
     int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
                                 SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
@@ -476,6 +493,7 @@ Statement Connection::prepare(const std::string& sql, const std::string& what) {
 
 ReusedStatement Connection::reuse(const std::string& sql, const std::string& what) {
     requireOpen();
+    unpark(what);
     Statement& statement = reused_[sql];
     if (!statement) {
         try {
@@ -523,9 +541,21 @@ void Connection::runSchemaChange(const std::string& sql, const std::string& what
     // A file shared with other runs is changed in a turn.
     const bool turn = shared_ && !inSchema_;
     if (turn) beforeRow();
-    Statement statement = prepare(sql, what);
-    int rc = sqlite3_step(statement.get());
-    if (rc != SQLITE_DONE) raiseSqlite(rc, what);
+    int rc = parked_.beforeChange();
+    if (rc != SQLITE_OK) raiseSqlite(rc, what);
+    Statement statement = prepareUnparked(sql, what);
+    rc = sqlite3_step(statement.get());
+    if (rc != SQLITE_DONE) {
+        if (!parked_.any()) raiseSqlite(rc, what);
+        // The failure is reported with the table whole again (or, failing that, the commit
+        // hook undoes the transaction), in SQLite's words read before.
+        std::string description = failureOf(rc, what);
+        statement.reset();
+        if (parked_.beforeChange() == SQLITE_OK) parked_.restore();
+        raise(numberOf(rc), std::move(description));
+    }
+    statement.reset();
+    parked_.afterChange();
     if (turn) commit();
 }
 
@@ -722,6 +752,7 @@ void Connection::copyStaged(const std::function<void()>& finishing) {
 
 void Connection::commit() {
     if (!db_ || !inGroup_ || whole_ || holding_) return;
+    unpark("Datenbank <" + path_ + ">: Zeilen festschreiben");
     int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) {
         inGroup_ = false;

@@ -19,6 +19,7 @@
 #include "engine/gpkg_envelopes.h"
 #include "engine/identifiers.h"
 #include "engine/row_group.h"
+#include "engine/sqlite_parked_schema.h"
 
 namespace engine::sqlite {
 
@@ -69,6 +70,8 @@ public:
     [[noreturn]] void raise(int number, std::string description);
     // The SQLite failure rc of the action "what" (code page 1252), with SQLite's own words.
     [[noreturn]] void raiseSqlite(int rc, const std::string& what);
+    // The description raiseSqlite gives that failure.
+    std::string failureOf(int rc, const std::string& what) const;
 
     Statement prepare(const std::string& sql, const std::string& what);
     // The same statement, prepared at its first use only: for statements the run repeats with
@@ -82,6 +85,9 @@ public:
     void runTableChange(const std::string& sql, const std::string& what, const std::string&) {
         runSchemaChange(sql, what);
     }
+    // For a new file no other program writes to: while its schema changes in one transaction,
+    // the schema table is kept short (sqlite_parked_schema.h).
+    void keepSchemaTableShort() { parked_.enable(db_); }
     void beginSchema();
     void endSchema();
     // Rolls a schema batch back; a failure inside the batch does so by itself.
@@ -147,6 +153,10 @@ public:
 
 private:
     void execute(const char* sql, const std::string& what);
+    Statement prepareUnparked(const std::string& sql, const std::string& what);
+    // Puts the parked rows of the schema table back: before any other statement reads it, and
+    // before a commit.
+    void unpark(const std::string& what);
     void configure(Mode mode);
     void switchToLog();
     void settleSync();
@@ -185,6 +195,7 @@ private:
     std::int64_t logStarted_ = 0;  // how much of it is handed to the disk
     bool spellingsRead_ = false;
     bool freshLog_ = false;  // a new file's log, written without syncs until settleSync()
+    ParkedSchemaRows parked_;
 };
 
 // Empty names and names with a NUL character would not survive as SQL text; what names the
