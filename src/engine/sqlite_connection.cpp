@@ -275,6 +275,9 @@ Connection::~Connection() {
 
 void Connection::configure(Mode mode) {
     sqlite3_extended_result_codes(db_, 1);
+    // A rolled-back transaction may have taken tables made in it, or given back older ones.
+    sqlite3_rollback_hook(
+        db_, [](void* self) { static_cast<Connection*>(self)->madeColumns_.clear(); }, this);
     sqlite3_busy_timeout(db_, shared_ ? kSharedBusyTimeoutMs : kBusyTimeoutMs);
     // Opening is lazy: the first read of the schema tells whether the file is a database at all,
     // and rolls back what a killed writer left behind.
@@ -817,6 +820,16 @@ void Connection::tableMade(const std::string& utf8Name) {
 
 void Connection::tableDropped(const std::string& utf8Name) {
     spellings_.erase(asciiLower(utf8Name));
+    madeColumns_.erase(asciiLower(utf8Name));
+}
+
+void Connection::columnsMade(const std::string& table, DeclaredColumns columns) {
+    if (!shared_) madeColumns_[asciiLower(cp1252ToUtf8(table))] = std::move(columns);
+}
+
+const Connection::DeclaredColumns* Connection::madeColumns(const std::string& table) const {
+    auto found = madeColumns_.find(asciiLower(cp1252ToUtf8(table)));
+    return found == madeColumns_.end() ? nullptr : &found->second;
 }
 
 std::shared_ptr<gpkg::EnvelopeLog> Connection::startEnvelopeLog(const std::string& table) {
