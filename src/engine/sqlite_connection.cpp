@@ -544,6 +544,11 @@ void Connection::runSchemaChange(const std::string& sql, const std::string& what
     // A file shared with other runs is changed in a turn.
     const bool turn = shared_ && !inSchema_;
     if (turn) beforeRow();
+    // A new table or index only adds its row to the schema table; any other change (a table
+    // dropped, a column added) reads and changes the rows of objects made before.
+    const bool adds = sql.rfind("CREATE TABLE ", 0) == 0 || sql.rfind("CREATE INDEX ", 0) == 0 ||
+                      sql.rfind("CREATE UNIQUE INDEX ", 0) == 0;
+    if (!adds) unpark(what);
     int rc = parked_.beforeChange();
     if (rc != SQLITE_OK) raiseSqlite(rc, what);
     Statement statement = prepareUnparked(sql, what);
@@ -558,7 +563,7 @@ void Connection::runSchemaChange(const std::string& sql, const std::string& what
         raise(numberOf(rc), std::move(description));
     }
     statement.reset();
-    parked_.afterChange();
+    if (adds) parked_.afterChange();
     if (turn) commit();
 }
 

@@ -41,9 +41,9 @@ public:
     // Before a schema change inside a transaction: SQLite must still know the parked objects.
     // Returns an SQLite result code (SQLITE_OK, or that of putting the rows back).
     int beforeChange();
-    // After a successful schema change inside the transaction: parks the table's rows once
-    // enough have come since the last time. A failure to park leaves them in the table and
-    // parks no more.
+    // After a successful CREATE TABLE or CREATE INDEX inside the transaction: parks the table's
+    // rows once enough have come since the last time. A failure to park leaves them in the table
+    // and parks no more. Any other change reads and changes older rows: restore() before it.
     void afterChange();
     // Puts every parked row back. Returns SQLITE_OK or the code of the failure, after which the
     // transaction must be rolled back (the commit hook sees to it).

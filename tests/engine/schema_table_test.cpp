@@ -145,6 +145,26 @@ TEST_F(ManyObjectsTest, AFailedOrAbortedBatchLeavesTheFileAsBeforeAndTheNextIsWh
     }
 }
 
+// Changes to objects made before in the batch (a table dropped, a column added) find them in the
+// schema table.
+TEST_F(ManyObjectsTest, ChangesOfEarlierObjectsInTheBatchAreCommitted) {
+    auto database = newFile();
+    database->beginSchema();
+    addKeyedTables(*database, 0, kTables);
+    database->deleteTable(tableName(1));
+    database->openTableDef(tableName(2))->addColumn("more", ColumnType::Text);
+    addKeyedTables(*database, kTables, 2 * kTables);
+    database->deleteTable(tableName(3));
+    database->endSchema();
+    database->close();
+    EXPECT_EQ(count("table"), std::to_string(2 * kTables - 2));
+    EXPECT_EQ(count("index"), std::to_string(2 * kTables - 2));
+    EXPECT_EQ(queryOne(path(), "SELECT count(*) FROM sqlite_master WHERE tbl_name IN ('T1', 'T3')"),
+              "0");
+    EXPECT_EQ(queryOne(path(), "SELECT sql FROM sqlite_master WHERE name = 'T2'"),
+              "CREATE TABLE \"T2\" (\"id\" INTEGER, \"Name\" TEXT, \"more\" TEXT)");
+}
+
 // Past the engine layer: SQLite re-reads its schema while rows are parked, as it does after some
 // failures; the rows go back before the next change, and SQLite knows every table again.
 TEST(ParkedSchemaRows, SqliteReadingItsSchemaMeanwhileGetsTheWholeTable) {
