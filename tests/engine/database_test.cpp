@@ -1,6 +1,7 @@
 // Databases, tables and indexes of the engine layer on real SQLite files.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -346,6 +347,49 @@ TEST_F(DatabaseTest, AClosedDatabaseIsOnePlainFileHoldingEveryCommittedRow) {
     EXPECT_EQ(queryOne(path(), "SELECT group_concat(id) FROM P_T"), "1,2");
 }
 
+// The pages of a new file are as large as its transfer: small for a municipality's transfer
+// and for one of unknown size (each of its hundreds of tables and indexes takes a page), large
+// for a large transfer. A file that is there keeps its pages whatever the transfer.
+TEST_F(DatabaseTest, ANewFileTakesItsPageSizeFromTheTransferAndAnOldFileKeepsItsOwn) {
+    struct Case {
+        const char* name;
+        std::uint64_t transferBytes;
+        const char* pageSize;
+    };
+    const Case cases[] = {
+        {"unknown.sqlite", 0, "4096"},
+        {"small.sqlite", 1'100'000, "4096"},
+        {"medium.sqlite", 40'000'000, "8192"},
+        {"large.sqlite", 200'000'000, "32768"},
+        {"larger.sqlite", 300'000'000, "65536"},
+        {"huge.sqlite", 5'000'000'000, "65536"},
+        {"unknown.gpkg", 0, "4096"},
+        {"small.gpkg", 1'100'000, "4096"},
+        {"large.gpkg", 200'000'000, "32768"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = file(c.name);
+        engine::TargetOptions options;
+        options.transferBytes = c.transferBytes;
+        auto made = engine::newDatabase(target, options);
+        made->create();
+        addTable(*made, "P_T", kData);
+        made->close();
+        EXPECT_EQ(queryOne(target, "PRAGMA page_size"), c.pageSize);
+
+        // Opened again for a transfer of another size, here the one of a case across the table.
+        options.transferBytes = c.transferBytes > 0 ? 0 : 200'000'000;
+        auto again = engine::newDatabase(target, options);
+        again->open();
+        addTable(*again, "P_U", kData);
+        addRows(*again, "P_U", {{"1", "a"}});
+        again->close();
+        EXPECT_EQ(queryOne(target, "PRAGMA page_size"), c.pageSize);
+        EXPECT_EQ(queryOne(target, "PRAGMA integrity_check"), "ok");
+    }
+}
+
 // Tables are found regardless of case and keep their spelling: those there before the database
 // was opened, and those made, dropped and made again with another spelling while it is open.
 TEST_F(DatabaseTest, TablesAreFoundAsTheSchemaSpellsThemAfterEveryChange) {
@@ -371,6 +415,33 @@ TEST_F(DatabaseTest, TablesAreFoundAsTheSchemaSpellsThemAfterEveryChange) {
     database->close();
     EXPECT_EQ(query(path(), "SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name"),
               (std::vector<std::string>{"Fremd_Tabelle.i", "p_T.idx0"}));
+}
+
+// A table's rows are written into the columns it has now: after a column was added, after it was
+// replaced, and after its replacement was rolled back.
+TEST_F(DatabaseTest, RowsGoIntoTheColumnsTheTableHasNow) {
+    auto database = newFile();
+    addTable(*database, "Added", {{"a", ColumnType::Long}});
+    database->openTableDef("Added")->addColumn("b", ColumnType::Text);
+    addTable(*database, "Replaced", {{"a", ColumnType::Long}});
+    database->deleteTable("Replaced");
+    addTable(*database, "Replaced", {{"c", ColumnType::Text}, {"a", ColumnType::Long}});
+    addTable(*database, "Kept", {{"a", ColumnType::Long}});
+    database->beginSchema();
+    database->deleteTable("Kept");
+    addTable(*database, "Kept", {{"c", ColumnType::Text}, {"a", ColumnType::Long}});
+    database->abortSchema();
+    for (const char* table : {"Added", "Replaced", "Kept"}) {
+        auto rows = database->openRecordset(table);
+        rows->addNew();
+        rows->setValue("a", "7");
+        rows->update();
+        rows->close();
+    }
+    EXPECT_EQ(database->columnsOf("Added").size(), 2u);
+    EXPECT_EQ(queryOne(path(), "SELECT a || '|' || quote(b) FROM Added"), "7|NULL");
+    EXPECT_EQ(queryOne(path(), "SELECT quote(c) || '|' || a FROM Replaced"), "NULL|7");
+    EXPECT_EQ(query(path(), "SELECT * FROM Kept"), std::vector<std::string>{"7"});
 }
 
 // Record sets and definitions may outlive their database; they then fail instead of crashing.
