@@ -275,6 +275,9 @@ Connection::~Connection() {
 
 void Connection::configure(Mode mode) {
     sqlite3_extended_result_codes(db_, 1);
+    // A rolled-back transaction may have taken tables made in it, or given back older ones.
+    sqlite3_rollback_hook(
+        db_, [](void* self) { static_cast<Connection*>(self)->madeColumns_.clear(); }, this);
     sqlite3_busy_timeout(db_, shared_ ? kSharedBusyTimeoutMs : kBusyTimeoutMs);
     // Opening is lazy: the first read of the schema tells whether the file is a database at all,
     // and rolls back what a killed writer left behind.
@@ -360,6 +363,7 @@ void Connection::settleSync() {
 
 void Connection::closeHandle() noexcept {
     reused_.clear();
+    parked_.forget();  // the close rolls an open transaction back
     if (db_ && freshLog_) {
         // Closed after a failure: the log is copied into the file by this close only with the
         // syncs of NORMAL, which cannot be set inside a transaction (the close rolls it back in
@@ -430,6 +434,7 @@ void Connection::raise(int number, std::string description) {
         inGroup_ = sqlite3_get_autocommit(db_) == 0;
         if (hadGroup && !inGroup_) spoilEnvelopeLogs();
         if (inGroup_) {
+            parked_.restore();  // or else the commit hook refuses the commit
             if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
                 inGroup_ = false;
             } else {
@@ -450,20 +455,35 @@ void Connection::raise(int number, std::string description) {
 
 void Connection::raiseSqlite(int rc, const std::string& what) {
     // SQLite's message is read before a commit attempt replaces it.
+    raise(numberOf(rc), failureOf(rc, what));
+}
+
+std::string Connection::failureOf(int rc, const std::string& what) const {
     std::string reason = reasonOf(db_, rc);
     // Every failure names the file, also where the step itself names only a table.
     const std::string file = "Datenbank <" + path_ + ">";
-    raise(numberOf(rc),
-          (what.find(file) == std::string::npos ? file + ": " + what : what) + ": " + reason);
+    return (what.find(file) == std::string::npos ? file + ": " + what : what) + ": " + reason;
 }
 
 void Connection::execute(const char* sql, const std::string& what) {
+    unpark(what);
     int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) raiseSqlite(rc, what);
+}
+
+void Connection::unpark(const std::string& what) {
+    if (!parked_.any()) return;
+    const int rc = parked_.restore();
     if (rc != SQLITE_OK) raiseSqlite(rc, what);
 }
 
 Statement Connection::prepare(const std::string& sql, const std::string& what) {
     requireOpen();
+    unpark(what);
+    return prepareUnparked(sql, what);
+}
+
+Statement Connection::prepareUnparked(const std::string& sql, const std::string& what) {
     sqlite3_stmt* statement = nullptr;
     int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
                                 SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
@@ -476,6 +496,7 @@ Statement Connection::prepare(const std::string& sql, const std::string& what) {
 
 ReusedStatement Connection::reuse(const std::string& sql, const std::string& what) {
     requireOpen();
+    unpark(what);
     Statement& statement = reused_[sql];
     if (!statement) {
         try {
@@ -523,9 +544,26 @@ void Connection::runSchemaChange(const std::string& sql, const std::string& what
     // A file shared with other runs is changed in a turn.
     const bool turn = shared_ && !inSchema_;
     if (turn) beforeRow();
-    Statement statement = prepare(sql, what);
-    int rc = sqlite3_step(statement.get());
-    if (rc != SQLITE_DONE) raiseSqlite(rc, what);
+    // A new table or index only adds its row to the schema table; any other change (a table
+    // dropped, a column added) reads and changes the rows of objects made before.
+    const bool adds = sql.rfind("CREATE TABLE ", 0) == 0 || sql.rfind("CREATE INDEX ", 0) == 0 ||
+                      sql.rfind("CREATE UNIQUE INDEX ", 0) == 0;
+    if (!adds) unpark(what);
+    int rc = parked_.beforeChange();
+    if (rc != SQLITE_OK) raiseSqlite(rc, what);
+    Statement statement = prepareUnparked(sql, what);
+    rc = sqlite3_step(statement.get());
+    if (rc != SQLITE_DONE) {
+        if (!parked_.any()) raiseSqlite(rc, what);
+        // The failure is reported with the table whole again (or, failing that, the commit
+        // hook undoes the transaction), in SQLite's words read before.
+        std::string description = failureOf(rc, what);
+        statement.reset();
+        if (parked_.beforeChange() == SQLITE_OK) parked_.restore();
+        raise(numberOf(rc), std::move(description));
+    }
+    statement.reset();
+    if (adds) parked_.afterChange();
     if (turn) commit();
 }
 
@@ -722,6 +760,7 @@ void Connection::copyStaged(const std::function<void()>& finishing) {
 
 void Connection::commit() {
     if (!db_ || !inGroup_ || whole_ || holding_) return;
+    unpark("Datenbank <" + path_ + ">: Zeilen festschreiben");
     int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) {
         inGroup_ = false;
@@ -786,6 +825,16 @@ void Connection::tableMade(const std::string& utf8Name) {
 
 void Connection::tableDropped(const std::string& utf8Name) {
     spellings_.erase(asciiLower(utf8Name));
+    madeColumns_.erase(asciiLower(utf8Name));
+}
+
+void Connection::columnsMade(const std::string& table, DeclaredColumns columns) {
+    if (!shared_) madeColumns_[asciiLower(cp1252ToUtf8(table))] = std::move(columns);
+}
+
+const Connection::DeclaredColumns* Connection::madeColumns(const std::string& table) const {
+    auto found = madeColumns_.find(asciiLower(cp1252ToUtf8(table)));
+    return found == madeColumns_.end() ? nullptr : &found->second;
 }
 
 std::shared_ptr<gpkg::EnvelopeLog> Connection::startEnvelopeLog(const std::string& table) {

@@ -13,12 +13,15 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
+#include "basics/textconv.h"
 #include "engine/engine.h"
 #include "engine/gpkg_envelopes.h"
 #include "engine/identifiers.h"
 #include "engine/row_group.h"
+#include "engine/sqlite_parked_schema.h"
 
 namespace engine::sqlite {
 
@@ -69,6 +72,8 @@ public:
     [[noreturn]] void raise(int number, std::string description);
     // The SQLite failure rc of the action "what" (code page 1252), with SQLite's own words.
     [[noreturn]] void raiseSqlite(int rc, const std::string& what);
+    // The description raiseSqlite gives that failure.
+    std::string failureOf(int rc, const std::string& what) const;
 
     Statement prepare(const std::string& sql, const std::string& what);
     // The same statement, prepared at its first use only: for statements the run repeats with
@@ -79,9 +84,13 @@ public:
     // a schema batch, in the batch's one transaction.
     void runSchemaChange(const std::string& sql, const std::string& what);
     // The same for a change of one table (made, dropped, a column added) or of none (an index).
-    void runTableChange(const std::string& sql, const std::string& what, const std::string&) {
+    void runTableChange(const std::string& sql, const std::string& what, const std::string& table) {
+        if (!table.empty()) madeColumns_.erase(asciiLower(cp1252ToUtf8(table)));
         runSchemaChange(sql, what);
     }
+    // For a new file no other program writes to: while its schema changes in one transaction,
+    // the schema table is kept short (sqlite_parked_schema.h).
+    void keepSchemaTableShort() { parked_.enable(db_); }
     void beginSchema();
     void endSchema();
     // Rolls a schema batch back; a failure inside the batch does so by itself.
@@ -130,6 +139,12 @@ public:
     // schema at the first lookup of a table not made here; nothing when the name is not known.
     std::optional<std::string> knownSpelling(const std::string& utf8Name);
     void tableMade(const std::string& utf8Name);
+    // The columns (name, declared type; code page 1252) of a table this connection made, kept
+    // until the table changes or a transaction is rolled back: what would otherwise be read back
+    // from the schema each time a table is opened. Nothing for a file shared with other runs.
+    using DeclaredColumns = std::vector<std::pair<std::string, std::string>>;
+    void columnsMade(const std::string& table, DeclaredColumns columns);
+    const DeclaredColumns* madeColumns(const std::string& table) const;
     void tableDropped(const std::string& utf8Name);
 
     // The envelope logs of the layers made on this connection (gpkg_envelopes.h), by the
@@ -147,6 +162,10 @@ public:
 
 private:
     void execute(const char* sql, const std::string& what);
+    Statement prepareUnparked(const std::string& sql, const std::string& what);
+    // Puts the parked rows of the schema table back: before any other statement reads it, and
+    // before a commit.
+    void unpark(const std::string& what);
     void configure(Mode mode);
     void switchToLog();
     void settleSync();
@@ -179,12 +198,14 @@ private:
     int stagedIndexes_ = 0;
     RowGroup group_;
     std::unordered_map<std::string, std::string> spellings_;
-    std::unordered_map<std::string, Statement> reused_;  // by their SQL
+    std::unordered_map<std::string, DeclaredColumns> madeColumns_;  // by UTF-8 lower case
+    std::unordered_map<std::string, Statement> reused_;             // by their SQL
     std::unordered_map<std::string, std::shared_ptr<gpkg::EnvelopeLog>> envelopeLogs_;
     int logDescriptor_ = -1;       // the write-ahead log, for startWriteBack()
     std::int64_t logStarted_ = 0;  // how much of it is handed to the disk
     bool spellingsRead_ = false;
     bool freshLog_ = false;  // a new file's log, written without syncs until settleSync()
+    ParkedSchemaRows parked_;
 };
 
 // Empty names and names with a NUL character would not survive as SQL text; what names the

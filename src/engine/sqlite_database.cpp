@@ -48,6 +48,7 @@ public:
         requireClosed();
         if (inMemory_) {
             connection_ = std::make_shared<Connection>(path_, Connection::Mode::Memory);
+            connection_->keepSchemaTableShort();
             return;
         }
         refuseLinkOrSpecial("erstellt");
@@ -58,6 +59,9 @@ public:
                                                "schon");
         connection_ = std::make_shared<Connection>(path_, Connection::Mode::Create, turnFile_,
                                                    geoPackage_ ? kGeoPackagePageSize : 0);
+        // A GeoPackage's tables are registered as they are made, which reads the schema table
+        // after each: it stays as it is.
+        if (!geoPackage_ && turnFile_.empty()) connection_->keepSchemaTableShort();
         if (geoPackage_)
             withConnection([](Connection& c) {
                 gpkg::initialize(c);

@@ -54,6 +54,12 @@ bool hasColumn(Connection& connection, const std::string& table, const std::stri
 }
 
 std::vector<ColumnInfo> tableColumns(Connection& connection, const std::string& table) {
+    if (const Connection::DeclaredColumns* made = connection.madeColumns(table)) {
+        std::vector<ColumnInfo> columns;
+        for (const auto& [name, declared] : *made)
+            columns.push_back({name, declared, columnTypeOfDeclared(declared)});
+        return columns;
+    }
     const std::string what = "Spalten der Tabelle <" + table + "> lesen";
     ReusedStatement statement =
         connection.reuse("SELECT name, type, pk FROM pragma_table_info(?1) ORDER BY cid", what);

@@ -15,6 +15,9 @@ SqliteTableDef::SqliteTableDef(std::shared_ptr<Connection> connection, std::stri
 void SqliteTableDef::addColumn(const std::string& name, ColumnType type) {
     GatheredTableDef::addColumn(name, type);
     columnNames_.insert(asciiLower(name));
+    // The name as SQLite will give it back.
+    if (!existing_)
+        declared_.emplace_back(utf8ToCp1252(cp1252ToUtf8(name)), declaredTypeName(type));
 }
 
 void SqliteTableDef::addGeometryColumn(const GeometryColumn& column) {
@@ -37,7 +40,10 @@ void SqliteTableDef::addGeometryColumn(const GeometryColumn& column) {
 
 void SqliteTableDef::append() {
     GatheredTableDef::append();
-    if (!geometry_) return;
+    if (!geometry_) {
+        connection_->columnsMade(table_, std::move(declared_));
+        return;
+    }
     gpkg::registerLayer(*connection_, table_, *geometry_);
     // A new, empty layer: its rows' envelopes are followed from here on.
     connection_->startEnvelopeLog(table_);

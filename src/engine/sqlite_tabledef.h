@@ -29,7 +29,8 @@ protected:
 private:
     bool existing_;
     bool geoPackage_;
-    std::set<std::string> columnNames_;  // ASCII lower case, of a new table
+    std::set<std::string> columnNames_;     // ASCII lower case, of a new table
+    Connection::DeclaredColumns declared_;  // of a new table without geometry, as made
     std::optional<GeometryColumn> geometry_;
 };
 

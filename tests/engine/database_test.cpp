@@ -373,6 +373,33 @@ TEST_F(DatabaseTest, TablesAreFoundAsTheSchemaSpellsThemAfterEveryChange) {
               (std::vector<std::string>{"Fremd_Tabelle.i", "p_T.idx0"}));
 }
 
+// A table's rows are written into the columns it has now: after a column was added, after it was
+// replaced, and after its replacement was rolled back.
+TEST_F(DatabaseTest, RowsGoIntoTheColumnsTheTableHasNow) {
+    auto database = newFile();
+    addTable(*database, "Added", {{"a", ColumnType::Long}});
+    database->openTableDef("Added")->addColumn("b", ColumnType::Text);
+    addTable(*database, "Replaced", {{"a", ColumnType::Long}});
+    database->deleteTable("Replaced");
+    addTable(*database, "Replaced", {{"c", ColumnType::Text}, {"a", ColumnType::Long}});
+    addTable(*database, "Kept", {{"a", ColumnType::Long}});
+    database->beginSchema();
+    database->deleteTable("Kept");
+    addTable(*database, "Kept", {{"c", ColumnType::Text}, {"a", ColumnType::Long}});
+    database->abortSchema();
+    for (const char* table : {"Added", "Replaced", "Kept"}) {
+        auto rows = database->openRecordset(table);
+        rows->addNew();
+        rows->setValue("a", "7");
+        rows->update();
+        rows->close();
+    }
+    EXPECT_EQ(database->columnsOf("Added").size(), 2u);
+    EXPECT_EQ(queryOne(path(), "SELECT a || '|' || quote(b) FROM Added"), "7|NULL");
+    EXPECT_EQ(queryOne(path(), "SELECT quote(c) || '|' || a FROM Replaced"), "NULL|7");
+    EXPECT_EQ(query(path(), "SELECT * FROM Kept"), std::vector<std::string>{"7"});
+}
+
 // Record sets and definitions may outlive their database; they then fail instead of crashing.
 TEST_F(DatabaseTest, ObjectsOutlivingTheirDatabaseFailCleanly) {
     auto database = newFile();

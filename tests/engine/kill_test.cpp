@@ -128,6 +128,50 @@ TEST_F(KillTest, AKillInsideASchemaBatchLeavesTheEarlierTablesWhole) {
     EXPECT_EQ(queryOne(path(), "SELECT group_concat(n) FROM alt"), "1,2");
 }
 
+// A new file's schema batch keeps the older rows of the schema table aside while it runs: a kill
+// then leaves the table as it was committed.
+TEST_F(KillTest, AKillInsideANewFilesLongSchemaBatchLeavesItsCommittedTablesWhole) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(fds[0]);
+        try {
+            auto database = newFile();
+            addTable(*database, "alt", {{"n", engine::ColumnType::Long}});
+            addRows(*database, "alt", {{"1"}, {"2"}});
+            database->beginSchema();
+            for (int k = 0; k < 100; ++k) {
+                auto definition = database->createTableDef("neu" + std::to_string(k));
+                definition->addColumn("k", engine::ColumnType::Long);
+                definition->createIndex("pk", {"k"}, true, true);
+                definition->append();
+            }
+            tell(fds[1], 1);
+            for (;;) pause();
+        } catch (...) {
+            _exit(3);
+        }
+    }
+    close(fds[1]);
+    int ready = 0;
+    const bool told = read(fds[0], &ready, sizeof ready) == sizeof ready;
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    close(fds[0]);
+    ASSERT_TRUE(told);
+    EXPECT_EQ(queryOne(path(), "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(queryOne(path(), "SELECT group_concat(name) FROM sqlite_master"), "alt");
+    EXPECT_EQ(queryOne(path(), "SELECT group_concat(n) FROM alt"), "1,2");
+    // And the next run makes its tables in it.
+    auto database = engine::newDatabase(path());
+    database->open();
+    addTable(*database, "neu", {{"k", engine::ColumnType::Long}});
+    database->close();
+    EXPECT_EQ(queryOne(path(), "SELECT count(*) FROM sqlite_master"), "2");
+}
+
 TEST_F(KillTest, AnEndedSchemaBatchIsCommitted) {
     auto database = newFile();
     database->beginSchema();
