@@ -138,8 +138,9 @@ std::unique_ptr<Database> newDatabase(const std::string& target, const TargetOpt
         throw EngineError(kCannotOpen, "Datenbank <" + target +
                                            ">: PostGIS-Kartenebenen gibt es nur in einer "
                                            "PostgreSQL-Datenbank");
-    if (isGeoPackageTarget(target)) return sqlite::newGeoPackageDatabase(target, options.turnFile);
-    return sqlite::newSqliteDatabase(target, options.turnFile);
+    if (isGeoPackageTarget(target))
+        return sqlite::newGeoPackageDatabase(target, options.turnFile, options.transferBytes);
+    return sqlite::newSqliteDatabase(target, options.turnFile, options.transferBytes);
 }
 
 std::unique_ptr<Database> newMemoryDatabase() { return sqlite::newSqliteMemoryDatabase(); }

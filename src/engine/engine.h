@@ -316,6 +316,10 @@ struct TargetOptions {
     // by side and each holds the target only for its copy. A server target takes each run on
     // its own connection anyway.
     std::string turnFile = {};
+    // The size in bytes of the transfer the run loads; 0 when it is not known (a pipe). A new
+    // SQLite or GeoPackage file takes the size of its pages from it (see sqlite::pageSizeFor);
+    // a file that is there already keeps its own, as do the later runs into one target.
+    std::uint64_t transferBytes = 0;
 };
 
 // A database object for the target, not yet open. The backend is chosen by the target's form:

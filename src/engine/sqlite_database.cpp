@@ -17,19 +17,31 @@
 namespace engine::sqlite {
 namespace {
 
-// A GeoPackage's rows are mostly geometry, a polygon's blob often a kilobyte or more: with pages
-// of 32 KiB a file has fewer pages and page ends, and fewer frames in the write-ahead log to be
-// looked up and copied into the file at the end. Measured on the large benchmark file against
-// SQLite's 4 KiB, side by side: 8 KiB took 0.89 of the processor time, 16 KiB 0.85, 32 KiB 0.82.
-constexpr int kGeoPackagePageSize = 32768;
+// The page size of a new file grows with the transfer. Every table and every index takes a page
+// of its own however few rows it has, and a model makes hundreds of them: a municipality's
+// 1.1 MB transfer (599 tables and indexes) gives 4.3 MB at 4 KiB pages, 11.5 MB at 16 KiB and
+// 40 MB at 64 KiB, a GeoPackage 8.4 MB at 4 KiB and 36 MB at 32 KiB. A large transfer fills its
+// pages, and larger ones mean fewer page ends to split at, fewer frames in the write-ahead log
+// to look up and to copy into the file at the end, fewer calls to write them: on the large
+// benchmark file 32 KiB pages take about a fifth less processor time than 4 KiB, into an SQLite
+// file and a GeoPackage alike (there 8 KiB took 0.89 of the time of 4 KiB, 16 KiB 0.85, 32 KiB
+// 0.82); a page cache of 32 MiB instead of 16 gained nothing measurable. So a page is
+// the largest power of two up to 64 KiB that is at most a 4096th of the transfer: 600 nearly
+// empty tables and indexes then take less than a tenth of the file (8 KiB from 32 MiB on,
+// 32 KiB from 128 MiB, 64 KiB from 256 MiB).
+constexpr int kSmallPageSize = 4096;
+constexpr int kLargestPageSize = 65536;
+constexpr std::uint64_t kTransferBytesPerPageByte = 4096;
 
 class SqliteDatabase : public Database {
 public:
-    SqliteDatabase(std::string path, bool inMemory, bool geoPackage, std::string turnFile = {})
+    SqliteDatabase(std::string path, bool inMemory, bool geoPackage, std::string turnFile = {},
+                   int pageSize = 0)
         : path_(std::move(path)),
           inMemory_(inMemory),
           geoPackage_(geoPackage),
-          turnFile_(std::move(turnFile)) {}
+          turnFile_(std::move(turnFile)),
+          pageSize_(pageSize) {}
     ~SqliteDatabase() override {
         try {
             close();
@@ -57,8 +69,8 @@ public:
             throw EngineError(kCannotOpen, "Datenbank <" + path_ +
                                                "> kann nicht erstellt werden: die Datei gibt es "
                                                "schon");
-        connection_ = std::make_shared<Connection>(path_, Connection::Mode::Create, turnFile_,
-                                                   geoPackage_ ? kGeoPackagePageSize : 0);
+        connection_ =
+            std::make_shared<Connection>(path_, Connection::Mode::Create, turnFile_, pageSize_);
         // A GeoPackage's tables are registered as they are made, which reads the schema table
         // after each: it stays as it is.
         if (!geoPackage_ && turnFile_.empty()) connection_->keepSchemaTableShort();
@@ -305,18 +317,31 @@ private:
     bool inMemory_;
     bool geoPackage_;
     std::string turnFile_;
+    int pageSize_;
     std::shared_ptr<Connection> connection_;
 };
 
 }  // namespace
 
-std::unique_ptr<Database> newSqliteDatabase(const std::string& path, const std::string& turnFile) {
-    return std::make_unique<SqliteDatabase>(path, false, false, turnFile);
+int pageSizeFor(std::uint64_t transferBytes) {
+    int pageSize = kSmallPageSize;
+    while (pageSize < kLargestPageSize &&
+           transferBytes / kTransferBytesPerPageByte >= static_cast<std::uint64_t>(pageSize) * 2)
+        pageSize *= 2;
+    return pageSize;
+}
+
+std::unique_ptr<Database> newSqliteDatabase(const std::string& path, const std::string& turnFile,
+                                            std::uint64_t transferBytes) {
+    return std::make_unique<SqliteDatabase>(path, false, false, turnFile,
+                                            pageSizeFor(transferBytes));
 }
 
 std::unique_ptr<Database> newGeoPackageDatabase(const std::string& path,
-                                                const std::string& turnFile) {
-    return std::make_unique<SqliteDatabase>(path, false, true, turnFile);
+                                                const std::string& turnFile,
+                                                std::uint64_t transferBytes) {
+    return std::make_unique<SqliteDatabase>(path, false, true, turnFile,
+                                            pageSizeFor(transferBytes));
 }
 
 std::unique_ptr<Database> newSqliteMemoryDatabase() {

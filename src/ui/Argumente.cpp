@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -295,8 +296,14 @@ std::string Argumente::modelText() const {
 
 std::unique_ptr<engine::Database> Argumente::openTarget(
     std::chrono::steady_clock::time_point& started) {
+    // A transfer read from a pipe has no size: its file gets the pages of a small one.
+    const std::uint64_t transferBytes =
+        isRegularFile(m_transferFile)
+            ? static_cast<std::uint64_t>(FTfstatus::size64(m_transferFile))
+            : 0;
     std::unique_ptr<engine::Database> database = engine::newDatabase(
-        m_databaseFile, engine::TargetOptions{m_schema, m_postgis, !m_dataset.empty(), m_turnFile});
+        m_databaseFile,
+        engine::TargetOptions{m_schema, m_postgis, !m_dataset.empty(), m_turnFile, transferBytes});
     if (database->exists()) {
         if (!ui_.confirm("Daten in dieser Datei erseten? " + database->displayName()))
             return nullptr;

@@ -105,6 +105,39 @@ TEST(Run, AConversionIntoANewFileSyncsTheDiskAFewTimesAndLeavesOnePlainFile) {
     EXPECT_EQ(queryOne(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'"), "264");
 }
 
+// The size of the transfer file sets the pages of a new file, for an SQLite file and a
+// GeoPackage alike; a file that is there keeps its pages. The large transfer is the small one
+// with a hole of zeros after its end, which makes the file large without writing it (the reader
+// stops at the end of the transfer).
+TEST(Run, ANewFileHasPagesAsLargeAsTheTransferFile) {
+    TempDir dir;
+    dir.write("Region.ili", readFile(dataFile("region/Region.ili")));
+    const std::string small = dir.write("small.itf", readFile(dataFile("region/254900.itf")));
+    const std::string large = dir.write("large.itf", readFile(small));
+    std::filesystem::resize_file(large, 200'000'000);
+    struct Case {
+        std::string transfer;
+        std::string target;
+        const char* pageSize;
+    };
+    const Case cases[] = {
+        {small, dir.file("small.sqlite"), "4096"},
+        {small, dir.file("small.gpkg"), "4096"},
+        {large, dir.file("large.sqlite"), "32768"},
+        {large, dir.file("large.gpkg"), "32768"},
+        // Made by the small transfer above: the large one replaces its tables, not its pages.
+        {large, dir.file("small.sqlite"), "4096"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.transfer + " -> " + c.target);
+        RunResult r = kolvari({"--yes", c.transfer, c.target});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(queryOne(c.target, "PRAGMA page_size"), c.pageSize);
+        EXPECT_EQ(queryOne(c.target, "SELECT count(*) FROM Liegenschaften_Grundstueck"), "6");
+        EXPECT_EQ(integrity(c.target), "ok");
+    }
+}
+
 TEST(Run, AFailureIsTracedProtocolledAndShown) {
     Folder f;
     std::string missing = f.dir.file("gone.itf");

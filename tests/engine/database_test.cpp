@@ -1,6 +1,7 @@
 // Databases, tables and indexes of the engine layer on real SQLite files.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -344,6 +345,49 @@ TEST_F(DatabaseTest, AClosedDatabaseIsOnePlainFileHoldingEveryCommittedRow) {
     EXPECT_EQ(header[18], 1);
     EXPECT_EQ(header[19], 1);
     EXPECT_EQ(queryOne(path(), "SELECT group_concat(id) FROM P_T"), "1,2");
+}
+
+// The pages of a new file are as large as its transfer: small for a municipality's transfer
+// and for one of unknown size (each of its hundreds of tables and indexes takes a page), large
+// for a large transfer. A file that is there keeps its pages whatever the transfer.
+TEST_F(DatabaseTest, ANewFileTakesItsPageSizeFromTheTransferAndAnOldFileKeepsItsOwn) {
+    struct Case {
+        const char* name;
+        std::uint64_t transferBytes;
+        const char* pageSize;
+    };
+    const Case cases[] = {
+        {"unknown.sqlite", 0, "4096"},
+        {"small.sqlite", 1'100'000, "4096"},
+        {"medium.sqlite", 40'000'000, "8192"},
+        {"large.sqlite", 200'000'000, "32768"},
+        {"larger.sqlite", 300'000'000, "65536"},
+        {"huge.sqlite", 5'000'000'000, "65536"},
+        {"unknown.gpkg", 0, "4096"},
+        {"small.gpkg", 1'100'000, "4096"},
+        {"large.gpkg", 200'000'000, "32768"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = file(c.name);
+        engine::TargetOptions options;
+        options.transferBytes = c.transferBytes;
+        auto made = engine::newDatabase(target, options);
+        made->create();
+        addTable(*made, "P_T", kData);
+        made->close();
+        EXPECT_EQ(queryOne(target, "PRAGMA page_size"), c.pageSize);
+
+        // Opened again for a transfer of another size, here the one of a case across the table.
+        options.transferBytes = c.transferBytes > 0 ? 0 : 200'000'000;
+        auto again = engine::newDatabase(target, options);
+        again->open();
+        addTable(*again, "P_U", kData);
+        addRows(*again, "P_U", {{"1", "a"}});
+        again->close();
+        EXPECT_EQ(queryOne(target, "PRAGMA page_size"), c.pageSize);
+        EXPECT_EQ(queryOne(target, "PRAGMA integrity_check"), "ok");
+    }
 }
 
 // Tables are found regardless of case and keep their spelling: those there before the database

@@ -73,8 +73,8 @@ TEST_F(GeoPackage, ANewFileIsAGeoPackageWithTheRequiredReferenceSystems) {
     db->close();
     EXPECT_EQ(queryOne(gpkg(), "PRAGMA application_id"), "1196444487");
     EXPECT_EQ(queryOne(gpkg(), "PRAGMA user_version"), "10300");
-    // Pages large enough for most polygons' blobs.
-    EXPECT_EQ(queryOne(gpkg(), "PRAGMA page_size"), "32768");
+    // Made for a transfer of unknown size: the pages of a small file, as an SQLite file's.
+    EXPECT_EQ(queryOne(gpkg(), "PRAGMA page_size"), "4096");
     EXPECT_EQ(query(gpkg(),
                     "SELECT srs_id, organization, organization_coordsys_id FROM "
                     "gpkg_spatial_ref_sys ORDER BY srs_id"),
