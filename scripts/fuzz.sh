@@ -48,6 +48,11 @@ seeds() {
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 status=0
+# In CI the fuzzers run side by side, as many at once as there are processors, so that each still
+# has a processor of its own for its seconds; their reports follow in the order of the fuzzers.
+cpus=$(nproc 2>/dev/null || echo 1)
+reports=$(mktemp -d)
+running=0
 for f in $fuzzers; do
   artifacts="$root/$build/artifacts/$f"
   seedDir="$root/$build/seeds/$f"
@@ -57,14 +62,21 @@ for f in $fuzzers; do
   # Common options: a hang is an input that takes more than 10 s, and memory is bounded.
   common="-timeout=10 -rss_limit_mb=2560 -max_len=65536 -artifact_prefix=$artifacts/ -print_final_stats=1"
   if [ $ci -eq 1 ]; then
-    work=$(mktemp -d)
-    echo "== fuzz_$f: ${seconds}s on the seeds and regression inputs"
-    # shellcheck disable=SC2086
-    "$root/$build/fuzz/fuzz_$f" $common -max_total_time="$seconds" \
-      "$work" "$root/fuzz/regressions/$f" "$seedDir" >"$work.log" 2>&1 || {
-        status=1; tail -60 "$work.log"; }
-    grep -E '^#[0-9]+.*DONE|stat::number_of_executed_units' "$work.log" | tail -2 || true
-    rm -rf "$work" "$work.log"
+    (
+      work=$(mktemp -d)
+      echo "== fuzz_$f: ${seconds}s on the seeds and regression inputs"
+      # shellcheck disable=SC2086
+      "$root/$build/fuzz/fuzz_$f" $common -max_total_time="$seconds" \
+        "$work" "$root/fuzz/regressions/$f" "$seedDir" >"$work.log" 2>&1 || {
+          echo failed >"$reports/$f.failed"; tail -60 "$work.log"; }
+      grep -E '^#[0-9]+.*DONE|stat::number_of_executed_units' "$work.log" | tail -2 || true
+      rm -rf "$work" "$work.log"
+    ) >"$reports/$f.out" 2>&1 &
+    running=$((running + 1))
+    if [ "$running" -ge "$cpus" ]; then
+      wait
+      running=0
+    fi
   else
     corpus="$root/$build/corpus/$f"
     mkdir -p "$corpus"
@@ -76,4 +88,12 @@ for f in $fuzzers; do
     tail -3 "$log"
   fi
 done
+if [ $ci -eq 1 ]; then
+  wait
+  for f in $fuzzers; do
+    cat "$reports/$f.out"
+    [ ! -f "$reports/$f.failed" ] || status=1
+  done
+fi
+rm -rf "$reports"
 exit $status

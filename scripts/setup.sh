@@ -4,7 +4,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-packages="build-essential cmake pkg-config git libgtest-dev libgmock-dev libsqlite3-dev sqlite3 qt6-base-dev qt6-translations-l10n postgresql postgresql-15-postgis-3 libpq-dev clang libclang-rt-14-dev locales clang-format libgeos-dev libproj-dev proj-data python3-gdal gdal-bin xvfb xauth openbox xdotool x11-utils fonts-dejavu-core desktop-file-utils appstream man-db time dpkg-dev libxml2-utils strace"
+packages="build-essential cmake pkg-config git libgtest-dev libgmock-dev libsqlite3-dev sqlite3 qt6-base-dev qt6-translations-l10n postgresql postgresql-15-postgis-3 libpq-dev clang libclang-rt-14-dev locales clang-format libgeos-dev libproj-dev proj-data python3-gdal gdal-bin xvfb xauth openbox xdotool x11-utils fonts-dejavu-core desktop-file-utils appstream man-db time dpkg-dev libxml2-utils strace ninja-build lld"
 
 # shellcheck disable=SC2086
 scripts/need-packages.sh $packages

@@ -7,9 +7,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <map>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "geometry/geos_handle.h"
@@ -425,22 +427,6 @@ bool meetOnlyAtEnds(GEOSContextHandle_t c, unsigned threads, const GEOSGeometry*
     return simple;
 }
 
-// The noded network. The caller's lines are handed to GEOS and, when the caller gave them
-// away, released line by line as GEOS takes them. Lines that meet only at their ends (the
-// usual case) are already noded: GEOS's simplicity check costs less time and memory than its
-// noder.
-GeometryPtr nodedNetwork(GEOSContextHandle_t c, unsigned threads,
-                         std::vector<std::vector<Point>>* owned,
-                         const std::vector<std::vector<Point>>& lines, std::size_t cellVertices) {
-    GeometryPtr all = multiLine(c, lines, owned);
-    if (owned != nullptr) std::vector<std::vector<Point>>().swap(*owned);
-    if (meetOnlyAtEnds(c, threads, all.get(), cellVertices)) return all;
-    // Nodes where lines cross or touch; lines or pieces given twice come out once.
-    GeometryPtr noded = geos::own(c, GEOSNode_r(c, all.get()));
-    all.reset();
-    return noded;
-}
-
 GeometryPtr polygonize(GEOSContextHandle_t c, const std::vector<const GEOSGeometry*>& edges) {
     return geos::own(c, GEOSPolygonize_r(c, edges.data(), static_cast<unsigned>(edges.size())));
 }
@@ -585,24 +571,26 @@ private:
 // unmarked is a face of the network, one with a marked side encloses faces already taken.
 class Windows {
 public:
-    Windows(GEOSContextHandle_t c, unsigned threads, const GEOSGeometry* network,
-            std::size_t windowVertices)
+    // The network is read with `reading`, which may be another thread's context than `c`.
+    Windows(GEOSContextHandle_t c, GEOSContextHandle_t reading, unsigned threads,
+            const GEOSGeometry* network, std::size_t windowVertices)
         : c_(c), threads_(threads), windowVertices_(std::max<std::size_t>(windowVertices, 1)) {
-        const int count = GEOSGetNumGeometries_r(c, network);
+        const GEOSContextHandle_t r = reading;
+        const int count = GEOSGetNumGeometries_r(r, network);
         edges_.reserve(count);
         boxes_.reserve(count);
         segments_.reserve(count);
         sides_.reserve(2 * std::size_t(count));
         std::vector<Point> points;  // one edge's, as three doubles a point
         for (int i = 0; i < count; ++i) {
-            const GEOSGeometry* edge = GEOSGetGeometryN_r(c, network, i);
-            const GEOSCoordSequence* sequence = GEOSGeom_getCoordSeq_r(c, edge);
+            const GEOSGeometry* edge = GEOSGetGeometryN_r(r, network, i);
+            const GEOSCoordSequence* sequence = GEOSGeom_getCoordSeq_r(r, edge);
             unsigned size = 0;
-            if (sequence == nullptr || !GEOSCoordSeq_getSize_r(c, sequence, &size) || size < 2) {
+            if (sequence == nullptr || !GEOSCoordSeq_getSize_r(r, sequence, &size) || size < 2) {
                 continue;
             }
             points.resize(size);
-            if (!GEOSCoordSeq_copyToBuffer_r(c, sequence, reinterpret_cast<double*>(points.data()),
+            if (!GEOSCoordSeq_copyToBuffer_r(r, sequence, reinterpret_cast<double*>(points.data()),
                                              1, 0)) {
                 throw geos::Failure("GEOS failed");
             }
@@ -788,15 +776,53 @@ private:
     std::size_t vertices_ = 0;
 };
 
+std::size_t vertexCount(GEOSContextHandle_t c, const GEOSGeometry* lines) {
+    std::size_t vertices = 0;
+    for (int i = 0; i < GEOSGetNumGeometries_r(c, lines); ++i) {
+        vertices += GEOSGeomGetNumPoints_r(c, GEOSGetGeometryN_r(c, lines, i));
+    }
+    return vertices;
+}
+
 // The faces of the network, each handed to `take` while GEOS holds it; throws geos::Failure
-// when GEOS fails on the network.
+// when GEOS fails on the network. The caller's lines are handed to GEOS and, when the caller
+// gave them away, released line by line as GEOS takes them. Lines that meet only at their ends
+// (the usual case) are already noded: GEOS's simplicity check costs less time and memory than
+// its noder. Otherwise they are noded where they cross or touch, and lines or pieces given twice
+// come out once. A network large enough for windows is read for them on a thread of its own
+// while the check runs: when its lines are noded already, it is the network the windows need.
 template <typename Take>
 void facesOf(GEOSContextHandle_t c, unsigned threads, std::vector<std::vector<Point>>* owned,
              const std::vector<std::vector<Point>>& lines, std::size_t windowVertices, Take take) {
-    GeometryPtr network = nodedNetwork(c, threads, owned, lines, windowVertices);
-    std::size_t vertices = 0;
-    for (int i = 0; i < GEOSGetNumGeometries_r(c, network.get()); ++i) {
-        vertices += GEOSGeomGetNumPoints_r(c, GEOSGetGeometryN_r(c, network.get(), i));
+    GeometryPtr network = multiLine(c, lines, owned);
+    if (owned != nullptr) std::vector<std::vector<Point>>().swap(*owned);
+    std::size_t vertices = vertexCount(c, network.get());
+    std::optional<Windows> early;
+    std::exception_ptr earlyFailure;
+    bool simple = false;
+    {
+        std::optional<GeosContext> reading;
+        std::jthread reader;  // joined before `reading` and the network go
+        if (threads > 1 && vertices > 2 * windowVertices) {
+            reading.emplace(1);
+            const auto r = static_cast<GEOSContextHandle_t>(reading->handle());
+            reader = std::jthread([&, r] {
+                try {
+                    early.emplace(c, r, threads, network.get(), windowVertices);
+                } catch (...) {
+                    earlyFailure = std::current_exception();
+                }
+            });
+        }
+        simple = meetOnlyAtEnds(c, threads, network.get(), windowVertices);
+    }
+    if (!simple) {
+        early.reset();
+        GeometryPtr noded = geos::own(c, GEOSNode_r(c, network.get()));
+        network = std::move(noded);
+        vertices = vertexCount(c, network.get());
+    } else if (earlyFailure) {
+        std::rethrow_exception(earlyFailure);
     }
     if (vertices <= 2 * windowVertices) {
         const GEOSGeometry* input = network.get();
@@ -806,8 +832,8 @@ void facesOf(GEOSContextHandle_t c, unsigned threads, std::vector<std::vector<Po
             take(GEOSGetGeometryN_r(c, faces.get(), i));
         }
     } else {
-        Windows windows(c, threads, network.get(), windowVertices);
-        windows.run(take);
+        if (!early) early.emplace(c, c, threads, network.get(), windowVertices);
+        early->run(take);
     }
 }
 
@@ -943,6 +969,56 @@ GeometryPtr polygonOfStored(GEOSContextHandle_t c, const StoredFace& stored) {
     return geos::polygon(c, std::move(shell), std::move(holes));
 }
 
+// The face as our polygon, its points taken from the stored coordinates, its rings turned as
+// polygonOf turns them (the outer one counter-clockwise, holes clockwise); `face` is the
+// same face made with polygonOfStored.
+Geometry polygonOfStored(GEOSContextHandle_t c, const StoredFace& stored,
+                         const GEOSGeometry* face) {
+    Geometry result{Kind::Polygon, false, {}};
+    const std::size_t rings = static_cast<std::size_t>(stored[0]);
+    if (rings == 0 || GEOSisEmpty_r(c, face) == 1) return result;
+    result.parts.reserve(rings);
+    std::size_t at = 1;
+    for (std::size_t r = 0; r < rings; ++r) {
+        const std::size_t size = static_cast<std::size_t>(stored[at++]);
+        std::vector<Point>& points = result.parts.emplace_back(size);
+        for (std::size_t k = 0; k < size; ++k) {
+            points[k] = Point{stored[at + 2 * k], stored[at + 2 * k + 1], 0};
+        }
+        at += 2 * size;
+        const GEOSGeometry* ring = r == 0
+                                       ? GEOSGetExteriorRing_r(c, face)
+                                       : GEOSGetInteriorRingN_r(c, face, static_cast<int>(r - 1));
+        const GEOSCoordSequence* sequence = ring ? GEOSGeom_getCoordSeq_r(c, ring) : nullptr;
+        if (sequence == nullptr) throw geos::Failure("GEOS failed");
+        char isCcw = 0;
+        if (size >= 4 && GEOSCoordSeq_isCCW_r(c, sequence, &isCcw) && (isCcw != 0) != (r == 0)) {
+            std::reverse(points.begin(), points.end());
+        }
+    }
+    return result;
+}
+
+// Whether the label point lies in the face and on none of its rings. Each face is tested
+// against about one label, so the point is the one prepared: it locates itself in the face's
+// rings as they are, where a prepared face would first build an index of its segments.
+bool strictlyInside(GEOSContextHandle_t c, const GEOSPreparedGeometry* point,
+                    const GEOSGeometry* face) {
+    auto meets = [&](const GEOSGeometry* g) {
+        if (g == nullptr) throw geos::Failure("GEOS failed");
+        const char met = GEOSPreparedIntersects_r(c, point, g);
+        if (met == 2) throw geos::Failure("GEOS failed");
+        return met == 1;
+    };
+    if (!meets(face) || meets(GEOSGetExteriorRing_r(c, face))) return false;
+    const int holes = GEOSGetNumInteriorRings_r(c, face);
+    if (holes < 0) throw geos::Failure("GEOS failed");
+    for (int r = 0; r < holes; ++r) {
+        if (meets(GEOSGetInteriorRingN_r(c, face, r))) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 struct AreaFaces::State {
@@ -995,17 +1071,17 @@ AreaFaces::Found AreaFaces::find(const Point& label, std::size_t number) {
             s.candidates.clear();
             GEOSSTRtree_query_r(s.c, s.tree.get(), point.get(), collectCandidate, &s.candidates);
             std::sort(s.candidates.begin(), s.candidates.end());
+            const GEOSPreparedGeometry* made = GEOSPrepare_r(s.c, point.get());
+            if (made == nullptr) throw geos::Failure("GEOS failed");
+            const geos::PreparedPtr prepared(made, geos::PreparedDeleter{s.c});
             for (std::size_t f : s.candidates) {
                 const GeometryPtr face = polygonOfStored(s.c, s.faces[f]);
-                const GEOSPreparedGeometry* made = GEOSPrepare_r(s.c, face.get());
-                if (made == nullptr) throw geos::Failure("GEOS failed");
-                const geos::PreparedPtr prepared(made, geos::PreparedDeleter{s.c});
-                if (GEOSPreparedContains_r(s.c, prepared.get(), point.get()) != 1) continue;
+                if (!strictlyInside(s.c, prepared.get(), face.get())) continue;
                 if (s.taken[f]) {
                     found.problem = Problem{ProblemKind::TwoLabelsInFace, label, number};
                 } else {
                     found.face = f;
-                    found.polygon = geos::polygonOf(s.c, face.get());
+                    found.polygon = polygonOfStored(s.c, s.faces[f], face.get());
                 }
                 return found;
             }

@@ -14,7 +14,7 @@
 namespace {
 
 // Large enough for a conversion that outlasts the last kill point by far: some seconds in the
-// plain build. The sanitizer build converts six times slower or more; there a tenth of the
+// plain build. The sanitizer build converts about four times slower; there a quarter of the
 // objects takes as long.
 #ifndef KOLVARI_FAULT_OBJECTS_DEFAULT
 #define KOLVARI_FAULT_OBJECTS_DEFAULT 150000

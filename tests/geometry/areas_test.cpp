@@ -53,6 +53,46 @@ TEST(Areas, AnIslandIsAFaceAndAHoleOfTheFaceAroundIt) {
     EXPECT_NEAR(orientedArea(result.polygons[1]), 96, 1e-6);
 }
 
+// A label on a ring, the outer one or a hole's, at a vertex or between two, lies in no face;
+// the faces made before the labels tell it as the whole build does.
+TEST(Areas, ALabelOnAnyRingOfAFaceIsInNoFaceEitherWay) {
+    const double E = 2600000, N = 1200000;
+    const Lines lines{line({{E, N}, {E + 10, N}, {E + 10, N + 10}, {E, N + 10}, {E, N}}),
+                      line({{E + 4, N + 4}, {E + 4, N + 6}, {E + 6, N + 6}}),
+                      line({{E + 6, N + 6}, {E + 6, N + 4}, {E + 4, N + 4}})};
+    const std::vector<Point> onRings{{E + 4, N + 5, 0}, {E + 6, N + 4, 0}, {E + 10, N + 3, 0},
+                                     {E + 10, N, 0},    {E + 5, N + 6, 0}, {E + 7, N + 10, 0}};
+    for (const Point& onRing : onRings) {
+        const std::vector<Point> labels{{E + 5, N + 5, 0}, onRing, {E + 1, N + 1, 0}};
+        const std::string where = std::to_string(onRing.x - E) + " " + std::to_string(onRing.y - N);
+        geometry::GeosContext context;
+        const geometry::AreaResult whole = geometry::buildAreas(context, lines, labels);
+        ASSERT_EQ(whole.problems.size(), 1u) << where;
+        EXPECT_EQ(whole.problems[0].kind, ProblemKind::LabelOutsideFaces) << where;
+        EXPECT_EQ(whole.problems[0].label, 1u) << where;
+
+        Lines copy = lines;
+        geometry::AreaFaces faces(context, std::move(copy));
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            const geometry::AreaFaces::Found found = faces.find(labels[i], i);
+            if (i == 1) {
+                ASSERT_TRUE(found.problem) << where;
+                EXPECT_EQ(found.problem->kind, ProblemKind::LabelOutsideFaces) << where;
+                EXPECT_EQ(found.problem->where.x, onRing.x) << where;
+                EXPECT_EQ(found.problem->where.y, onRing.y) << where;
+                EXPECT_TRUE(found.polygon.isEmpty()) << where;
+                continue;
+            }
+            ASSERT_FALSE(found.problem) << where << ", label " << i;
+            EXPECT_EQ(found.polygon.parts.size(), whole.polygons[i].parts.size()) << where;
+            EXPECT_NEAR(orientedArea(found.polygon), orientedArea(whole.polygons[i]), 1e-6)
+                << where << ", label " << i;
+            faces.take(found.face);
+        }
+        EXPECT_TRUE(faces.untaken().empty()) << where;
+    }
+}
+
 TEST(Areas, LinesCrossingOrTouchingWithoutCommonVertexAreNoded) {
     // Two rectangles overlapping in 5 x 10 and a line ending on another's middle (a T): four
     // faces in all.
