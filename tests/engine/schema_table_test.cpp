@@ -27,8 +27,9 @@ std::string tableName(int k) { return "T" + std::to_string(k); }
 class ManyObjectsTest : public EngineFileTest {
 protected:
     void TearDown() override {
-        if (std::ifstream(path()).good())
+        if (std::ifstream(path()).good()) {
             EXPECT_EQ(queryOne(path(), "PRAGMA integrity_check"), "ok");
+        }
         EngineFileTest::TearDown();
     }
     // Tables from..to-1, each with its key made with it.
