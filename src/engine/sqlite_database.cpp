@@ -22,13 +22,13 @@ namespace {
 // 1.1 MB transfer (599 tables and indexes) gives 4.3 MB at 4 KiB pages, 11.5 MB at 16 KiB and
 // 40 MB at 64 KiB, a GeoPackage 8.4 MB at 4 KiB and 36 MB at 32 KiB. A large transfer fills its
 // pages, and larger ones mean fewer page ends to split at, fewer frames in the write-ahead log
-// to look up and to copy into the file at the end, fewer calls to write them: on the large
-// benchmark file 32 KiB pages take about a fifth less processor time than 4 KiB, into an SQLite
-// file and a GeoPackage alike (there 8 KiB took 0.89 of the time of 4 KiB, 16 KiB 0.85, 32 KiB
-// 0.82); a page cache of 32 MiB instead of 16 gained nothing measurable. So a page is
-// the largest power of two up to 64 KiB that is at most a 4096th of the transfer: 600 nearly
-// empty tables and indexes then take less than a tenth of the file (8 KiB from 32 MiB on,
-// 32 KiB from 128 MiB, 64 KiB from 256 MiB).
+// to look up and to copy into the file at the end, fewer calls to write them. On the large
+// benchmark file (144 MB), side by side: an SQLite file with 32 KiB pages took 0.93 of the time
+// of 4 KiB pages (64 KiB about as 32 KiB), a GeoPackage 0.82 of the processor time (8 KiB 0.89,
+// 16 KiB 0.85); a page cache of 32 MiB instead of 16 gained nothing measurable. So a page is the
+// largest power of two up to 64 KiB that is at most a 4096th of the transfer: 600 nearly empty
+// tables and indexes then take less than a tenth of the file (8 KiB from 32 MiB on, 32 KiB from
+// 128 MiB, 64 KiB from 256 MiB).
 constexpr int kSmallPageSize = 4096;
 constexpr int kLargestPageSize = 65536;
 constexpr std::uint64_t kTransferBytesPerPageByte = 4096;

@@ -3,7 +3,7 @@
 // Each CREATE TABLE or CREATE INDEX makes SQLite read the new entry back from the schema table
 // (sqlite_master) to add it to its picture of the schema, and it finds it by a scan of the whole
 // table: the hundredth object is read back among a hundred rows, the thousandth among a thousand,
-// so that a model's schema takes time quadratic in its number of tables and indexes (a quarter of
+// so that a model's schema takes time quadratic in its number of tables and indexes (a fifth of
 // SQLite's time for a municipality's 600 objects, most of it for a model of thousands).
 //
 // The rows of the objects made before are parked here meanwhile, in memory, and the table keeps
