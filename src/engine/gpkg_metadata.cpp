@@ -171,13 +171,13 @@ std::string geometryProblem(const LayerColumn& column, const geometry::Geometry&
 
 void encode(const LayerColumn& column, const geometry::Geometry& value, std::string& blob) {
     if (value.hasZ == column.hasZ) {
-        blob = geometry::toGpkgBlob(value, column.srsId);
+        geometry::writeGpkgBlob(value, column.srsId, blob);
         return;
     }
     // An empty geometry takes the column's dimension.
     geometry::Geometry same = value;
     same.hasZ = column.hasZ;
-    blob = geometry::toGpkgBlob(same, column.srsId);
+    geometry::writeGpkgBlob(same, column.srsId, blob);
 }
 
 void initialize(Connection& connection) {

@@ -42,6 +42,8 @@ std::string toWkb(const Geometry& geometry);
 // maxy] or with z, the empty bit for an empty geometry, which then has no envelope), the SRS id,
 // the envelope, then the ISO WKB.
 std::string toGpkgBlob(const Geometry& geometry, std::int32_t srsId);
+// The same into `out`, which keeps its memory when it has enough: one string serves row after row.
+void writeGpkgBlob(const Geometry& geometry, std::int32_t srsId, std::string& out);
 
 // PostGIS extended WKB, little endian, with the SRID flag when srid > 0 and the Z flag when the
 // geometry has Z.

@@ -140,7 +140,7 @@ std::string toWkb(const Geometry& geometry) {
     return out;
 }
 
-std::string toGpkgBlob(const Geometry& geometry, std::int32_t srsId) {
+void writeGpkgBlob(const Geometry& geometry, std::int32_t srsId, std::string& out) {
     // Flags: bit 0 byte order (1 little endian), bits 1-3 the envelope kind (0 none, 1 xy,
     // 2 xyz), bit 4 the empty geometry, bit 5 extended type (0, standard), bits 6-7 reserved.
     const bool empty = geometry.isEmpty() || geometry.parts.front().empty();
@@ -148,7 +148,8 @@ std::string toGpkgBlob(const Geometry& geometry, std::int32_t srsId) {
     const unsigned char flags =
         static_cast<unsigned char>(kLittleEndian | (envelopeKind << 1) | (empty ? 0x10 : 0));
     const std::size_t envelopeSize = envelopeKind == 0 ? 0 : 8 * 2 * (envelopeKind + 1);
-    std::string out(8 + envelopeSize + 5 + bodySize(geometry), '\0');
+    // Every byte is written below: a string used before keeps its memory and is only resized.
+    out.resize(8 + envelopeSize + 5 + bodySize(geometry));
     ByteWriter w(out.data());
     w.byte('G');
     w.byte('P');
@@ -168,6 +169,11 @@ std::string toGpkgBlob(const Geometry& geometry, std::int32_t srsId) {
     }
     writeWkb(w, geometry);
     assert(w.at() == out.data() + out.size());
+}
+
+std::string toGpkgBlob(const Geometry& geometry, std::int32_t srsId) {
+    std::string out;
+    writeGpkgBlob(geometry, srsId, out);
     return out;
 }
 

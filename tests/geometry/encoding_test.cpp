@@ -44,6 +44,11 @@ TEST_P(Encodings, MatchHandComputedBytes) {
     const EncodingCase& c = GetParam();
     EXPECT_EQ(hex(geometry::toWkb(c.geometry)), c.wkb);
     EXPECT_EQ(hex(geometry::toGpkgBlob(c.geometry, 2056)), c.gpkg2056);
+    // Into a string used before, longer or shorter: the same bytes, nothing of the old left.
+    for (std::string used : {std::string(200, 'x'), std::string(3, 'x')}) {
+        geometry::writeGpkgBlob(c.geometry, 2056, used);
+        EXPECT_EQ(hex(used), c.gpkg2056);
+    }
     EXPECT_EQ(hex(geometry::toEwkb(c.geometry, 2056)), c.ewkb2056);
     EXPECT_EQ(hex(geometry::toEwkb(c.geometry, 0)), c.ewkbNoSrid);
 }
