@@ -789,40 +789,17 @@ std::size_t vertexCount(GEOSContextHandle_t c, const GEOSGeometry* lines) {
 // gave them away, released line by line as GEOS takes them. Lines that meet only at their ends
 // (the usual case) are already noded: GEOS's simplicity check costs less time and memory than
 // its noder. Otherwise they are noded where they cross or touch, and lines or pieces given twice
-// come out once. A network large enough for windows is read for them on a thread of its own
-// while the check runs: when its lines are noded already, it is the network the windows need.
+// come out once.
 template <typename Take>
 void facesOf(GEOSContextHandle_t c, unsigned threads, std::vector<std::vector<Point>>* owned,
              const std::vector<std::vector<Point>>& lines, std::size_t windowVertices, Take take) {
     GeometryPtr network = multiLine(c, lines, owned);
     if (owned != nullptr) std::vector<std::vector<Point>>().swap(*owned);
     std::size_t vertices = vertexCount(c, network.get());
-    std::optional<Windows> early;
-    std::exception_ptr earlyFailure;
-    bool simple = false;
-    {
-        std::optional<GeosContext> reading;
-        std::jthread reader;  // joined before `reading` and the network go
-        if (threads > 1 && vertices > 2 * windowVertices) {
-            reading.emplace(1);
-            const auto r = static_cast<GEOSContextHandle_t>(reading->handle());
-            reader = std::jthread([&, r] {
-                try {
-                    early.emplace(c, r, threads, network.get(), windowVertices);
-                } catch (...) {
-                    earlyFailure = std::current_exception();
-                }
-            });
-        }
-        simple = meetOnlyAtEnds(c, threads, network.get(), windowVertices);
-    }
-    if (!simple) {
-        early.reset();
+    if (!meetOnlyAtEnds(c, threads, network.get(), windowVertices)) {
         GeometryPtr noded = geos::own(c, GEOSNode_r(c, network.get()));
         network = std::move(noded);
         vertices = vertexCount(c, network.get());
-    } else if (earlyFailure) {
-        std::rethrow_exception(earlyFailure);
     }
     if (vertices <= 2 * windowVertices) {
         const GEOSGeometry* input = network.get();
@@ -832,8 +809,8 @@ void facesOf(GEOSContextHandle_t c, unsigned threads, std::vector<std::vector<Po
             take(GEOSGetGeometryN_r(c, faces.get(), i));
         }
     } else {
-        if (!early) early.emplace(c, c, threads, network.get(), windowVertices);
-        early->run(take);
+        Windows windows(c, c, threads, network.get(), windowVertices);
+        windows.run(take);
     }
 }
 
