@@ -571,11 +571,10 @@ private:
 // unmarked is a face of the network, one with a marked side encloses faces already taken.
 class Windows {
 public:
-    // The network is read with `reading`, which may be another thread's context than `c`.
-    Windows(GEOSContextHandle_t c, GEOSContextHandle_t reading, unsigned threads,
-            const GEOSGeometry* network, std::size_t windowVertices)
+    Windows(GEOSContextHandle_t c, unsigned threads, const GEOSGeometry* network,
+            std::size_t windowVertices)
         : c_(c), threads_(threads), windowVertices_(std::max<std::size_t>(windowVertices, 1)) {
-        const GEOSContextHandle_t r = reading;
+        const GEOSContextHandle_t r = c;
         const int count = GEOSGetNumGeometries_r(r, network);
         edges_.reserve(count);
         boxes_.reserve(count);
@@ -809,7 +808,7 @@ void facesOf(GEOSContextHandle_t c, unsigned threads, std::vector<std::vector<Po
             take(GEOSGetGeometryN_r(c, faces.get(), i));
         }
     } else {
-        Windows windows(c, c, threads, network.get(), windowVertices);
+        Windows windows(c, threads, network.get(), windowVertices);
         windows.run(take);
     }
 }
