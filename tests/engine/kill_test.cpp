@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "engine_fixture.h"
 
 namespace enginetest {
@@ -17,6 +19,36 @@ constexpr int kFurtherRows = 60000;
 
 void tell(int pipe, int rows) {
     if (write(pipe, &rows, sizeof rows) != sizeof rows) _exit(4);
+}
+
+// In a child of killWhenReady: tells the parent the child is where it is to be killed, and waits.
+[[noreturn]] void waitToBeKilled(int pipe) {
+    tell(pipe, 1);
+    for (;;) pause();
+}
+
+// Runs `child` in a process of its own and kills that process once it calls waitToBeKilled.
+// False when the child ended before it got there.
+bool killWhenReady(const std::function<void(int pipe)>& child) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        close(fds[0]);
+        try {
+            child(fds[1]);
+        } catch (...) {
+        }
+        _exit(3);
+    }
+    close(fds[1]);
+    int ready = 0;
+    const bool told = read(fds[0], &ready, sizeof ready) == sizeof ready;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    close(fds[0]);
+    return told;
 }
 
 // Runs in the child; never returns.
@@ -95,33 +127,16 @@ TEST_F(KillTest, AKillInsideASchemaBatchLeavesTheEarlierTablesWhole) {
         addTable(*database, "alt", {{"n", engine::ColumnType::Long}});
         addRows(*database, "alt", {{"1"}, {"2"}});
     }
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(fds[0]);
-        try {
-            // Replaces the table and adds another, then waits to be killed before the end.
-            auto database = engine::newDatabase(path());
-            database->open();
-            database->beginSchema();
-            database->deleteTable("alt");
-            addTable(*database, "alt", {{"m", engine::ColumnType::Text}});
-            addTable(*database, "neu", {{"k", engine::ColumnType::Long}});
-            tell(fds[1], 1);
-            for (;;) pause();
-        } catch (...) {
-            _exit(3);
-        }
-    }
-    close(fds[1]);
-    int ready = 0;
-    const bool told = read(fds[0], &ready, sizeof ready) == sizeof ready;
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    close(fds[0]);
-    ASSERT_TRUE(told);
+    ASSERT_TRUE(killWhenReady([&](int pipe) {
+        // Replaces the table and adds another, then waits to be killed before the end.
+        auto database = engine::newDatabase(path());
+        database->open();
+        database->beginSchema();
+        database->deleteTable("alt");
+        addTable(*database, "alt", {{"m", engine::ColumnType::Text}});
+        addTable(*database, "neu", {{"k", engine::ColumnType::Long}});
+        waitToBeKilled(pipe);
+    }));
     EXPECT_EQ(queryOne(path(), "PRAGMA integrity_check"), "ok");
     EXPECT_EQ(queryOne(path(), "SELECT group_concat(name) FROM sqlite_master WHERE type='table'"),
               "alt");
@@ -131,36 +146,19 @@ TEST_F(KillTest, AKillInsideASchemaBatchLeavesTheEarlierTablesWhole) {
 // A new file's schema batch keeps the older rows of the schema table aside while it runs: a kill
 // then leaves the table as it was committed.
 TEST_F(KillTest, AKillInsideANewFilesLongSchemaBatchLeavesItsCommittedTablesWhole) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(fds[0]);
-        try {
-            auto database = newFile();
-            addTable(*database, "alt", {{"n", engine::ColumnType::Long}});
-            addRows(*database, "alt", {{"1"}, {"2"}});
-            database->beginSchema();
-            for (int k = 0; k < 100; ++k) {
-                auto definition = database->createTableDef("neu" + std::to_string(k));
-                definition->addColumn("k", engine::ColumnType::Long);
-                definition->createIndex("pk", {"k"}, true, true);
-                definition->append();
-            }
-            tell(fds[1], 1);
-            for (;;) pause();
-        } catch (...) {
-            _exit(3);
+    ASSERT_TRUE(killWhenReady([&](int pipe) {
+        auto database = newFile();
+        addTable(*database, "alt", {{"n", engine::ColumnType::Long}});
+        addRows(*database, "alt", {{"1"}, {"2"}});
+        database->beginSchema();
+        for (int k = 0; k < 100; ++k) {
+            auto definition = database->createTableDef("neu" + std::to_string(k));
+            definition->addColumn("k", engine::ColumnType::Long);
+            definition->createIndex("pk", {"k"}, true, true);
+            definition->append();
         }
-    }
-    close(fds[1]);
-    int ready = 0;
-    const bool told = read(fds[0], &ready, sizeof ready) == sizeof ready;
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    close(fds[0]);
-    ASSERT_TRUE(told);
+        waitToBeKilled(pipe);
+    }));
     EXPECT_EQ(queryOne(path(), "PRAGMA integrity_check"), "ok");
     EXPECT_EQ(queryOne(path(), "SELECT group_concat(name) FROM sqlite_master"), "alt");
     EXPECT_EQ(queryOne(path(), "SELECT group_concat(n) FROM alt"), "1,2");
