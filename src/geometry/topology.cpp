@@ -11,7 +11,6 @@
 #include <limits>
 #include <map>
 #include <optional>
-#include <thread>
 #include <utility>
 
 #include "geometry/geos_handle.h"
