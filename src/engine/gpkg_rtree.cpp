@@ -72,6 +72,36 @@ void tileOrder(std::vector<RtreeEntry>& cells, std::size_t capacity) {
     }
 }
 
+// Inserts the pairs in key order, many rows a statement: a row of two numbers costs little more
+// than the statement's own start and end.
+void insertPairs(Connection& connection, const std::string& insert,
+                 std::vector<std::pair<std::int64_t, std::int64_t>>& pairs,
+                 const std::string& what) {
+    constexpr std::size_t kRowsPerStatement = 128;
+    std::sort(pairs.begin(), pairs.end());
+    auto statementFor = [&](std::size_t rows) {
+        std::string sql = insert;
+        for (std::size_t i = 0; i < rows; ++i) sql += i == 0 ? "(?, ?)" : ", (?, ?)";
+        return connection.prepare(sql, what);
+    };
+    Statement full, rest;  // the statement of full batches, and of the last rows
+    for (std::size_t first = 0; first < pairs.size(); first += kRowsPerStatement) {
+        const std::size_t rows = std::min(kRowsPerStatement, pairs.size() - first);
+        Statement& statement = rows == kRowsPerStatement ? full : rest;
+        if (!statement) statement = statementFor(rows);
+        sqlite3_stmt* s = statement.get();
+        int rc = SQLITE_OK;
+        for (std::size_t i = 0; i < rows && rc == SQLITE_OK; ++i) {
+            rc = sqlite3_bind_int64(s, static_cast<int>(2 * i + 1), pairs[first + i].first);
+            if (rc == SQLITE_OK)
+                rc = sqlite3_bind_int64(s, static_cast<int>(2 * i + 2), pairs[first + i].second);
+        }
+        if (rc == SQLITE_OK) rc = sqlite3_step(s);
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE) connection.raiseSqlite(rc, what);
+    }
+}
+
 }  // namespace
 
 bool packRtree(Connection& connection, const std::string& rtree, std::vector<RtreeEntry>& entries,
@@ -132,18 +162,6 @@ bool packRtree(Connection& connection, const std::string& rtree, std::vector<Rtr
     connection.beforeRow();
     Statement putNode = connection.prepare(
         "INSERT OR REPLACE INTO " + node + " (nodeno, data) VALUES (?1, ?2)", what);
-    Statement putParent =
-        connection.prepare("INSERT INTO " + parent + " (nodeno, parentnode) VALUES (?1, ?2)", what);
-    Statement putRowid =
-        connection.prepare("INSERT INTO " + rowid + " (rowid, nodeno) VALUES (?1, ?2)", what);
-    auto run = [&](Statement& statement, std::int64_t a, std::int64_t b) {
-        sqlite3_stmt* s = statement.get();
-        int rc = sqlite3_bind_int64(s, 1, a);
-        if (rc == SQLITE_OK) rc = sqlite3_bind_int64(s, 2, b);
-        if (rc == SQLITE_OK) rc = sqlite3_step(s);
-        sqlite3_reset(s);
-        if (rc != SQLITE_DONE) connection.raiseSqlite(rc, what);
-    };
     // The rows' and nodes' places are written in key order once the nodes are: in the order of
     // the nodes they would land all over their tables' trees.
     std::vector<std::pair<std::int64_t, std::int64_t>> leafOf, parentOf;
@@ -178,10 +196,9 @@ bool packRtree(Connection& connection, const std::string& rtree, std::vector<Rtr
         }
         levels[k] = {};
     }
-    for (auto [table, places] : {std::pair{&putRowid, &leafOf}, std::pair{&putParent, &parentOf}}) {
-        std::sort(places->begin(), places->end());
-        for (const auto& [key, number] : *places) run(*table, key, number);
-    }
+    insertPairs(connection, "INSERT INTO " + rowid + " (rowid, nodeno) VALUES ", leafOf, what);
+    insertPairs(connection, "INSERT INTO " + parent + " (nodeno, parentnode) VALUES ", parentOf,
+                what);
     return true;
 }
 
