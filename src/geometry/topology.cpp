@@ -3,14 +3,18 @@
 #include "geometry/topology.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "geometry/geos_handle.h"
@@ -996,6 +1000,161 @@ bool strictlyInside(GEOSContextHandle_t c, const GEOSPreparedGeometry* point,
 
 }  // namespace
 
+namespace {
+
+// The face strictly around a label point: its number and polygon, or none; `failed` when GEOS
+// failed on it. Reads only the faces and their tree, so it may run on another thread than the
+// one that made them while that one waits or does other work.
+struct Located {
+    std::size_t face = AreaFaces::kNoFace;
+    Geometry polygon{Kind::Polygon, false, {}};
+    bool failed = false;
+};
+
+Located locate(GEOSContextHandle_t c, const std::vector<StoredFace>& faces, GEOSSTRtree* tree,
+               const Point& label, std::vector<std::size_t>& candidates) {
+    Located located;
+    if (faces.empty()) return located;
+    try {
+        const GeometryPtr point = geos::point(c, label);
+        candidates.clear();
+        GEOSSTRtree_query_r(c, tree, point.get(), collectCandidate, &candidates);
+        std::sort(candidates.begin(), candidates.end());
+        const GEOSPreparedGeometry* made = GEOSPrepare_r(c, point.get());
+        if (made == nullptr) throw geos::Failure("GEOS failed");
+        const geos::PreparedPtr prepared(made, geos::PreparedDeleter{c});
+        for (std::size_t f : candidates) {
+            const GeometryPtr face = polygonOfStored(c, faces[f]);
+            if (!strictlyInside(c, prepared.get(), face.get())) continue;
+            located.face = f;
+            located.polygon = polygonOfStored(c, faces[f], face.get());
+            return located;
+        }
+    } catch (const geos::Failure&) {
+        located = Located{};
+        located.failed = true;
+    }
+    return located;
+}
+
+// A pause in a wait loop that tells the processor so.
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// A thread that locates the next object's label point while the caller stores the object
+// before it. The look-ups are taken in the order they were started; two are under way at most:
+// the one for the object being stored and the one for the object after it. They come every few
+// microseconds while a table's objects are read, so each side waits for the other by spinning,
+// the thread only a little before it sleeps.
+class Lookahead {
+public:
+    Lookahead(const std::vector<StoredFace>& faces, GEOSSTRtree* tree)
+        : faces_(faces), tree_(tree), context_(1), thread_([this] { run(); }) {}
+    ~Lookahead() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        woken_.notify_one();
+        thread_.join();
+    }
+    Lookahead(const Lookahead&) = delete;
+    Lookahead& operator=(const Lookahead&) = delete;
+
+    // Starts locating `label`; with two under way the older one is dropped.
+    void start(const Point& label) {
+        if (started_ - fetched_ == kSlots) forget();
+        Slot& slot = slots_[started_ % kSlots];
+        slot.label = label;
+        slot.phase.store(kAsked);
+        ++started_;
+        if (sleeping_.load()) {
+            std::lock_guard lock(mutex_);
+            woken_.notify_one();
+        }
+    }
+    // The result for `label` when it is one of the look-ups under way, waited for; the older
+    // ones are dropped then. Nothing when it is none of them: they stay.
+    std::optional<Located> fetch(const Point& label) {
+        for (std::size_t k = fetched_; k < started_; ++k) {
+            const Point& asked = slots_[k % kSlots].label;
+            if (asked.x != label.x || asked.y != label.y) continue;
+            while (fetched_ < k) forget();
+            Slot& slot = slots_[k % kSlots];
+            await(slot);
+            ++fetched_;
+            slot.phase.store(kIdle, std::memory_order_relaxed);
+            if (slot.error) std::rethrow_exception(std::exchange(slot.error, nullptr));
+            return std::move(slot.result);
+        }
+        return std::nullopt;
+    }
+
+private:
+    static constexpr int kIdle = 0, kAsked = 1, kDone = 2;
+    static constexpr std::size_t kSlots = 2;
+    static constexpr int kSpins = 1 << 14;
+    struct Slot {
+        std::atomic<int> phase{kIdle};
+        Point label{};
+        Located result;
+        std::exception_ptr error;
+    };
+
+    static void await(const Slot& slot) {
+        for (unsigned spin = 1; slot.phase.load(std::memory_order_acquire) != kDone; ++spin) {
+            relax();
+            if (spin % 1024 == 0) std::this_thread::yield();
+        }
+    }
+    // The oldest look-up under way is dropped.
+    void forget() {
+        Slot& slot = slots_[fetched_ % kSlots];
+        await(slot);
+        slot.phase.store(kIdle, std::memory_order_relaxed);
+        slot.error = nullptr;
+        ++fetched_;
+    }
+
+    void run() {
+        const auto c = static_cast<GEOSContextHandle_t>(context_.handle());
+        std::vector<std::size_t> candidates;
+        for (std::size_t next = 0;; ++next) {
+            Slot& slot = slots_[next % kSlots];
+            for (int spin = 0; spin < kSpins && slot.phase.load() != kAsked; ++spin) relax();
+            if (slot.phase.load() != kAsked) {
+                std::unique_lock lock(mutex_);
+                sleeping_.store(true);
+                woken_.wait(lock, [&] { return stop_ || slot.phase.load() == kAsked; });
+                sleeping_.store(false);
+                if (stop_) return;
+            }
+            try {
+                slot.result = locate(c, faces_, tree_, slot.label, candidates);
+            } catch (...) {
+                slot.error = std::current_exception();
+            }
+            slot.phase.store(kDone, std::memory_order_release);
+        }
+    }
+
+    const std::vector<StoredFace>& faces_;
+    GEOSSTRtree* tree_;
+    GeosContext context_;
+    Slot slots_[kSlots];
+    std::size_t started_ = 0, fetched_ = 0;  // the caller's counts
+    std::atomic<bool> sleeping_{false};
+    std::mutex mutex_;
+    std::condition_variable woken_;
+    bool stop_ = false;
+    std::thread thread_;  // last: it starts once everything it uses is made
+};
+
+}  // namespace
+
 struct AreaFaces::State {
     GEOSContextHandle_t c = nullptr;
     std::vector<StoredFace> faces;
@@ -1003,6 +1162,7 @@ struct AreaFaces::State {
     geos::TreePtr tree{nullptr, {nullptr}};
     std::optional<Problem> failure;
     std::vector<std::size_t> candidates;
+    std::unique_ptr<Lookahead> lookahead;  // with more than one thread
 };
 
 AreaFaces::AreaFaces(GeosContext& context, std::vector<std::vector<Point>>&& lines,
@@ -1030,41 +1190,38 @@ AreaFaces::AreaFaces(GeosContext& context, std::vector<std::vector<Point>>&& lin
         s.failure = Problem{ProblemKind::InvalidPolygon, where};
     }
     s.taken.assign(s.faces.size(), false);
+    if (!s.failure && !s.faces.empty() && context.threads() > 1) {
+        // The tree is built at its first query: made here, before another thread reads it.
+        std::vector<std::size_t> none;
+        locate(s.c, s.faces, s.tree.get(), Point{}, none);
+        s.lookahead = std::make_unique<Lookahead>(s.faces, s.tree.get());
+    }
 }
 
 AreaFaces::~AreaFaces() = default;
 
 const std::optional<Problem>& AreaFaces::failure() const { return state_->failure; }
 
+void AreaFaces::lookAhead(const Point& label) {
+    if (state_->lookahead) state_->lookahead->start(label);
+}
+
 AreaFaces::Found AreaFaces::find(const Point& label, std::size_t number) {
     State& s = *state_;
     Found found;
     if (s.failure) return found;
-    try {
-        if (!s.faces.empty()) {
-            const GeometryPtr point = geos::point(s.c, label);
-            s.candidates.clear();
-            GEOSSTRtree_query_r(s.c, s.tree.get(), point.get(), collectCandidate, &s.candidates);
-            std::sort(s.candidates.begin(), s.candidates.end());
-            const GEOSPreparedGeometry* made = GEOSPrepare_r(s.c, point.get());
-            if (made == nullptr) throw geos::Failure("GEOS failed");
-            const geos::PreparedPtr prepared(made, geos::PreparedDeleter{s.c});
-            for (std::size_t f : s.candidates) {
-                const GeometryPtr face = polygonOfStored(s.c, s.faces[f]);
-                if (!strictlyInside(s.c, prepared.get(), face.get())) continue;
-                if (s.taken[f]) {
-                    found.problem = Problem{ProblemKind::TwoLabelsInFace, label, number};
-                } else {
-                    found.face = f;
-                    found.polygon = polygonOfStored(s.c, s.faces[f], face.get());
-                }
-                return found;
-            }
-        }
-        found.problem = Problem{ProblemKind::LabelOutsideFaces, label, number};
-    } catch (const geos::Failure&) {
-        found = Found{};
+    std::optional<Located> located;
+    if (s.lookahead) located = s.lookahead->fetch(label);
+    if (!located) located = locate(s.c, s.faces, s.tree.get(), label, s.candidates);
+    if (located->failed) {
         found.problem = Problem{ProblemKind::InvalidPolygon, label, number};
+    } else if (located->face == kNoFace) {
+        found.problem = Problem{ProblemKind::LabelOutsideFaces, label, number};
+    } else if (s.taken[located->face]) {
+        found.problem = Problem{ProblemKind::TwoLabelsInFace, label, number};
+    } else {
+        found.face = located->face;
+        found.polygon = std::move(located->polygon);
     }
     return found;
 }

@@ -140,6 +140,10 @@ public:
     };
     // The face strictly around the label point; `number` goes into its problem.
     Found find(const Point& label, std::size_t number);
+    // The label point of the object after the one being stored, where it is known already:
+    // with more than one thread its face is looked for meanwhile, and the find() of that
+    // point takes it. Another point given or found next only costs the wait for this one.
+    void lookAhead(const Point& label);
     // The face found goes to its label.
     void take(std::size_t face);
     // The faces no label took, in the order they were made.

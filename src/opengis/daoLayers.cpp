@@ -100,6 +100,7 @@ struct daoLayers::Layer {
     std::unique_ptr<geometry::AreaFaces> faces;
     bool facesMade = false;  // also when GEOS could not make them
     std::size_t labelCount = 0;
+    int labelIndex = -1;               // the first token of the last label point read
     geometry::AreaFaces::Found found;  // the current object's face
     bool lateLinesTold = false;
     // Without lines before the objects, the objects' label points: their faces are set
@@ -116,6 +117,7 @@ struct daoLayers::Layer {
         faces.reset();
         facesMade = false;
         labelCount = 0;
+        labelIndex = -1;
         found = {};
         lateLinesTold = false;
         labels = {};
@@ -368,6 +370,21 @@ void daoLayers::attributeValue(const Attribut& attribute, LineTokenizer& line, i
         layer->given = true;
     } else if (layer->shape == Shape::Area) {
         layer->label = p;
+        layer->labelIndex = index;
+    }
+}
+
+void daoLayers::nextObject(LineTokenizer& line) {
+    if (!current_) return;
+    for (Layer* layer : *current_) {
+        if (layer->shape != Shape::Area || !layer->faces || layer->labelIndex < 0) continue;
+        const int index = layer->labelIndex;
+        if (line.isNull(index) || line.isNull(index + 1)) continue;
+        try {
+            layer->faces->lookAhead(pointAt(line, index, false));
+        } catch (const std::exception&) {
+            // Not a point: the object's own read tells what is wrong with it.
+        }
     }
 }
 

@@ -79,6 +79,10 @@ public:
     // An object of the main table: its values start at `index` for each attribute.
     void beginObject();
     void attributeValue(const Attribut& attribute, LineTokenizer& line, int index);
+    // The next object of the main table, read before the pending row of the one before it is
+    // stored: its label points are looked up meanwhile where they are where the ones before
+    // were found in the line.
+    void nextObject(LineTokenizer& line);
     // The object's TID and its geometry for the data table's own layer, into the pending row.
     void setRowGeometry(engine::Recordset& rows, std::string_view tid);
     // The object's row is stored: its features in the further layers.

@@ -311,6 +311,7 @@ void daoTransfer::storePendingRow() {
 }
 
 void daoTransfer::doObjekt(LineTokenizer& line) {
+    if (rowPending_ && attributes_) layers_->nextObject(line);
     storePendingRow();
     updateProgress();
     ++objectsRead_;

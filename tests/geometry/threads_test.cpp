@@ -105,19 +105,39 @@ TEST_P(ThreadCount, GivesTheFacesAndProblemsOfOneThread) {
     }
     expectSameProblems(got.problems, expected.problems);
 
-    // Faces made before the labels: the same faces, found and left over in the same order.
-    Lines lines = f.lines;
-    geometry::AreaFaces faces(many, std::move(lines), c.window);
-    ASSERT_FALSE(faces.failure());
-    std::vector<geometry::Problem> problems;
-    for (std::size_t i = 0; i < f.labels.size(); ++i) {
-        geometry::AreaFaces::Found found = faces.find(f.labels[i], i);
-        EXPECT_TRUE(samePolygon(found.polygon, expected.polygons[i])) << "label " << i;
-        if (found.problem) problems.push_back(*found.problem);
-        if (found.face != geometry::AreaFaces::kNoFace) faces.take(found.face);
+    // Faces made before the labels: the same faces, found and left over in the same order,
+    // whether or not the next label is looked up ahead (as a reader does while it stores the
+    // object before), and when points are looked up ahead that are then not found, or found
+    // out of turn.
+    enum class Ahead { None, Next, NextAndStray, TwoAhead };
+    for (Ahead ahead : {Ahead::None, Ahead::Next, Ahead::NextAndStray, Ahead::TwoAhead}) {
+        const int way = static_cast<int>(ahead);
+        Lines lines = f.lines;
+        geometry::AreaFaces faces(many, std::move(lines), c.window);
+        ASSERT_FALSE(faces.failure());
+        std::vector<geometry::Problem> problems;
+        const std::size_t count = f.labels.size();
+        if (ahead != Ahead::None) faces.lookAhead(f.labels[0]);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (ahead == Ahead::Next && i + 1 < count) faces.lookAhead(f.labels[i + 1]);
+            if (ahead == Ahead::NextAndStray && i + 1 < count) {
+                if (i % 7 == 3) faces.lookAhead(f.labels[(i * 13) % count]);
+                if (i % 11 != 5) faces.lookAhead(f.labels[i + 1]);
+            }
+            if (ahead == Ahead::TwoAhead && i % 2 == 0) {
+                if (i + 1 < count) faces.lookAhead(f.labels[i + 1]);
+                if (i + 2 < count) faces.lookAhead(f.labels[i + 2]);
+            }
+            geometry::AreaFaces::Found found = faces.find(f.labels[i], i);
+            EXPECT_TRUE(samePolygon(found.polygon, expected.polygons[i]))
+                << "label " << i << ", way " << way;
+            if (found.problem) problems.push_back(*found.problem);
+            if (found.face != geometry::AreaFaces::kNoFace) faces.take(found.face);
+        }
+        for (const geometry::Problem& problem : faces.untaken()) problems.push_back(problem);
+        SCOPED_TRACE("way " + std::to_string(way));
+        expectSameProblems(problems, expected.problems);
     }
-    for (const geometry::Problem& problem : faces.untaken()) problems.push_back(problem);
-    expectSameProblems(problems, expected.problems);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, ThreadCount,
