@@ -97,6 +97,7 @@ void GpkgGeometryUpdater::set(std::int64_t key, const geometry::Geometry& value)
 void GpkgGeometryUpdater::close() {
     if (!open_) return;
     open_ = false;
+    connection_->settle();  // rows written behind may still be stepped
     update_.reset();
     envelopes_.reset();
     rows_.clear();

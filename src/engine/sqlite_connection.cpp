@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <system_error>
@@ -204,6 +205,9 @@ ColumnType columnTypeOfDeclared(const std::string& declared) {
 Connection::Connection(const std::string& path, Mode mode, const std::string& turnFile,
                        int pageSize)
     : path_(path), pageSize_(pageSize), shared_(!turnFile.empty()) {
+    // One thread only: every row is written where it comes.
+    if (const char* threads = std::getenv("KOLVARI_THREADS"))
+        behindOff_ = std::strtoul(threads, nullptr, 10) == 1;
     std::string file = osPath(path);
     // One connection is used by one thread at a time, so SQLite's own mutexes are not needed.
     // Never through a symbolic link (the database layer refuses one first, with its reason).
@@ -277,7 +281,13 @@ void Connection::configure(Mode mode) {
     sqlite3_extended_result_codes(db_, 1);
     // A rolled-back transaction may have taken tables made in it, or given back older ones.
     sqlite3_rollback_hook(
-        db_, [](void* self) { static_cast<Connection*>(self)->madeColumns_.clear(); }, this);
+        db_,
+        [](void* self) {
+            auto* connection = static_cast<Connection*>(self);
+            connection->madeColumns_.clear();
+            connection->schemaChanges_.fetch_add(1, std::memory_order_relaxed);
+        },
+        this);
     sqlite3_busy_timeout(db_, shared_ ? kSharedBusyTimeoutMs : kBusyTimeoutMs);
     // Opening is lazy: the first read of the schema tells whether the file is a database at all,
     // and rolls back what a killed writer left behind.
@@ -362,6 +372,9 @@ void Connection::settleSync() {
 }
 
 void Connection::closeHandle() noexcept {
+    // The writer ends first: it may still hold rows handed over after a failure reported.
+    writer_.reset();
+    behindHanded_ = false;
     reused_.clear();
     parked_.forget();  // the close rolls an open transaction back
     if (db_ && freshLog_) {
@@ -386,6 +399,7 @@ void Connection::closeHandle() noexcept {
 }
 
 void Connection::close() {
+    settle();
     if (!db_) return;
     if (whole_ || holding_) {
         // The load did not end as a whole: its rows go, the ones before stay. A shared file's
@@ -407,7 +421,133 @@ void Connection::close() {
     closeHandle();
 }
 
+void Connection::settle() const {
+    if (!writer_ || writer_->onWriterThread() || !behindHanded_) return;
+    behindHanded_ = false;
+    try {
+        writer_->wait();
+    } catch (...) {
+        behindOff_ = true;
+        throw;
+    }
+}
+
+bool Connection::handBehind(RowTarget& target, std::vector<Cell>& cells) {
+    if (behindOff_ || !db_ || shared_ || inSchema_ || holding_ || parked_.any()) return false;
+    if (!writer_) {
+        try {
+            writer_ = std::make_unique<RowWriter>();
+        } catch (const std::system_error&) {
+            behindOff_ = true;  // no thread to spare
+            return false;
+        }
+    }
+    behindHanded_ = true;
+    try {
+        writer_->hand(target, cells);
+    } catch (...) {
+        behindHanded_ = false;
+        behindOff_ = true;
+        throw;
+    }
+    return true;
+}
+
+namespace {
+
+// The words of a table's SQL outside quoted names, upper case.
+std::vector<std::string> sqlWords(const std::string& sql) {
+    std::vector<std::string> words;
+    std::string word;
+    char quote = 0;
+    for (char c : sql) {
+        if (quote) {
+            if (c == quote) quote = 0;  // a doubled quote ends and begins again
+            continue;
+        }
+        if (c == '"' || c == '`' || c == '\'' || c == '[') {
+            quote = c == '[' ? ']' : c;
+        } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                   c == '_' || static_cast<unsigned char>(c) >= 0x80) {
+            word.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
+            continue;
+        }
+        if (!word.empty()) words.push_back(std::move(word));
+        word.clear();
+    }
+    if (!word.empty()) words.push_back(std::move(word));
+    return words;
+}
+
+}  // namespace
+
+// Only what is certain counts: any object on the table besides the table itself, any word of
+// a constraint in its SQL, any NOT NULL or hidden column, any key but one INTEGER PRIMARY KEY
+// makes its rows be written where they come. The answer needs no transaction; a failure to
+// read it only says no.
+bool Connection::rowsCannotBeRefused(const std::string& table, std::string& rowId) {
+    rowId.clear();
+    if (behindOff_ || !db_ || shared_ || inSchema_ || holding_ || parked_.any()) return false;
+    settle();
+    const std::string name = cp1252ToUtf8(table);
+    auto prepared = [&](const char* sql) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(statement);
+            return Statement();
+        }
+        sqlite3_bind_text(statement, 1, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
+        return Statement(statement);
+    };
+    Statement objects =
+        prepared("SELECT type, sql FROM main.sqlite_master WHERE tbl_name = ?1 COLLATE NOCASE");
+    if (!objects) return false;
+    int rc;
+    int tables = 0;
+    bool primary = false;
+    while ((rc = sqlite3_step(objects.get())) == SQLITE_ROW) {
+        const unsigned char* type = sqlite3_column_text(objects.get(), 0);
+        const unsigned char* sql = sqlite3_column_text(objects.get(), 1);
+        if (!type || !sql || std::strcmp(reinterpret_cast<const char*>(type), "table") != 0)
+            return false;
+        const std::vector<std::string> words = sqlWords(reinterpret_cast<const char*>(sql));
+        if (words.size() < 2 || words[0] != "CREATE" || words[1] != "TABLE") return false;
+        for (size_t i = 2; i < words.size(); ++i) {
+            const std::string& w = words[i];
+            if (w == "CHECK" || w == "UNIQUE" || w == "REFERENCES" || w == "FOREIGN" ||
+                w == "NOT" || w == "STRICT" || w == "GENERATED" || w == "AS" || w == "CONSTRAINT" ||
+                w == "CONFLICT" || w == "WITHOUT" || w == "DESC" || w == "ASC" || w == "COLLATE")
+                return false;
+            if (w == "PRIMARY") {
+                if (primary || words[i - 1] != "INTEGER" || i + 1 >= words.size() ||
+                    words[i + 1] != "KEY")
+                    return false;
+                primary = true;
+            }
+        }
+        ++tables;
+    }
+    if (rc != SQLITE_DONE || tables != 1) return false;
+    Statement columns = prepared(
+        "SELECT name, \"notnull\", pk, hidden, upper(type) FROM pragma_table_xinfo(?1, 'main')");
+    if (!columns) return false;
+    int keys = 0;
+    while ((rc = sqlite3_step(columns.get())) == SQLITE_ROW) {
+        if (sqlite3_column_int(columns.get(), 1) != 0 || sqlite3_column_int(columns.get(), 3) != 0)
+            return false;
+        if (sqlite3_column_int(columns.get(), 2) == 0) continue;
+        const unsigned char* type = sqlite3_column_text(columns.get(), 4);
+        if (++keys > 1 || !type || std::strcmp(reinterpret_cast<const char*>(type), "INTEGER"))
+            return false;
+        const unsigned char* column = sqlite3_column_text(columns.get(), 0);
+        rowId = column ? utf8ToCp1252(reinterpret_cast<const char*>(column)) : std::string();
+    }
+    if (rc != SQLITE_DONE || keys != (primary ? 1 : 0)) return false;
+    return true;
+}
+
 void Connection::requireOpen() const {
+    settle();
     if (!db_) throw EngineError(kGeneral, "Datenbank <" + path_ + "> ist geschlossen");
 }
 
@@ -416,6 +556,7 @@ void Connection::fail(int number, std::string description) {
 }
 
 void Connection::raise(int number, std::string description) {
+    settle();
     // A table looked for and not found, or an index refused for the rows, changes nothing:
     // inside a schema batch the caller goes on with it (replacing a table only where there is
     // one), which stays one transaction. Any other failure there undoes the whole batch:
@@ -478,6 +619,7 @@ void Connection::unpark(const std::string& what) {
 }
 
 Statement Connection::prepare(const std::string& sql, const std::string& what) {
+    settle();
     requireOpen();
     unpark(what);
     return prepareUnparked(sql, what);
@@ -495,6 +637,7 @@ Statement Connection::prepareUnparked(const std::string& sql, const std::string&
 }
 
 ReusedStatement Connection::reuse(const std::string& sql, const std::string& what) {
+    settle();
     requireOpen();
     unpark(what);
     Statement& statement = reused_[sql];
@@ -510,6 +653,7 @@ ReusedStatement Connection::reuse(const std::string& sql, const std::string& wha
 }
 
 void Connection::beginSchema() {
+    settle();
     requireOpen();
     commit();  // rows stored before belong to their own group
     if (shared_ && !holding_ && !whole_) {
@@ -520,6 +664,7 @@ void Connection::beginSchema() {
 }
 
 void Connection::endSchema() {
+    settle();
     inSchema_ = false;
     commit();
 }
@@ -527,6 +672,7 @@ void Connection::endSchema() {
 void Connection::abortSchema() noexcept {
     if (!inSchema_) return;
     inSchema_ = false;
+    schemaChanges_.fetch_add(1, std::memory_order_relaxed);
     if (db_ && sqlite3_get_autocommit(db_) == 0)
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     inGroup_ = db_ && sqlite3_get_autocommit(db_) == 0;
@@ -536,6 +682,7 @@ void Connection::abortSchema() noexcept {
 }
 
 void Connection::runSchemaChange(const std::string& sql, const std::string& what) {
+    settle();
     requireOpen();
     if (inSchema_)
         beforeRow();  // the batch's one transaction
@@ -551,6 +698,7 @@ void Connection::runSchemaChange(const std::string& sql, const std::string& what
     if (!adds) unpark(what);
     int rc = parked_.beforeChange();
     if (rc != SQLITE_OK) raiseSqlite(rc, what);
+    schemaChanges_.fetch_add(1, std::memory_order_relaxed);
     Statement statement = prepareUnparked(sql, what);
     rc = sqlite3_step(statement.get());
     if (rc != SQLITE_DONE) {
@@ -568,6 +716,7 @@ void Connection::runSchemaChange(const std::string& sql, const std::string& what
 }
 
 void Connection::beforeRow() {
+    settle();
     if (inGroup_) return;
     // A staging load writes only its own tables: it leaves the file to the other runs.
     if (shared_ && !whole_) {
@@ -581,10 +730,12 @@ void Connection::beforeRow() {
 }
 
 void Connection::afterRow() {
+    settle();
     if (group_.counted()) commit();
 }
 
 void Connection::beginWhole() {
+    settle();
     requireOpen();
     holding_ = false;  // the schema changes are committed with the rows before
     commit();
@@ -592,6 +743,7 @@ void Connection::beginWhole() {
 }
 
 void Connection::commitWhole(const std::function<void()>& finishing) {
+    settle();
     if (!whole_) return;
     if (shared_) {
         copyStaged(finishing);
@@ -627,6 +779,7 @@ std::string textOf(sqlite3_stmt* statement, int column) {
 
 // Names are kept in code page 1252, like every name of the layer, and bound as UTF-8.
 void Connection::stage(const std::string& table) {
+    settle();
     if (!staging() || stagedKeys_.count(asciiLower(table))) return;
     const std::string what = "Tabelle <" + table + "> f\xFCr den Datensatz vorbereiten";
     const std::string name = cp1252ToUtf8(table);
@@ -679,6 +832,7 @@ void Connection::stage(const std::string& table) {
         if (rc != SQLITE_DONE) raiseSqlite(rc, what);
     }
     beforeRow();
+    schemaChanges_.fetch_add(1, std::memory_order_relaxed);
     for (const std::string& statement : made) execute(statement.c_str(), what);
     stagedKeys_.insert(asciiLower(table));
     staged_.push_back(table);
@@ -750,6 +904,7 @@ void Connection::copyStaged(const std::function<void()>& finishing) {
     endTurn();
     startWriteBack();
     // After the turn: the shadows go, and the file's tables are the ones named again.
+    schemaChanges_.fetch_add(1, std::memory_order_relaxed);
     for (const std::string& table : staged_) {
         const std::string drop = "DROP TABLE temp." + quoteIdentifier(table);
         execute(drop.c_str(), what);
@@ -759,6 +914,7 @@ void Connection::copyStaged(const std::function<void()>& finishing) {
 }
 
 void Connection::commit() {
+    settle();
     if (!db_ || !inGroup_ || whole_ || holding_) return;
     unpark("Datenbank <" + path_ + ">: Zeilen festschreiben");
     int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
@@ -799,6 +955,7 @@ void Connection::startWriteBack() noexcept {
 }
 
 std::optional<std::string> Connection::knownSpelling(const std::string& utf8Name) {
+    settle();
     const std::string key = asciiLower(utf8Name);
     auto found = spellings_.find(key);
     if (found != spellings_.end()) return found->second;
@@ -824,20 +981,24 @@ void Connection::tableMade(const std::string& utf8Name) {
 }
 
 void Connection::tableDropped(const std::string& utf8Name) {
+    settle();
     spellings_.erase(asciiLower(utf8Name));
     madeColumns_.erase(asciiLower(utf8Name));
 }
 
 void Connection::columnsMade(const std::string& table, DeclaredColumns columns) {
+    settle();
     if (!shared_) madeColumns_[asciiLower(cp1252ToUtf8(table))] = std::move(columns);
 }
 
 const Connection::DeclaredColumns* Connection::madeColumns(const std::string& table) const {
+    settle();
     auto found = madeColumns_.find(asciiLower(cp1252ToUtf8(table)));
     return found == madeColumns_.end() ? nullptr : &found->second;
 }
 
 std::shared_ptr<gpkg::EnvelopeLog> Connection::startEnvelopeLog(const std::string& table) {
+    settle();
     // Other runs write rows into a shared file that this one does not see, and a staged row
     // gets its id only when it is copied.
     if (shared_) return nullptr;
@@ -849,11 +1010,13 @@ std::shared_ptr<gpkg::EnvelopeLog> Connection::startEnvelopeLog(const std::strin
 }
 
 std::shared_ptr<gpkg::EnvelopeLog> Connection::envelopeLog(const std::string& table) const {
+    settle();
     auto found = envelopeLogs_.find(asciiLower(table));
     return found == envelopeLogs_.end() ? nullptr : found->second;
 }
 
 std::shared_ptr<gpkg::EnvelopeLog> Connection::takeEnvelopeLog(const std::string& table) {
+    settle();
     auto found = envelopeLogs_.find(asciiLower(table));
     if (found == envelopeLogs_.end()) return nullptr;
     std::shared_ptr<gpkg::EnvelopeLog> log = std::move(found->second);
@@ -862,6 +1025,7 @@ std::shared_ptr<gpkg::EnvelopeLog> Connection::takeEnvelopeLog(const std::string
 }
 
 void Connection::spoilEnvelopeLog(const std::string& table) {
+    settle();
     auto found = envelopeLogs_.find(asciiLower(table));
     if (found == envelopeLogs_.end()) return;
     found->second->spoil();
@@ -869,6 +1033,7 @@ void Connection::spoilEnvelopeLog(const std::string& table) {
 }
 
 void Connection::spoilEnvelopeLogs() {
+    settle();
     for (auto& [table, log] : envelopeLogs_) log->spoil();
     envelopeLogs_.clear();
 }

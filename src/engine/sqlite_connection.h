@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "engine/identifiers.h"
 #include "engine/row_group.h"
 #include "engine/sqlite_parked_schema.h"
+#include "engine/sqlite_row_writer.h"
 
 namespace engine::sqlite {
 
@@ -60,12 +62,42 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     bool isOpen() const { return db_ != nullptr; }
-    sqlite3* handle() const { return db_; }
+    // The handle once every row written behind is in (see settle()).
+    sqlite3* handle() const {
+        settle();
+        return db_;
+    }
     const std::string& path() const { return path_; }
     // Commits the open group, then closes; the handle is gone even if the commit failed.
     void close();
-    // Fails with kGeneral once the database has been closed.
+    // Fails with kGeneral once the database has been closed; before that, settles.
     void requireOpen() const;
+
+    // Rows written behind: the appended rows of a table that cannot refuse a row (see
+    // rowsCannotBeRefused) may be handed to the connection's writer thread, which writes them
+    // in order while this thread goes on (sqlite_row_writer.h). Every other use of the
+    // connection first settles: it waits until the writer has written every row handed over, so
+    // that the file sees the same statements in the same order as if each row had been written
+    // where it came. A row that failed there (a full disk, say) fails the use that settles, with
+    // the row's own failure; nothing is written after it. KOLVARI_THREADS=1 writes every row
+    // where it comes.
+    void settle() const;
+    // Takes the row (its cells are swapped for spare ones) when it may be written behind now,
+    // else leaves it to the caller.
+    bool handBehind(RowTarget& target, std::vector<Cell>& cells);
+    // Counts an appended row; true once the connection has had enough for a writer thread to
+    // pay: a municipality's file is written where its rows come, and needs no thread.
+    bool manyRows() {
+        return rowsOffered_ > kRowsBeforeBehind || ++rowsOffered_ > kRowsBeforeBehind;
+    }
+    static constexpr std::uint64_t kRowsBeforeBehind = 32768;
+    // Whether no row appended to the table can be refused by the file: no key, index, trigger,
+    // NOT NULL, CHECK or foreign key, except an integer primary key (its name in rowId, code
+    // page 1252), which a row must leave to SQLite. False when it cannot be told, or when rows
+    // are not written behind at all.
+    bool rowsCannotBeRefused(const std::string& table, std::string& rowId);
+    // Counts the changes of the schema (and rollbacks): a record set asks again after one.
+    std::uint64_t schemaChanges() const { return schemaChanges_.load(std::memory_order_relaxed); }
 
     // Every failure leaves the layer through these: the rows stored so far are committed
     // first, so that a failure never costs stored rows.
@@ -85,6 +117,7 @@ public:
     void runSchemaChange(const std::string& sql, const std::string& what);
     // The same for a change of one table (made, dropped, a column added) or of none (an index).
     void runTableChange(const std::string& sql, const std::string& what, const std::string& table) {
+        settle();
         if (!table.empty()) madeColumns_.erase(asciiLower(cp1252ToUtf8(table)));
         runSchemaChange(sql, what);
     }
@@ -206,6 +239,11 @@ private:
     bool spellingsRead_ = false;
     bool freshLog_ = false;  // a new file's log, written without syncs until settleSync()
     ParkedSchemaRows parked_;
+    std::unique_ptr<RowWriter> writer_;
+    std::uint64_t rowsOffered_ = 0;
+    mutable bool behindHanded_ = false;  // rows handed over since the writer was last waited for
+    mutable bool behindOff_ = false;     // no more rows behind (switched off, or after a failure)
+    std::atomic<std::uint64_t> schemaChanges_{0};
 };
 
 // Empty names and names with a NUL character would not survive as SQL text; what names the

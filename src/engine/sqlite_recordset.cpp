@@ -17,7 +17,6 @@ SqliteRecordset::SqliteRecordset(std::shared_ptr<Connection> connection, std::st
                 geometryColumn_ = static_cast<int>(i);
         if (geometryColumn_ < 0) layer_.reset();
     }
-    if (layer_) envelopes_ = connection_->envelopeLog(table_);
     std::string sql = "INSERT INTO " + quoteIdentifier(table_) + " (";
     std::string values;
     for (size_t i = 0; i < columns_.size(); ++i) {
@@ -25,9 +24,12 @@ SqliteRecordset::SqliteRecordset(std::shared_ptr<Connection> connection, std::st
         values += (i ? ", ?" : "?");
     }
     sql += ") VALUES (" + values + ")";
-    insert_ = connection_->prepare(sql, "Tabelle <" + table_ +
-                                            "> zum Anf\xFCgen \xF6"
-                                            "ffnen");
+    Statement insert = connection_->prepare(sql, "Tabelle <" + table_ +
+                                                     "> zum Anf\xFCgen \xF6"
+                                                     "ffnen");
+    // The layer's envelope log, when the layer was made in this run.
+    insert_ = std::make_unique<RowInsert>(*connection_, std::move(insert), table_, geometryColumn_,
+                                          layer_ ? connection_->envelopeLog(table_) : nullptr);
     open_ = true;
 }
 
@@ -85,17 +87,61 @@ void SqliteRecordset::setGeometry(int column, const geometry::Geometry& value) {
     cell.kind = Cell::Kind::Text;
 }
 
-// The common cases go straight into the cell; every other one takes the way of the text, so
-// the checks stay those of setValue.
+// The record set's own check of the connection, which does not wait for rows written behind:
+// a new row only sets cells.
+void SqliteRecordset::addNew() {
+    if (!open_) throw EngineError(kGeneral, "Recordset <" + table_ + "> ist geschlossen");
+    if (!connection_->isOpen()) connection_->requireOpen();
+    for (Cell& cell : cells_) cell.kind = Cell::Kind::Null;
+    pending_ = true;
+}
+
+bool SqliteRecordset::mayWriteBehind() {
+    const std::uint64_t changes = connection_->schemaChanges();
+    if (changes != behindAsked_) {
+        behindAsked_ = changes;
+        std::string rowId;
+        behind_ = connection_->rowsCannotBeRefused(table_, rowId);
+        rowIdColumn_ = -1;
+        if (behind_ && !rowId.empty()) {
+            for (size_t i = 0; i < columns_.size(); ++i)
+                if (asciiLower(columns_[i].name) == asciiLower(rowId))
+                    rowIdColumn_ = static_cast<int>(i);
+            if (rowIdColumn_ < 0) behind_ = false;
+        }
+    }
+    // A row id given could be one the table has.
+    return behind_ && (rowIdColumn_ < 0 || cells_[rowIdColumn_].kind == Cell::Kind::Null);
+}
+
 void SqliteRecordset::update() {
     if (!open_) throw EngineError(kGeneral, "Recordset <" + table_ + "> ist geschlossen");
     if (!pending_)
         connection_->raise(kGeneral, "Zeile speichern ohne neue Zeile (Tabelle <" + table_ + ">)");
+    if (connection_->manyRows() && connection_->isOpen() && mayWriteBehind() &&
+        connection_->handBehind(*insert_, cells_)) {
+        pending_ = false;
+        return;
+    }
     connection_->requireOpen();
+    if (!staged_) {
+        // The shadow table changes the schema: SQLite prepares the insert again at its step,
+        // with its values, and finds the shadow first.
+        connection_->stage(table_);
+        staged_ = true;
+    }
+    insert_->store(cells_);
+    pending_ = false;
+    connection_->afterRow();
+}
+
+// The common cases go straight into the cell; every other one takes the way of the text, so
+// the checks stay those of setValue.
+void RowInsert::store(const std::vector<Cell>& cells) {
     sqlite3_stmt* statement = insert_.get();
     int rc = SQLITE_OK;
-    for (size_t i = 0; i < cells_.size() && rc == SQLITE_OK; ++i) {
-        const Cell& cell = cells_[i];
+    for (size_t i = 0; i < cells.size() && rc == SQLITE_OK; ++i) {
+        const Cell& cell = cells[i];
         const int slot = static_cast<int>(i) + 1;
         switch (cell.kind) {
             case Cell::Kind::Null:
@@ -118,34 +164,27 @@ void SqliteRecordset::update() {
                 break;
         }
     }
-    if (rc != SQLITE_OK) connection_->raiseSqlite(rc, "Zeile in Tabelle <" + table_ + "> binden");
-    if (!staged_) {
-        // The shadow table changes the schema: SQLite prepares the insert again at its step,
-        // with its values, and finds the shadow first.
-        connection_->stage(table_);
-        staged_ = true;
-    }
-    connection_->beforeRow();
+    if (rc != SQLITE_OK) connection_.raiseSqlite(rc, "Zeile in Tabelle <" + table_ + "> binden");
+    connection_.beforeRow();
     rc = sqlite3_step(statement);
     sqlite3_reset(statement);
     if (rc != SQLITE_DONE)
-        connection_->raiseSqlite(rc, "Zeile in Tabelle <" + table_ + "> speichern");
+        connection_.raiseSqlite(rc, "Zeile in Tabelle <" + table_ + "> speichern");
     // A new row without geometry, or with an empty one, is not in the R-tree: only a later
     // setting of its geometry is logged.
-    if (envelopes_ && cells_[geometryColumn_].kind == Cell::Kind::Text) {
-        const std::string& blob = cells_[geometryColumn_].text;
-        envelopes_->added(sqlite3_last_insert_rowid(connection_->handle()),
+    if (envelopes_ && cells[geometryColumn_].kind == Cell::Kind::Text) {
+        const std::string& blob = cells[geometryColumn_].text;
+        envelopes_->added(sqlite3_last_insert_rowid(connection_.handle()),
                           reinterpret_cast<const unsigned char*>(blob.data()),
                           static_cast<int>(blob.size()));
     }
-    pending_ = false;
-    connection_->afterRow();
 }
 
 void SqliteRecordset::close() {
     if (!open_) return;
     open_ = false;
     pending_ = false;
+    connection_->settle();  // the writer may still step the insert
     insert_.reset();
     connection_->commit();
 }

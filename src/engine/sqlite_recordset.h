@@ -2,6 +2,7 @@
 // and bound by column number; the rows go into the connection's grouped transaction.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,10 +13,38 @@
 #include "engine/engine.h"
 #include "engine/gpkg_metadata.h"
 #include "engine/sqlite_connection.h"
+#include "engine/sqlite_row_writer.h"
 #include "engine/sqlite_schema.h"
 #include "engine/value_conversion.h"
 
 namespace engine::sqlite {
+
+// What stores a row of one table: the insert, bound from the row's cells and stepped, and the
+// envelope of a layer's row. Used by the thread that writes the row, and by no other meanwhile;
+// it lies apart from the record set, whose members the reading thread changes with each value.
+class alignas(64) RowInsert final : public RowTarget {
+public:
+    RowInsert(Connection& connection, Statement insert, std::string table, int geometryColumn,
+              std::shared_ptr<gpkg::EnvelopeLog> envelopes)
+        : connection_(connection),
+          insert_(std::move(insert)),
+          table_(std::move(table)),
+          geometryColumn_(geometryColumn),
+          envelopes_(std::move(envelopes)) {}
+    // Binds, steps, logs the envelope; the group's commit is the caller's.
+    void store(const std::vector<Cell>& cells);
+    void writeRow(std::vector<Cell>& cells) override {
+        store(cells);
+        connection_.afterRow();
+    }
+
+private:
+    Connection& connection_;
+    Statement insert_;
+    std::string table_;
+    int geometryColumn_;
+    std::shared_ptr<gpkg::EnvelopeLog> envelopes_;
+};
 
 class SqliteRecordset : public CellRecordset<Connection, ColumnInfo> {
 public:
@@ -35,22 +64,27 @@ public:
     using Recordset::setDate;
     using Recordset::setValue;
 
+    void addNew() override;
     void update() override;
     void close() override;
 
 private:
+    // Whether this row may be written behind (Connection::rowsCannotBeRefused).
+    bool mayWriteBehind();
     const char* declaredType(const ColumnInfo& column) const override;
     bool isGeometry(int column) const { return layer_ && column == geometryColumn_; }
     [[noreturn]] void refusePlain(int column, std::string_view shown);
 
-    Statement insert_;
+    std::unique_ptr<RowInsert> insert_;
     // Whether the connection was told of the first row (a staging load gathers the rows of the
     // tables that get any; its shadow table takes the insert from then on).
     bool staged_ = false;
     std::optional<gpkg::LayerColumn> layer_;
     int geometryColumn_ = -1;
-    // The layer's envelope log, when the layer was made in this run.
-    std::shared_ptr<gpkg::EnvelopeLog> envelopes_;
+    // The answer of rowsCannotBeRefused, and the schema change it was given at.
+    bool behind_ = false;
+    int rowIdColumn_ = -1;
+    std::uint64_t behindAsked_ = UINT64_MAX;
 };
 
 }  // namespace engine::sqlite
