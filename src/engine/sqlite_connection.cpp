@@ -734,6 +734,20 @@ void Connection::afterRow() {
     if (group_.counted()) commit();
 }
 
+std::uint32_t Connection::rowsUntilGroupCheck() const {
+    const std::uint32_t rows = group_.rows();
+    return std::min(RowGroup::kAgeCheckRows - rows % RowGroup::kAgeCheckRows,
+                    RowGroup::kRows - std::min(rows, RowGroup::kRows));
+}
+
+void Connection::afterRows(std::uint32_t rows) {
+    settle();
+    // Only the last of them can make the group due (see rowsUntilGroupCheck()).
+    bool due = false;
+    for (; rows > 0; --rows) due = group_.counted();
+    if (due) commit();
+}
+
 void Connection::beginWhole() {
     settle();
     requireOpen();

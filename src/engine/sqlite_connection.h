@@ -133,6 +133,10 @@ public:
     // big or old enough.
     void beforeRow();
     void afterRow();
+    // For rows stored by one statement, after beforeRow(): how many may be, so that the group
+    // is looked at after the same rows as if each were stored alone; then afterRows(their count).
+    std::uint32_t rowsUntilGroupCheck() const;
+    void afterRows(std::uint32_t rows);
     void commit();
     // One transaction for all rows from here to commitWhole (see Database::beginWholeLoad):
     // commit() leaves the group open, and a close without commitWhole rolls it back.

@@ -23,12 +23,15 @@ SqliteRecordset::SqliteRecordset(std::shared_ptr<Connection> connection, std::st
         sql += (i ? ", " : "") + quoteIdentifier(columns_[i].name);
         values += (i ? ", ?" : "?");
     }
-    sql += ") VALUES (" + values + ")";
+    sql += ") VALUES ";
+    std::string head = sql;
+    sql += "(" + values + ")";
     Statement insert = connection_->prepare(sql, "Tabelle <" + table_ +
                                                      "> zum Anf\xFCgen \xF6"
                                                      "ffnen");
     // The layer's envelope log, when the layer was made in this run.
-    insert_ = std::make_unique<RowInsert>(*connection_, std::move(insert), table_, geometryColumn_,
+    insert_ = std::make_unique<RowInsert>(*connection_, std::move(insert), std::move(head), table_,
+                                          geometryColumn_,
                                           layer_ ? connection_->envelopeLog(table_) : nullptr);
     open_ = true;
 }
@@ -137,12 +140,11 @@ void SqliteRecordset::update() {
 
 // The common cases go straight into the cell; every other one takes the way of the text, so
 // the checks stay those of setValue.
-void RowInsert::store(const std::vector<Cell>& cells) {
-    sqlite3_stmt* statement = insert_.get();
+int RowInsert::bind(sqlite3_stmt* statement, const std::vector<Cell>& cells, int first) const {
     int rc = SQLITE_OK;
     for (size_t i = 0; i < cells.size() && rc == SQLITE_OK; ++i) {
         const Cell& cell = cells[i];
-        const int slot = static_cast<int>(i) + 1;
+        const int slot = static_cast<int>(i) + first;
         switch (cell.kind) {
             case Cell::Kind::Null:
                 rc = sqlite3_bind_null(statement, slot);
@@ -164,20 +166,84 @@ void RowInsert::store(const std::vector<Cell>& cells) {
                 break;
         }
     }
+    return rc;
+}
+
+// A new row without geometry, or with an empty one, is not in the R-tree: only a later setting
+// of its geometry is logged.
+void RowInsert::logEnvelope(sqlite3_int64 rowId, const std::vector<Cell>& cells) {
+    if (envelopes_ && cells[geometryColumn_].kind == Cell::Kind::Text) {
+        const std::string& blob = cells[geometryColumn_].text;
+        envelopes_->added(rowId, reinterpret_cast<const unsigned char*>(blob.data()),
+                          static_cast<int>(blob.size()));
+    }
+}
+
+void RowInsert::store(const std::vector<Cell>& cells) {
+    sqlite3_stmt* statement = insert_.get();
+    int rc = bind(statement, cells, 1);
     if (rc != SQLITE_OK) connection_.raiseSqlite(rc, "Zeile in Tabelle <" + table_ + "> binden");
     connection_.beforeRow();
     rc = sqlite3_step(statement);
     sqlite3_reset(statement);
     if (rc != SQLITE_DONE)
         connection_.raiseSqlite(rc, "Zeile in Tabelle <" + table_ + "> speichern");
-    // A new row without geometry, or with an empty one, is not in the R-tree: only a later
-    // setting of its geometry is logged.
-    if (envelopes_ && cells[geometryColumn_].kind == Cell::Kind::Text) {
-        const std::string& blob = cells[geometryColumn_].text;
-        envelopes_->added(sqlite3_last_insert_rowid(connection_.handle()),
-                          reinterpret_cast<const unsigned char*>(blob.data()),
-                          static_cast<int>(blob.size()));
+    logEnvelope(sqlite3_last_insert_rowid(connection_.handle()), cells);
+}
+
+// The insert of kRowsAStatement rows; null when SQLite cannot prepare it (the rows then go in
+// one by one, as they would anyway).
+sqlite3_stmt* RowInsert::manyRows(std::size_t columns) {
+    if (many_ || noMany_) return many_.get();
+    std::string row = "(";
+    for (std::size_t i = 0; i < columns; ++i) row += i ? ", ?" : "?";
+    row += ")";
+    std::string sql = head_;
+    for (std::size_t r = 0; r < kRowsAStatement; ++r) sql += (r ? ", " : "") + row;
+    sqlite3_stmt* statement = nullptr;
+    if (columns == 0 ||
+        sqlite3_prepare_v3(connection_.handle(), sql.c_str(), static_cast<int>(sql.size()),
+                           SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        noMany_ = true;
+        return nullptr;
     }
+    many_.reset(statement);
+    return statement;
+}
+
+// The rows of one statement are those a single row each would have stored, in their order and
+// with the same row ids (each the next one), and the group is looked at after the same rows.
+std::size_t RowInsert::writeRows(HandedRow* rows, std::size_t count) {
+    std::size_t run = 1;
+    while (run < count && run < kRowsAStatement && rows[run].target == this) ++run;
+    if (run == kRowsAStatement) {
+        connection_.beforeRow();
+        if (connection_.rowsUntilGroupCheck() < kRowsAStatement) run = 1;
+    }
+    sqlite3_stmt* statement = run == kRowsAStatement ? manyRows(rows[0].cells.size()) : nullptr;
+    if (!statement) {
+        writeRow(rows[0].cells);
+        return 1;
+    }
+    const int columns = static_cast<int>(rows[0].cells.size());
+    int rc = SQLITE_OK;
+    for (std::size_t r = 0; r < run && rc == SQLITE_OK; ++r) {
+        // Another table's row of as many cells cannot be here: the run is this target's.
+        rc = bind(statement, rows[r].cells, static_cast<int>(r) * columns + 1);
+    }
+    if (rc != SQLITE_OK) connection_.raiseSqlite(rc, "Zeile in Tabelle <" + table_ + "> binden");
+    rc = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    if (rc != SQLITE_DONE)
+        connection_.raiseSqlite(rc, "Zeile in Tabelle <" + table_ + "> speichern");
+    if (envelopes_) {
+        const sqlite3_int64 last = sqlite3_last_insert_rowid(connection_.handle());
+        for (std::size_t r = 0; r < run; ++r)
+            logEnvelope(last - static_cast<sqlite3_int64>(run - 1 - r), rows[r].cells);
+    }
+    connection_.afterRows(static_cast<std::uint32_t>(run));
+    return run;
 }
 
 void SqliteRecordset::close() {

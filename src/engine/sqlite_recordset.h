@@ -24,10 +24,12 @@ namespace engine::sqlite {
 // it lies apart from the record set, whose members the reading thread changes with each value.
 class alignas(64) RowInsert final : public RowTarget {
 public:
-    RowInsert(Connection& connection, Statement insert, std::string table, int geometryColumn,
-              std::shared_ptr<gpkg::EnvelopeLog> envelopes)
+    // `head` is the insert's SQL up to its VALUES, for the statement of many rows.
+    RowInsert(Connection& connection, Statement insert, std::string head, std::string table,
+              int geometryColumn, std::shared_ptr<gpkg::EnvelopeLog> envelopes)
         : connection_(connection),
           insert_(std::move(insert)),
+          head_(std::move(head)),
           table_(std::move(table)),
           geometryColumn_(geometryColumn),
           envelopes_(std::move(envelopes)) {}
@@ -37,10 +39,22 @@ public:
         store(cells);
         connection_.afterRow();
     }
+    // Rows written behind: kRowsAStatement of this table's in a row go in by one statement,
+    // which saves the statement's start and end for each of them.
+    std::size_t writeRows(HandedRow* rows, std::size_t count) override;
+    static constexpr std::size_t kRowsAStatement = 32;
 
 private:
+    // Binds the cells from parameter `first` on; returns SQLite's code.
+    int bind(sqlite3_stmt* statement, const std::vector<Cell>& cells, int first) const;
+    void logEnvelope(sqlite3_int64 rowId, const std::vector<Cell>& cells);
+    sqlite3_stmt* manyRows(std::size_t columns);
+
     Connection& connection_;
     Statement insert_;
+    std::string head_;
+    Statement many_;  // prepared at its first use, on the thread that writes
+    bool noMany_ = false;
     std::string table_;
     int geometryColumn_;
     std::shared_ptr<gpkg::EnvelopeLog> envelopes_;

@@ -35,7 +35,7 @@ void RowWriter::hand(RowTarget& target, std::vector<Cell>& cells) {
         wait();
         return;
     }
-    Row& row = filling_->rows[filling_->count++];
+    HandedRow& row = filling_->rows[filling_->count++];
     row.target = &target;
     row.cells.swap(cells);
     cells.resize(row.cells.size());
@@ -83,17 +83,9 @@ void RowWriter::run() {
         bool skip = failure_ != nullptr;
         lock.unlock();
         std::exception_ptr failure;
-        for (std::size_t i = 0; i < batch->count && !skip; ++i) {
-            // The cells were written on the reading thread's processor: the next row's are
-            // fetched while this one is stepped.
-            if (i + 1 < batch->count) {
-                const std::vector<Cell>& next = batch->rows[i + 1].cells;
-                const char* from = reinterpret_cast<const char*>(next.data());
-                const char* end = reinterpret_cast<const char*>(next.data() + next.size());
-                for (; from < end; from += 64) __builtin_prefetch(from);
-            }
+        for (std::size_t i = 0; i < batch->count && !skip;) {
             try {
-                batch->rows[i].target->writeRow(batch->rows[i].cells);
+                i += batch->rows[i].target->writeRows(&batch->rows[i], batch->count - i);
             } catch (...) {
                 failure = std::current_exception();
                 skip = true;

@@ -20,10 +20,26 @@
 
 namespace engine::sqlite {
 
+class RowTarget;
+
+// A row handed over, and what writes it.
+struct HandedRow {
+    RowTarget* target = nullptr;
+    std::vector<Cell> cells;
+};
+
 // What writes one row: its bind, step and bookkeeping, on whichever thread the row is written.
 class RowTarget {
 public:
     virtual void writeRow(std::vector<Cell>& cells) = 0;
+    // Writes the first of the `count` rows handed over from `rows` on (it is this target's), and
+    // as many of the following ones as it likes that are its own too, in one go; returns how
+    // many it wrote. A failure writes none of those.
+    virtual std::size_t writeRows(HandedRow* rows, std::size_t count) {
+        (void)count;
+        writeRow(rows[0].cells);
+        return 1;
+    }
 
 protected:
     ~RowTarget() = default;
@@ -53,12 +69,8 @@ public:
     bool onWriterThread() const { return std::this_thread::get_id() == thread_.get_id(); }
 
 private:
-    struct Row {
-        RowTarget* target = nullptr;
-        std::vector<Cell> cells;
-    };
     struct Batch {
-        std::vector<Row> rows;
+        std::vector<HandedRow> rows;
         std::size_t count = 0;
     };
     void run();

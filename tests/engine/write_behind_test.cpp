@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/reference_systems.h"
 #include "engine_fixture.h"
+#include "geometry/geometry.h"
 
 namespace enginetest {
 namespace {
@@ -116,7 +118,10 @@ void writeTwoTables(engine::Database& database) {
     auto b = database.openRecordset("b");
     for (int k = 1; k <= kManyRows; ++k) {
         storeRow(*a, k);
-        for (int line = 0; line < k % 3; ++line) storeRow(*b, 3 * k + line);
+        // Mostly a few lines, now and then a long run of them (rows of one table in a row are
+        // written by one statement).
+        const int lines = k % 100 == 0 ? 37 + k % 50 : k % 3;
+        for (int line = 0; line < lines; ++line) storeRow(*b, 100 * k + line);
         if (k == kManyRows / 2) {
             a->close();
             a = database.openRecordset("a");
@@ -146,6 +151,47 @@ TEST_F(WrittenBehind, TheFileIsRowForRowTheOneWrittenWithoutTheWriter) {
     }
     EXPECT_GT(dumps[0].size(), 1000000u);
     EXPECT_TRUE(dumps[0] == dumps[1]) << "the files differ";
+}
+
+// A layer's rows written behind, many of them by one statement each: the spatial index made
+// after them holds each row's own envelope under the row's id, and none for a row without one.
+TEST_F(WrittenBehind, ALayersSpatialIndexHoldsEachRowsEnvelopeUnderItsId) {
+    const std::string name = file("layer.gpkg");
+    {
+        auto database = engine::newDatabase(name);
+        database->create();
+        database->addSpatialReference(*engine::epsgReference(2056));
+        auto def = database->createTableDef("L");
+        def->addColumn("n", engine::ColumnType::Long);
+        def->addGeometryColumn({"geom", geometry::Kind::Point, false, 2056});
+        def->append();
+        def->close();
+        auto records = database->openRecordset("L");
+        const int n = records->columnIndex("n"), geom = records->columnIndex("geom");
+        for (int k = 1; k <= kManyRows; ++k) {
+            records->addNew();
+            records->setWhole(n, k);
+            if (k % 11) {
+                geometry::Geometry point;
+                point.kind = geometry::Kind::Point;
+                point.parts.push_back({{2600000.0 + k, 1200000.0 + k % 1000, 0}});
+                records->setGeometry(geom, point);
+            }
+            records->update();
+        }
+        records->close();
+        database->createIndexes({{"L", "rtree", {"geom"}, false, false, true}});
+        database->close();
+    }
+    EXPECT_EQ(queryOne(name, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(queryOne(name, "SELECT count(*) FROM rtree_L_geom"),
+              std::to_string(kManyRows - kManyRows / 11));
+    EXPECT_EQ(queryOne(name,
+                       "SELECT count(*) FROM rtree_L_geom r LEFT JOIN L ON L.fid = r.id WHERE "
+                       "L.n IS NULL OR L.n % 11 = 0 OR r.minx > 2600000 + L.n OR r.maxx < "
+                       "2600000 + L.n OR r.miny > 1200000 + L.n % 1000 OR r.maxy < 1200000 + "
+                       "L.n % 1000"),
+              "0");
 }
 
 // Tables whose rows can be refused one by one keep each row's own step: the refusal comes at
